@@ -1,0 +1,25 @@
+#include <QApplication>
+
+#include "app/app_context.h"
+#include "app/app_entry.h"
+#include "main_window.h"
+#include "native_services.h"
+#include "platform/debug_log.h"
+#include "platform/native_registry.h"
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Velmora"));
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    velmora::DebugLog::install();
+
+    velmora::MainWindow window;
+    QWidget* view = window.attachInterface();
+    velmora::NativeRegistry registry;
+    velmora::NativeServices services(&window);
+    services.registerAll(registry);
+
+    velmora::AppContext context(registry, view);
+    velmora::startApplication(context);
+    return application.exec();
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+#include <QWidget>
+
+namespace velmora {
+
+class NativeRegistry;
+
+// The host's native services, alive for the whole program.
+class NativeServices {
+public:
+    explicit NativeServices(QWidget* mainWindow);
+    ~NativeServices();
+    NativeServices(const NativeServices&) = delete;
+    NativeServices& operator=(const NativeServices&) = delete;
+
+    // Binds the services in the host's order: click generator, screen information,
+    // preferences store, window manager.
+    void registerAll(NativeRegistry& registry);
+
+private:
+    QObject m_owner;  // parent of every service, so they go together
+    QWidget* m_mainWindow;
+};
+
+}  // namespace velmora

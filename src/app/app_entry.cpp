@@ -1,0 +1,49 @@
+#include "app/app_entry.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QVBoxLayout>
+
+#include "app/app_context.h"
+#include "app/plugin_registrant.h"
+#include "app/velmora_app.h"
+#include "app/velmora_theme.h"
+#include "platform/display_fonts.h"
+#include "platform/window_manager.h"
+
+namespace velmora {
+namespace {
+
+WindowOptions mainWindowOptions() {
+    return WindowOptions{QSize(1280, 800), QSize(800, 600), true, VelmoraApp::kTitle};
+}
+
+}  // namespace
+
+VelmoraApp* startApplication(AppContext& context) {
+    PluginRegistrant::registerAll(context);
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        application->setApplicationDisplayName(VelmoraApp::kTitle);
+        theme::applyDarkTheme(*application);
+    }
+    DisplayFonts::load();
+
+    if (WindowManager* windows = context.windowManager()) {
+        windows->ensureInitialized();
+        windows->waitUntilReadyToShow(mainWindowOptions(), [windows] {
+            windows->show();
+            windows->focus();
+        });
+    }
+
+    QWidget* view = context.hostView();
+    auto* root = new VelmoraApp(context, view);
+    if (!view->layout()) {
+        auto* layout = new QVBoxLayout(view);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    view->layout()->addWidget(root);
+    return root;
+}
+
+}  // namespace velmora

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "models/app_config.h"
+
+namespace velmora {
+
+// One song of the setlist: an identifier made once and never changed, a display name and the
+// settings it recalls. Changed only by replacing it with a new value.
+struct SetlistSong {
+    std::string id;
+    std::string name;
+    AppConfig config;
+
+    // {"id", "name", "config"} in that order.
+    nlohmann::ordered_json toJson() const;
+    // "id" and "name" must be strings and "config" an object; throws JsonTypeError otherwise.
+    static SetlistSong fromJson(const nlohmann::ordered_json& object);
+
+    bool operator==(const SetlistSong&) const = default;
+};
+
+}  // namespace velmora

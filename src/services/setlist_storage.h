@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "models/setlist_song.h"
+
+namespace velmora {
+
+class PreferencesStore;
+
+// Keeps the whole setlist as one compact JSON array under "pad_setlist". UI thread only.
+class SetlistStorage {
+public:
+    explicit SetlistStorage(PreferencesStore& store) : m_store(store) {}
+
+    // The stored songs in order; an empty list when nothing or nothing readable is stored.
+    // An unreadable value is left untouched until the next save.
+    std::vector<SetlistSong> load() const;
+
+    // Replaces the stored setlist; true once the store has it on disk, false with a readable
+    // message in `error` otherwise.
+    bool save(const std::vector<SetlistSong>& songs, QString* error = nullptr);
+
+    static constexpr const char* kKey = "pad_setlist";
+
+    static std::vector<SetlistSong> decode(const std::string& text);
+    static std::string encode(const std::vector<SetlistSong>& songs);
+
+private:
+    PreferencesStore& m_store;
+};
+
+}  // namespace velmora
