@@ -1,5 +1,8 @@
 add_library(velmora_warnings INTERFACE)
-target_compile_options(velmora_warnings INTERFACE -Wall -Wextra -Wshadow -Wconversion)
+target_compile_options(velmora_warnings INTERFACE -Wall -Wextra -Wshadow -Wconversion
+  # GCC 12 flags every member left out of a designated initializer, which is how the records'
+  # optional-change structs are meant to be used.
+  -Wno-missing-field-initializers)
 if(VELMORA_WERROR)
   target_compile_options(velmora_warnings INTERFACE -Werror)
 endif()

@@ -5,7 +5,7 @@
 
 namespace velmora::test {
 
-// Points HOME and XDG_CONFIG_HOME into `root` (creating the config folder).
+// Points HOME, XDG_CONFIG_HOME and XDG_DATA_HOME into `root` (creating the config folder).
 void pointHomeAt(const QString& root);
 
 // A fresh HOME and XDG_CONFIG_HOME for the lifetime of one test; the previous values come back
@@ -24,6 +24,7 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_oldHome;
     QByteArray m_oldConfig;
+    QByteArray m_oldData;
 };
 
 }  // namespace velmora::test
