@@ -1,0 +1,54 @@
+# Shared by the set-up scripts: installs what Velmora needs on Debian 12 and builds it.
+# Idempotent: packages already present are not fetched again and the build is incremental.
+set -euo pipefail
+
+VELMORA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+VELMORA_CACHE="${VELMORA_ROOT}/.cache"
+JOBS="${VELMORA_JOBS:-2}"
+
+BUILD_PACKAGES=(
+  build-essential cmake ninja-build pkg-config ccache git
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  portaudio19-dev libsndfile1-dev libsoxr-dev libmp3lame-dev libarchive-dev
+  nlohmann-json3-dev libqrencode-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  nodejs npm openssl python3
+  fonts-noto-color-emoji fonts-dejavu-core
+  libasound2-plugins pulseaudio pulseaudio-utils
+)
+TEST_PACKAGES=(
+  xvfb openbox xdotool x11-utils lame sox valgrind clang libclang-rt-14-dev
+)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_packages() {
+  local missing=()
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+  done
+  if [ "${#missing[@]}" -gt 0 ]; then
+    echo "== Installing: ${missing[*]}"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  fi
+}
+
+install_fonts() {
+  local font_dir="${VELMORA_ROOT}/third_party/node_modules/@expo-google-fonts/orbitron"
+  if ! ls "${font_dir}"/Orbitron_*.ttf >/dev/null 2>&1; then
+    echo "== Fetching the Orbitron font"
+    (cd "${VELMORA_ROOT}/third_party" && npm install --no-audit --no-fund --silent)
+  fi
+}
+
+# configure_and_build BUILD_DIR [extra cmake arguments...]
+configure_and_build() {
+  local build_dir="$1"; shift
+  export CCACHE_BASEDIR="${VELMORA_ROOT}" CCACHE_NOHASHDIR=true
+  cmake -S "${VELMORA_ROOT}" -B "${build_dir}" -G Ninja \
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DVELMORA_WERROR=ON "$@" >/dev/null
+  cmake --build "${build_dir}" -j "${JOBS}"
+}
