@@ -12,7 +12,7 @@ BUILD_PACKAGES=(
   portaudio19-dev libsndfile1-dev libsoxr-dev libmp3lame-dev libarchive-dev
   nlohmann-json3-dev libqrencode-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  nodejs npm openssl python3
+  openssl python3
   fonts-noto-color-emoji fonts-dejavu-core
   libasound2-plugins pulseaudio pulseaudio-utils
 )
@@ -39,6 +39,8 @@ install_packages() {
 install_fonts() {
   local font_dir="${VELMORA_ROOT}/third_party/node_modules/@expo-google-fonts/orbitron"
   if ! ls "${font_dir}"/Orbitron_*.ttf >/dev/null 2>&1; then
+    # Machines may carry their own Node.js build, whose npm conflicts with Debian's package.
+    command -v npm >/dev/null 2>&1 || install_packages nodejs npm
     echo "== Fetching the Orbitron font"
     (cd "${VELMORA_ROOT}/third_party" && npm install --no-audit --no-fund --silent)
   fi
