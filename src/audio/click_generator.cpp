@@ -1,0 +1,382 @@
+#include "audio/click_generator.h"
+
+#include <QDebug>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "audio/click_sound_decoder.h"
+#include "audio/output_clock.h"
+
+namespace velmora {
+namespace {
+
+// While clicks play, fresh ticks are picked up this often; they are rendered at least one
+// device buffer before they are heard, so this leaves them time to be waited for precisely.
+constexpr int kPlayingPollMs = 4;
+// Without a run, the timer only tidies up (backlog, released sounds) and can be lazy.
+constexpr int kHousekeepingPollMs = 100;
+
+int clampTempo(int tempo) {
+    return std::clamp(tempo, ClickGenerator::kMinTempo, ClickGenerator::kMaxTempo);
+}
+
+}  // namespace
+
+ClickGenerator::ClickGenerator(QObject* parent) : ClickGeneratorCommands(parent) {
+    m_tickTimer.setSingleShot(true);
+    m_tickTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_tickTimer, &QTimer::timeout, this, [this] {
+        deliverHeardTicks();
+        armTimer();
+    });
+}
+
+ClickGenerator::~ClickGenerator() = default;
+
+void ClickGenerator::setOutputClock(const OutputClock* clock) {
+    m_clock = clock;
+}
+
+// ---- UI thread -------------------------------------------------------------------------------
+
+std::uint32_t ClickGenerator::preparationRate() const {
+    // The stream's own rate wins: the sounds must match what the callback plays at.
+    if (m_clock != nullptr && m_clock->sampleRate() > 0) return m_clock->sampleRate();
+    return static_cast<std::uint32_t>(m_sampleRate);
+}
+
+const ClickGenerator::Sounds* ClickGenerator::prepareSounds(const QByteArray& mainWav,
+                                                            const QByteArray& accentWav) {
+    auto sounds = std::make_unique<Sounds>();
+    const std::uint32_t rate = preparationRate();
+    ClickSoundDecoder::Result main = ClickSoundDecoder::decode(mainWav, rate);
+    if (!main.ok())
+        qWarning().noquote() << "[ClickGenerator] Main click sound unusable:" << main.error;
+    sounds->main = std::move(main.samples);
+    // Same bytes (accent off) share the main sound instead of a second copy.
+    if (!accentWav.isEmpty() && accentWav != mainWav) {
+        ClickSoundDecoder::Result accent = ClickSoundDecoder::decode(accentWav, rate);
+        if (accent.ok())
+            sounds->accent = std::move(accent.samples);
+        else
+            qWarning().noquote() << "[ClickGenerator] Accent click sound unusable, the main "
+                                    "sound stands in:"
+                                 << accent.error;
+    }
+    m_liveSounds.push_back(std::move(sounds));
+    return m_liveSounds.back().get();
+}
+
+void ClickGenerator::initialise(const QByteArray& mainWav, const QByteArray& accentWav, int tempo,
+                                int volume, bool ticksOn, int beatsPerBar, int sampleRate) {
+    m_sampleRate = sampleRate > 0 ? sampleRate : kDefaultSampleRate;
+    Command command;
+    command.type = CommandType::initialise;
+    command.sounds = prepareSounds(mainWav, accentWav);
+    command.tempo = clampTempo(tempo);
+    command.volume = std::clamp(volume, 0, 100);
+    command.ticksOn = ticksOn;
+    command.beatsPerBar = std::max(1, beatsPerBar);
+    ++m_generation;
+    m_playIssued = false;
+    m_holdsSounds = true;
+    issue(command);
+}
+
+void ClickGenerator::play() {
+    ++m_generation;
+    m_playIssued = m_holdsSounds;
+    issue(Command{CommandType::play});
+}
+
+void ClickGenerator::stop() {
+    ++m_generation;
+    m_playIssued = false;
+    issue(Command{CommandType::stop});
+}
+
+void ClickGenerator::setTempo(int tempo) {
+    Command command{CommandType::setTempo};
+    command.tempo = clampTempo(tempo);
+    issue(command);
+}
+
+void ClickGenerator::setVolume(int volume) {
+    Command command{CommandType::setVolume};
+    command.volume = std::clamp(volume, 0, 100);
+    issue(command);
+}
+
+void ClickGenerator::setPan(double pan) {
+    const double position = std::isnan(pan) ? 0.0 : std::clamp(pan, -1.0, 1.0);
+    // Full separation: each side keeps full level until the pan moves away from it, so the
+    // centre plays the click on both sides at full level and the extremes silence one side.
+    Command command{CommandType::setPan};
+    command.panLeft = static_cast<float>(std::min(1.0, 1.0 - position));
+    command.panRight = static_cast<float>(std::min(1.0, 1.0 + position));
+    issue(command);
+}
+
+void ClickGenerator::setBeatsPerBar(int beatsPerBar) {
+    Command command{CommandType::setBeatsPerBar};
+    command.beatsPerBar = std::max(1, beatsPerBar);
+    issue(command);
+}
+
+void ClickGenerator::setSounds(const QByteArray& mainWav, const QByteArray& accentWav) {
+    Command command{CommandType::setSounds};
+    command.sounds = prepareSounds(mainWav, accentWav);
+    m_holdsSounds = true;
+    issue(command);
+}
+
+void ClickGenerator::destroy() {
+    ++m_generation;
+    m_playIssued = false;
+    m_holdsSounds = false;
+    issue(Command{CommandType::destroy});
+}
+
+void ClickGenerator::issue(const Command& command) {
+    collectRetired();
+    flushBacklog();
+    // Order matters more than promptness: once anything waits in the backlog, later commands
+    // queue behind it.
+    if (!m_backlog.empty() || !m_commands.push(command)) m_backlog.push_back(command);
+    armTimer();
+}
+
+void ClickGenerator::flushBacklog() {
+    while (!m_backlog.empty() && m_commands.push(m_backlog.front())) m_backlog.pop_front();
+}
+
+void ClickGenerator::collectRetired() {
+    const Sounds* sounds = nullptr;
+    while (m_retired.pop(sounds)) {
+        std::erase_if(m_liveSounds, [sounds](const auto& live) { return live.get() == sounds; });
+    }
+}
+
+void ClickGenerator::deliverHeardTicks() {
+    collectRetired();
+    flushBacklog();
+    TickRecord record;
+    while (m_renderedTicks.pop(record)) {
+        if (record.generation == m_generation) m_pendingTicks.push_back(record);
+    }
+    const std::uint64_t heard = m_clock != nullptr ? m_clock->heardFramePosition()
+                                                   : std::numeric_limits<std::uint64_t>::max();
+    while (!m_pendingTicks.empty() && m_pendingTicks.front().frame <= heard) {
+        const TickRecord due = m_pendingTicks.front();
+        m_pendingTicks.pop_front();
+        // A handler may stop or restart the click; ticks of the run it ended are dropped.
+        if (due.generation == m_generation) emit tick(due.tick);
+    }
+}
+
+void ClickGenerator::armTimer() {
+    int interval = 0;
+    if (!m_pendingTicks.empty() && m_clock != nullptr) {
+        const std::uint64_t heard = m_clock->heardFramePosition();
+        const std::uint64_t due = m_pendingTicks.front().frame;
+        const std::uint32_t rate = std::max<std::uint32_t>(1, m_clock->sampleRate());
+        const std::uint64_t framesAhead = due > heard ? due - heard : 0;
+        const auto msAhead = static_cast<std::int64_t>(framesAhead * 1000 / rate);
+        interval = static_cast<int>(std::clamp<std::int64_t>(msAhead, 1, kPlayingPollMs));
+    } else if (m_playIssued || !m_pendingTicks.empty()) {
+        interval = kPlayingPollMs;
+    } else if (!m_backlog.empty() || m_liveSounds.size() > (m_holdsSounds ? 1U : 0U)) {
+        interval = kHousekeepingPollMs;
+    } else {
+        m_tickTimer.stop();
+        return;
+    }
+    m_tickTimer.start(interval);
+}
+
+// ---- audio thread ----------------------------------------------------------------------------
+
+void ClickGenerator::renderAdd(const RenderBlock& block) noexcept {
+    while (const Command* command = m_commands.front()) {
+        if (!applyCommand(*command, block.firstFrame)) break;
+        m_commands.pop();
+    }
+    if (block.frames == 0 || block.interleavedStereo == nullptr || block.sampleRate == 0) return;
+    if (m_audio.playing) {
+        scheduleClicks(block.firstFrame, block.firstFrame + block.frames, block.sampleRate);
+    }
+    mixVoices(block);
+}
+
+bool ClickGenerator::applyCommand(const Command& command, std::uint64_t blockStart) noexcept {
+    AudioState& a = m_audio;
+    const bool swapsSounds = command.type == CommandType::initialise ||
+                             command.type == CommandType::setSounds ||
+                             command.type == CommandType::destroy;
+    // Every set that may still need handing back must find room, or it would have to be freed
+    // here; wait for the UI thread to empty the queue instead.
+    if (swapsSounds && m_retired.freeSpace() < kMaxVoices + 1) return false;
+
+    switch (command.type) {
+        case CommandType::initialise:
+            ++a.generation;
+            a.playing = false;
+            replaceSounds(command.sounds);
+            a.tempo = command.tempo;
+            a.gain = static_cast<float>(command.volume) / 100.0F;
+            a.ticksOn = command.ticksOn;
+            a.beatsPerBar = command.beatsPerBar;
+            a.initialised = true;
+            break;
+        case CommandType::play:
+            ++a.generation;
+            if (!a.initialised || a.playing) break;
+            a.playing = true;
+            a.anchorFrame = blockStart;
+            a.clicksSinceAnchor = 0;
+            a.hasClicked = false;
+            a.nextTick = 0;
+            a.runRate = 0;
+            break;
+        case CommandType::stop:
+            ++a.generation;
+            a.playing = false;
+            break;
+        case CommandType::setTempo:
+            if (command.tempo == a.tempo) break;
+            a.tempo = command.tempo;
+            if (a.playing && a.hasClicked) reanchorAfterLastClick(blockStart);
+            break;
+        case CommandType::setVolume:
+            a.gain = static_cast<float>(command.volume) / 100.0F;
+            break;
+        case CommandType::setPan:
+            a.panLeft = command.panLeft;
+            a.panRight = command.panRight;
+            break;
+        case CommandType::setBeatsPerBar:
+            a.beatsPerBar = command.beatsPerBar;
+            break;
+        case CommandType::setSounds:
+            replaceSounds(command.sounds);
+            break;
+        case CommandType::destroy:
+            ++a.generation;
+            a.playing = false;
+            a.initialised = false;
+            replaceSounds(nullptr);
+            break;
+    }
+    return true;
+}
+
+std::uint64_t ClickGenerator::clickOffset(std::uint64_t clicks) const noexcept {
+    // round(clicks * fs * 60 / tempo), halves up, in integers: exact for any run length.
+    const std::uint64_t numerator = clicks * m_audio.runRate * 60U;
+    const auto tempo = static_cast<std::uint64_t>(m_audio.tempo);
+    return (2 * numerator + tempo) / (2 * tempo);
+}
+
+void ClickGenerator::reanchorAfterLastClick(std::uint64_t blockStart) noexcept {
+    AudioState& a = m_audio;
+    a.anchorFrame = a.lastClickFrame;
+    a.clicksSinceAnchor = 1;
+    // Speeding up may put the next click in the past: it then sounds now and counts from here.
+    if (a.anchorFrame + clickOffset(1) < blockStart) {
+        a.anchorFrame = blockStart;
+        a.clicksSinceAnchor = 0;
+    }
+}
+
+void ClickGenerator::scheduleClicks(std::uint64_t blockStart, std::uint64_t blockEnd,
+                                    std::uint32_t sampleRate) noexcept {
+    AudioState& a = m_audio;
+    if (sampleRate != a.runRate) {
+        a.runRate = sampleRate;
+        if (a.hasClicked) reanchorAfterLastClick(blockStart);
+    }
+    for (;;) {
+        std::uint64_t next = a.anchorFrame + clickOffset(a.clicksSinceAnchor);
+        if (next < blockStart) {
+            a.anchorFrame = blockStart;
+            a.clicksSinceAnchor = 0;
+            next = blockStart;
+        }
+        if (next >= blockEnd) return;
+        startClick(next);
+        a.lastClickFrame = next;
+        a.hasClicked = true;
+        ++a.clicksSinceAnchor;
+    }
+}
+
+void ClickGenerator::startClick(std::uint64_t frame) noexcept {
+    AudioState& a = m_audio;
+    const std::uint32_t tick = a.nextTick++;
+    if (a.ticksOn) {
+        // A full queue means the UI thread is stuck; losing a lamp flash beats blocking audio.
+        m_renderedTicks.push(TickRecord{static_cast<int>(tick & 0x7fffffffU), a.generation, frame});
+    }
+    if (a.sounds == nullptr) return;
+    const bool accent = tick % static_cast<std::uint32_t>(a.beatsPerBar) == 0;
+    const std::vector<float>& samples =
+        accent && !a.sounds->accent.empty() ? a.sounds->accent : a.sounds->main;
+    if (samples.empty() || a.gain <= 0.0F) return;
+
+    Voice* slot = &a.voices[0];
+    for (Voice& voice : a.voices) {
+        if (!voice.active) {
+            slot = &voice;
+            break;
+        }
+        if (voice.startFrame < slot->startFrame) slot = &voice;
+    }
+    if (slot->active) releaseVoice(*slot);
+    *slot = Voice{a.sounds, samples.data(),     samples.size(),
+                  frame,    a.gain * a.panLeft, a.gain * a.panRight,
+                  true};
+}
+
+void ClickGenerator::mixVoices(const RenderBlock& block) noexcept {
+    const std::uint64_t blockStart = block.firstFrame;
+    for (Voice& voice : m_audio.voices) {
+        if (!voice.active) continue;
+        const std::uint64_t outStart =
+            voice.startFrame > blockStart ? voice.startFrame - blockStart : 0;
+        if (outStart >= block.frames) continue;
+        const std::uint64_t played = blockStart + outStart - voice.startFrame;
+        const std::uint64_t count =
+            std::min<std::uint64_t>(block.frames - outStart, voice.length - played);
+        const float* source = voice.samples + played;
+        float* out = block.interleavedStereo + 2 * outStart;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            out[2 * i] += source[i] * voice.gainLeft;
+            out[2 * i + 1] += source[i] * voice.gainRight;
+        }
+        if (played + count >= voice.length) releaseVoice(voice);
+    }
+}
+
+void ClickGenerator::replaceSounds(const Sounds* sounds) noexcept {
+    const Sounds* previous = m_audio.sounds;
+    m_audio.sounds = sounds;
+    if (previous != sounds) retireIfUnused(previous);
+}
+
+void ClickGenerator::releaseVoice(Voice& voice) noexcept {
+    voice.active = false;
+    retireIfUnused(voice.owner);
+}
+
+void ClickGenerator::retireIfUnused(const Sounds* sounds) noexcept {
+    if (sounds == nullptr || sounds == m_audio.sounds) return;
+    for (const Voice& voice : m_audio.voices) {
+        if (voice.active && voice.owner == sounds) return;
+    }
+    // Room was checked before the set was let go of; were it ever missing, keeping the set
+    // alive until the generator goes is the only safe choice here.
+    m_retired.push(sounds);
+}
+
+}  // namespace velmora

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+
+namespace velmora {
+
+// What the metronome asks of the click generator. Every call is a fire-and-forget command issued
+// on the UI thread; the generator carries the commands out in the order they were issued. The
+// generator reports each click it plays through `tick`, on the UI thread.
+class ClickGeneratorCommands : public QObject {
+    Q_OBJECT
+
+  public:
+    using QObject::QObject;
+    ~ClickGeneratorCommands() override;
+
+    // mainWav/accentWav: whole sound files. tempo: clicks per minute (>= 1). volume: 0..100 %.
+    // ticksOn: whether `tick` is emitted. beatsPerBar: >= 1; the click whose tick is a multiple
+    // of it plays the accent sound. sampleRate: Hz the sounds are prepared for when the output
+    // does not say otherwise.
+    virtual void initialise(const QByteArray& mainWav, const QByteArray& accentWav, int tempo,
+                            int volume, bool ticksOn, int beatsPerBar, int sampleRate) = 0;
+    // Starts a run: its first click sounds at once, with tick 0.
+    virtual void play() = 0;
+    // No new clicks; a click already sounding rings out.
+    virtual void stop() = 0;
+    // Applies from the next click: that click comes one new interval after the previous one.
+    virtual void setTempo(int tempo) = 0;
+    virtual void setVolume(int volume) = 0;
+    // -1 left only, 0 both sides at full level, +1 right only.
+    virtual void setPan(double pan) = 0;
+    virtual void setBeatsPerBar(int beatsPerBar) = 0;
+    virtual void setSounds(const QByteArray& mainWav, const QByteArray& accentWav) = 0;
+    // Stops and releases the sounds; initialise brings the generator back.
+    virtual void destroy() = 0;
+
+  signals:
+    // One per click, counted from 0 at each play, emitted when the click reaches the listener.
+    void tick(int tick);
+};
+
+}  // namespace velmora

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <vector>
+
+#include "click_generator_fixtures.h"
+
+namespace velmora::test {
+namespace {
+
+// Where click k of a run started at `start` belongs, worked out in long double rather than the
+// generator's integer arithmetic.
+std::uint64_t idealOnset(std::uint64_t start, std::uint64_t k, std::uint32_t rate, int tempo) {
+    const long double exact = static_cast<long double>(k) * rate * 60.0L / tempo;
+    return start + static_cast<std::uint64_t>(std::llround(exact));
+}
+
+struct TimingCase {
+    int tempo;
+    std::uint32_t rate;
+    std::uint32_t blockSize;
+};
+
+void PrintTo(const TimingCase& c, std::ostream* os) {
+    *os << c.tempo << " per minute at " << c.rate << " Hz in blocks of " << c.blockSize;
+}
+
+class ClickOnsets : public ::testing::TestWithParam<TimingCase> {};
+
+TEST_P(ClickOnsets, EveryClickLandsOnItsIdealFrame) {
+    const TimingCase c = GetParam();
+    ClickGenerator generator;
+    generator.initialise(floatWav(kMainSound, c.rate), {}, c.tempo, 100, true, 4,
+                         static_cast<int>(c.rate));
+    std::vector<int> ticks;
+    QObject::connect(&generator, &ClickGenerator::tick, [&ticks](int t) { ticks.push_back(t); });
+    generator.play();
+
+    constexpr std::uint64_t kClicks = 9;
+    OfflineRender render(generator, c.rate);
+    render.run(idealOnset(0, kClicks - 1, c.rate, c.tempo) + 10, c.blockSize);
+    generator.deliverHeardTicks();
+
+    const std::vector<std::uint64_t> onsets = render.onsets();
+    ASSERT_EQ(onsets.size(), kClicks);
+    for (std::uint64_t k = 0; k < kClicks; ++k)
+        EXPECT_EQ(onsets[k], idealOnset(0, k, c.rate, c.tempo)) << "click " << k;
+    EXPECT_EQ(ticks, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+INSTANTIATE_TEST_SUITE_P(TemposRatesAndBlockSizes, ClickOnsets,
+                         ::testing::Values(TimingCase{40, 44100, 1}, TimingCase{97, 44100, 7},
+                                           TimingCase{120, 44100, 256}, TimingCase{173, 44100, 257},
+                                           TimingCase{240, 44100, 4096}, TimingCase{173, 48000, 1},
+                                           TimingCase{97, 48000, 333}, TimingCase{480, 22050, 31}));
+
+TEST(ClickGeneratorTiming, RunStartsAtTheBlockThatSeesPlay) {
+    ClickGenerator generator;
+    generator.initialise(floatWav(kMainSound, 44100), {}, 120, 100, true, 4, 44100);
+    OfflineRender render(generator, 44100);
+    render.run(1000, 100);  // initialised but silent
+    generator.play();
+    render.run(30000, 100);
+    EXPECT_EQ(render.onsets(), (std::vector<std::uint64_t>{1000, 1000 + 22050}));
+}
+
+TEST(ClickGeneratorTiming, TempoChangeAppliesFromTheNextClick) {
+    constexpr std::uint32_t kRate = 44100;
+    ClickGenerator generator;
+    generator.initialise(floatWav(kMainSound, kRate), {}, 120, 100, true, 4, kRate);
+    generator.play();
+    OfflineRender render(generator, kRate);
+    render.run(3 * 22050 + 100, 64);  // clicks 0..3 at 120
+    generator.setTempo(173);
+    render.run(idealOnset(0, 4, kRate, 173) + 10, 64);
+
+    const std::uint64_t changeAt = 3 * 22050;
+    std::vector<std::uint64_t> expected{0, 22050, 44100, changeAt};
+    for (std::uint64_t k = 1; k <= 4; ++k) expected.push_back(idealOnset(changeAt, k, kRate, 173));
+    EXPECT_EQ(render.onsets(), expected);
+}
+
+TEST(ClickGeneratorTiming, SpeedingUpPastTheDueClickSoundsItAtOnce) {
+    constexpr std::uint32_t kRate = 44100;
+    ClickGenerator generator;
+    generator.initialise(floatWav(kMainSound, kRate), {}, 40, 100, true, 4, kRate);
+    generator.play();
+    OfflineRender render(generator, kRate);
+    render.run(30000, 100);   // click 0 at 0; the next would be at 66150
+    generator.setTempo(240);  // one 240 interval (11025) after click 0 is already gone
+    render.run(30000, 100);
+    EXPECT_EQ(render.onsets(),
+              (std::vector<std::uint64_t>{0, 30000, 30000 + 11025, 30000 + 22050}));
+}
+
+TEST(ClickGeneratorTiming, StopEndsTheRunAndPlayStartsAFreshOne) {
+    ClickGenerator generator;
+    generator.initialise(floatWav(kMainSound, 44100), {}, 120, 100, true, 4, 44100);
+    std::vector<int> ticks;
+    QObject::connect(&generator, &ClickGenerator::tick, [&ticks](int t) { ticks.push_back(t); });
+    generator.play();
+    OfflineRender render(generator, 44100);
+    render.run(30000, 128);
+    generator.deliverHeardTicks();
+    generator.stop();
+    render.run(50000, 128);
+    generator.deliverHeardTicks();
+    generator.play();
+    render.run(30000, 128);
+    generator.deliverHeardTicks();
+
+    EXPECT_EQ(render.onsets(), (std::vector<std::uint64_t>{0, 22050, 80000, 80000 + 22050}));
+    EXPECT_EQ(ticks, (std::vector<int>{0, 1, 0, 1}));
+}
+
+TEST(ClickGeneratorTiming, NothingSoundsWithoutInitialiseOrAfterDestroy) {
+    ClickGenerator generator;
+    std::vector<int> ticks;
+    QObject::connect(&generator, &ClickGenerator::tick, [&ticks](int t) { ticks.push_back(t); });
+    generator.play();
+    OfflineRender render(generator, 44100);
+    render.run(50000, 256);
+    generator.initialise(floatWav(kMainSound, 44100), {}, 120, 100, true, 4, 44100);
+    generator.play();
+    generator.destroy();
+    generator.play();
+    render.run(50000, 256);
+    generator.deliverHeardTicks();
+    EXPECT_TRUE(render.onsets().empty());
+    EXPECT_TRUE(ticks.empty());
+}
+
+}  // namespace
+}  // namespace velmora::test
