@@ -1,0 +1,134 @@
+#include "widgets/about_dialog.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "build_settings.h"
+#include "platform/display_fonts.h"
+
+namespace velmora {
+namespace {
+
+const QColor kAccent = QColor::fromRgba(0xFFC1203B);
+const QColor kMuted = QColor::fromRgba(0xFF999088);
+const QColor kText = QColor::fromRgba(0xFFE8DDD0);
+const QColor kFill = QColor::fromRgba(0xFF1A1A1C);
+const QColor kBorder = QColor::fromRgba(0xFF333336);
+constexpr int kLabelColumn = 130;
+constexpr int kBadge = 56;
+constexpr int kPadding = 24;
+
+QLabel* label(const QString& text, const QColor& color, const QFont& font, QWidget* parent) {
+    auto* widget = new QLabel(text, parent);
+    widget->setFont(font);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+    return widget;
+}
+
+// The round badge with a music note.
+class Badge : public QWidget {
+public:
+    explicit Badge(QWidget* parent) : QWidget(parent) { setFixedSize(kBadge, kBadge); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor tint = kAccent;
+        tint.setAlphaF(0.15f);
+        painter.setBrush(tint);
+        painter.setPen(QPen(kAccent, 1.5));
+        painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        painter.setPen(kAccent);
+        painter.setFont(DisplayFonts::monospace(28, QFont::Bold));
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("♪"));
+    }
+};
+
+QFrame* rule(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, kBorder);
+    line->setPalette(palette);
+    return line;
+}
+
+}  // namespace
+
+QString AboutDialog::copyrightLine(QDate today) {
+    return QStringLiteral("© %1 %2. %3")
+        .arg(today.year())
+        .arg(QString::fromUtf8(build::kDeveloperName), QString::fromUtf8(build::kRightsSentence));
+}
+
+AboutDialog::AboutDialog(QDate today, std::function<void()> onClose, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("AboutDialog"));
+    setFixedWidth(kWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    column->setSpacing(10);
+
+    column->addWidget(new Badge(this), 0, Qt::AlignHCenter);
+    column->addWidget(label(QStringLiteral("VELMORA"), kAccent,
+                            DisplayFonts::display(22, QFont::ExtraBold, 3), this),
+                      0, Qt::AlignHCenter);
+    auto* tagline = label(QStringLiteral("Ferramenta de palco com\nmetrônomo, pads e setlist"),
+                          kMuted, DisplayFonts::monospace(12, QFont::Normal), this);
+    tagline->setAlignment(Qt::AlignCenter);
+    column->addWidget(tagline);
+    column->addWidget(rule(this));
+
+    const std::pair<QString, QString> rows[] = {
+        {QStringLiteral("VERSÃO"), QStringLiteral("1.0.2")},
+        {QStringLiteral("DESENVOLVIDO POR"), QString::fromUtf8(build::kDeveloperName)},
+        {QStringLiteral("WEBSITE"), QString::fromUtf8(build::kWebsiteHost)},
+        {QStringLiteral("CONTATO"), QString::fromUtf8(build::kDeveloperEmail)},
+    };
+    for (const auto& [name, value] : rows) {
+        auto* row = new QHBoxLayout();
+        auto* caption = label(name, kMuted, DisplayFonts::monospace(10, QFont::Bold, 1), this);
+        caption->setFixedWidth(kLabelColumn);
+        row->addWidget(caption);
+        auto* text = label(value, kText, DisplayFonts::monospace(12, QFont::Normal), this);
+        text->setTextInteractionFlags(Qt::NoTextInteraction);
+        row->addWidget(text, 1);
+        column->addLayout(row);
+    }
+    column->addWidget(rule(this));
+    auto* copyright = label(copyrightLine(today), kMuted, DisplayFonts::monospace(10, QFont::Normal),
+                            this);
+    copyright->setObjectName(QStringLiteral("copyright"));
+    copyright->setAlignment(Qt::AlignCenter);
+    copyright->setWordWrap(true);
+    column->addWidget(copyright);
+
+    auto* close = new QPushButton(QStringLiteral("FECHAR"), this);
+    close->setFocusPolicy(Qt::NoFocus);
+    close->setCursor(Qt::PointingHandCursor);
+    close->setFixedHeight(40);
+    close->setFont(DisplayFonts::monospace(13, QFont::ExtraBold, 3));
+    close->setStyleSheet(QStringLiteral("QPushButton { background: #C1203B; color: white; "
+                                        "border: none; border-radius: 6px; }"
+                                        "QPushButton:pressed { background: #9E1A30; }"));
+    connect(close, &QPushButton::clicked, this, [onClose = std::move(onClose)] {
+        if (onClose) onClose();
+    });
+    column->addWidget(close);
+}
+
+void AboutDialog::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(kBorder, 1));
+    painter.setBrush(kFill);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+}
+
+}  // namespace velmora

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+namespace velmora {
+
+// The main screen's header: green lamp, "VELMORA", the info chip ("by" and the developer's name,
+// opens About) and a red lamp. The lamps show no state.
+class HomeHeader : public QWidget {
+    Q_OBJECT
+public:
+    explicit HomeHeader(std::function<void()> onInfo, QWidget* parent = nullptr);
+    QWidget* infoChip() const { return m_infoChip; }
+
+private:
+    QWidget* m_infoChip;
+};
+
+}  // namespace velmora

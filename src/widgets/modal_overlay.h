@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+namespace velmora {
+
+// A modal layer over a screen: dims it, centres one content box on it and takes every key and
+// click while open, so the stage keys do nothing behind a dialog. A click outside the box closes
+// the layer when `dismissible`, and so does Escape. Deletes itself when closed. UI thread only.
+class ModalOverlay : public QWidget {
+    Q_OBJECT
+public:
+    ModalOverlay(QWidget* screen, QWidget* content, bool dismissible);
+
+    // Opens over `screen`; `onClosed` runs once after it has been closed, however that happened.
+    static ModalOverlay* open(QWidget* screen, QWidget* content, bool dismissible,
+                              std::function<void()> onClosed = {});
+    QWidget* content() const { return m_content; }
+
+public slots:
+    void dismiss();
+
+signals:
+    void closed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void placeContent();
+
+    QWidget* m_content;
+    bool m_dismissible;
+    bool m_closing = false;
+};
+
+}  // namespace velmora

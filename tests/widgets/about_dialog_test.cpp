@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "widgets/about_dialog.h"
+#include "widgets/modal_overlay.h"
+
+namespace velmora {
+namespace {
+
+// Records the keys that get past whatever covers it.
+class KeyRecorder : public QWidget {
+public:
+    int keys = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent*) override { ++keys; }
+};
+
+TEST(AboutDialogTest, ShowsTheYearOfEachOpening) {
+    EXPECT_TRUE(AboutDialog::copyrightLine(QDate(2026, 12, 31)).startsWith("© 2026 "));
+    EXPECT_TRUE(AboutDialog::copyrightLine(QDate(2027, 1, 1)).startsWith("© 2027 "));
+    AboutDialog dialog(QDate(2027, 1, 1), {});
+    const auto* line = dialog.findChild<QLabel*>("copyright");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), AboutDialog::copyrightLine(QDate(2027, 1, 1)));
+    EXPECT_EQ(dialog.width(), AboutDialog::kWidth);
+}
+
+TEST(ModalOverlayTest, AboutClosesOnFecharOrAClickOutsideAndHoldsTheKeysMeanwhile) {
+    for (const bool useButton : {true, false}) {
+        KeyRecorder screen;
+        screen.resize(1280, 800);
+        screen.show();
+        screen.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+        ModalOverlay* overlay = nullptr;
+        auto* dialog = new AboutDialog(QDate::currentDate(), [&] { overlay->dismiss(); });
+        int closed = 0;
+        overlay = ModalOverlay::open(&screen, dialog, true, [&] { ++closed; });
+        QApplication::processEvents();
+
+        ASSERT_EQ(QApplication::focusWidget(), overlay);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        EXPECT_EQ(screen.keys, 0);
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(20, 20));  // inside: stays open
+        EXPECT_EQ(closed, 0);
+
+        if (useButton) {
+            QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+        } else {
+            QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(5, 5));
+        }
+        EXPECT_EQ(closed, 1);
+        QApplication::processEvents();
+        QTest::keyClick(&screen, Qt::Key_Space);
+        EXPECT_EQ(screen.keys, 1);
+    }
+}
+
+TEST(ModalOverlayTest, AnUndismissibleLayerIgnoresOutsideClicksAndEscape) {
+    QWidget screen;
+    screen.resize(800, 600);
+    screen.show();
+    auto* content = new QWidget;
+    content->setFixedSize(200, 100);
+    int closed = 0;
+    auto* overlay = ModalOverlay::open(&screen, content, false, [&] { ++closed; });
+    QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::keyClick(overlay, Qt::Key_Escape);
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(content->geometry().center(), screen.rect().center());
+    overlay->dismiss();
+    EXPECT_EQ(closed, 1);
+}
+
+}  // namespace
+}  // namespace velmora
