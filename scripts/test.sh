@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# Installs everything Velmora's tests need, builds the project and runs every test.
+# Installs everything Velmora's tests need, builds the project and runs every test: the full
+# suite on the release build, then the unit, engine and fuzz tests again under sanitizers.
 # Safe to run again.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 install_fonts
 
+echo "== Build and run every test"
 BUILD_DIR="${VELMORA_ROOT}/build-test"
 configure_and_build "${BUILD_DIR}"
 ctest --test-dir "${BUILD_DIR}" --output-on-failure -j "${JOBS}"
+
+echo "== Unit, engine and fuzz tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+SANITIZE_DIR="${VELMORA_ROOT}/build-asan"
+CC=clang CXX=clang++ configure_and_build "${SANITIZE_DIR}" -DVELMORA_WERROR=OFF \
+  -DVELMORA_FUZZ=ON -DVELMORA_BUILD_BENCH=OFF
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir "${SANITIZE_DIR}" --output-on-failure -j "${JOBS}" -E '^e2e'
