@@ -1,0 +1,222 @@
+#include "services/metronome_service.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "platform/debug_log.h"
+
+namespace velmora {
+namespace {
+
+// Runs `commands` against the generator and returns the error they raised, or an empty text.
+template <typename Commands>
+QString issueGuarded(ClickGeneratorCommands* generator, Commands&& commands) {
+    if (generator == nullptr) return QStringLiteral("click generator unavailable");
+    try {
+        commands(*generator);
+        return {};
+    } catch (const std::exception& error) {
+        const QString text = QString::fromUtf8(error.what());
+        return text.isEmpty() ? QStringLiteral("unknown error") : text;
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+QByteArray readAsset(const QString& path) {
+    QFile file(QStringLiteral(":/") + path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+double clampFraction(double value) {
+    return std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
+}
+
+}  // namespace
+
+MetronomeService::MetronomeService(ClickGeneratorCommands* generator, BeatCallback onBeat)
+    : m_generator(generator), m_onBeat(std::move(onBeat)) {}
+
+MetronomeService::~MetronomeService() {
+    QObject::disconnect(m_tickSubscription);
+}
+
+int MetronomeService::nativeVolume() const {
+    const long percent = std::lround(m_metVolume * m_masterVolume * 100.0);
+    return static_cast<int>(std::clamp(percent, 0L, 100L));
+}
+
+int MetronomeService::generatorTempo() const {
+    return m_beatsPerMeasure == kCompoundBeatsPerMeasure ? 2 * m_bpm : m_bpm;
+}
+
+double MetronomeService::startPan() const {
+    switch (m_channel) {
+        case OutputChannel::ch1:
+            return -1.0;
+        case OutputChannel::ch2:
+            return 1.0;
+        case OutputChannel::both:
+            break;
+    }
+    return 0.0;
+}
+
+QString MetronomeService::assetPath(const QString& name) {
+    return QStringLiteral("assets/audio/") + name + QStringLiteral(".wav");
+}
+
+MetronomeService::SoundPaths MetronomeService::soundPaths() const {
+    QString accented = m_sound;
+    if (m_accent)
+        accented = m_sound == QStringLiteral("click") ? QStringLiteral("click_accent")
+                                                      : QStringLiteral("deep");
+    return SoundPaths{assetPath(m_sound), assetPath(accented)};
+}
+
+void MetronomeService::sendSounds(ClickGeneratorCommands& generator) const {
+    const SoundPaths paths = soundPaths();
+    const QByteArray main = readAsset(paths.main);
+    const QByteArray accent = readAsset(paths.accent);
+    if (main.isEmpty() && accent.isEmpty()) return;
+    generator.setSounds(main, accent);
+}
+
+void MetronomeService::loadSounds() {
+    m_running = false;
+    initNativeMetronome();
+    logDebug(QStringLiteral("[Metronome] Loaded (bpm=%1, ts=%2, sound=%3, vol=%4)")
+                 .arg(m_bpm)
+                 .arg(m_beatsPerMeasure)
+                 .arg(m_sound)
+                 .arg(nativeVolume()));
+}
+
+void MetronomeService::initNativeMetronome() {
+    const QString error = issueGuarded(m_generator, [this](ClickGeneratorCommands& generator) {
+        if (m_nativeReady) {
+            generator.destroy();
+            m_nativeReady = false;
+        }
+        const SoundPaths paths = soundPaths();
+        generator.initialise(readAsset(paths.main), readAsset(paths.accent), generatorTempo(),
+                             nativeVolume(), true, m_beatsPerMeasure, kSampleRate);
+        m_nativeReady = true;
+        generator.setPan(startPan());
+        QObject::disconnect(m_tickSubscription);
+        m_tickSubscription = QObject::connect(&generator, &ClickGeneratorCommands::tick,
+                                              [this](int tick) { onNativeTick(tick); });
+    });
+    if (!error.isEmpty()) logDebug(QStringLiteral("[Metronome] Error initializing: ") + error);
+}
+
+void MetronomeService::onNativeTick(int tick) {
+    if (!m_running) return;
+    // Callers keep the metre at 1 or more; a broken one must not divide by zero here.
+    const int beats = std::max(1, m_beatsPerMeasure);
+    const int beat = ((tick % beats) + beats) % beats;
+    m_currentBeat = beat;
+    const bool isAccent = m_accent && beat == 0;
+    if (m_onBeat) m_onBeat(beat, isAccent);
+}
+
+void MetronomeService::start() {
+    if (m_running) return;
+    m_running = true;
+    m_currentBeat = 0;
+    if (!m_nativeReady) return;
+    const QString error = issueGuarded(m_generator, [this](ClickGeneratorCommands& generator) {
+        generator.setVolume(nativeVolume());
+        generator.setTempo(generatorTempo());
+        generator.setPan(startPan());
+        generator.play();
+    });
+    if (!error.isEmpty()) logDebug(QStringLiteral("[Metronome] Error starting: ") + error);
+}
+
+void MetronomeService::stop() {
+    if (!m_running) return;
+    m_running = false;
+    m_currentBeat = 0;
+    if (!m_nativeReady) return;
+    const QString error =
+        issueGuarded(m_generator, [](ClickGeneratorCommands& generator) { generator.stop(); });
+    if (!error.isEmpty()) logDebug(QStringLiteral("[Metronome] Error stopping: ") + error);
+}
+
+// The setters below ignore generator errors without a log line: the next initialise or start
+// sends every setting again.
+
+void MetronomeService::setBpm(int bpm) {
+    m_bpm = std::clamp(bpm, kMinBpm, kMaxBpm);
+    if (!m_nativeReady) return;
+    issueGuarded(m_generator, [this](ClickGeneratorCommands& generator) {
+        generator.setTempo(generatorTempo());
+    });
+}
+
+void MetronomeService::applyBpm() {
+    if (m_nativeReady) {
+        issueGuarded(m_generator, [this](ClickGeneratorCommands& generator) {
+            generator.setTempo(generatorTempo());
+        });
+    }
+    if (m_running) {
+        stop();
+        start();
+    }
+}
+
+void MetronomeService::setBeatsPerMeasure(int beats) {
+    m_beatsPerMeasure = beats;
+    if (!m_nativeReady) return;
+    issueGuarded(m_generator, [this, beats](ClickGeneratorCommands& generator) {
+        generator.setBeatsPerBar(beats);
+        generator.setTempo(generatorTempo());
+    });
+}
+
+void MetronomeService::setAccent(bool accent) {
+    if (accent == m_accent) return;
+    m_accent = accent;
+    if (!m_nativeReady) return;
+    issueGuarded(m_generator, [this](ClickGeneratorCommands& generator) { sendSounds(generator); });
+}
+
+void MetronomeService::setSound(const QString& name) {
+    if (name == m_sound) return;
+    m_sound = name;
+    if (!m_nativeReady) return;
+    issueGuarded(m_generator, [this](ClickGeneratorCommands& generator) { sendSounds(generator); });
+}
+
+void MetronomeService::setVolume(double metVolume, double masterVolume) {
+    m_metVolume = clampFraction(metVolume);
+    m_masterVolume = clampFraction(masterVolume);
+    if (!m_nativeReady) return;
+    issueGuarded(m_generator, [this](ClickGeneratorCommands& generator) {
+        generator.setVolume(nativeVolume());
+    });
+}
+
+void MetronomeService::setChannel(OutputChannel channel) {
+    m_channel = channel;
+    if (!m_nativeReady) return;
+    issueGuarded(m_generator,
+                 [this](ClickGeneratorCommands& generator) { generator.setPan(startPan()); });
+}
+
+void MetronomeService::dispose() {
+    m_running = false;
+    QObject::disconnect(m_tickSubscription);
+    m_tickSubscription = {};
+    if (!m_nativeReady) return;
+    issueGuarded(m_generator, [](ClickGeneratorCommands& generator) { generator.destroy(); });
+    // The service is idle afterwards whatever the generator made of the command.
+    m_nativeReady = false;
+}
+
+}  // namespace velmora

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+#include "audio/click_generator_commands.h"
+#include "models/output_channel.h"
+
+namespace velmora {
+
+// The metronome's settings and on/off state, passed on as commands to the click generator,
+// whose ticks come back as beats. UI thread only.
+//
+// Settings can change at any time; they reach the generator only once it is initialised
+// (`nativeReady`), otherwise with the next initialise or start. Generator commands are never
+// waited for.
+class MetronomeService {
+  public:
+    // beat: position in the bar from 0; isAccent: the bar's first beat with the accent on.
+    using BeatCallback = std::function<void(int beat, bool isAccent)>;
+
+    static constexpr int kMinBpm = 40;
+    static constexpr int kMaxBpm = 240;
+    // The metre whose clicks come at twice the shown tempo (six eighth notes to the bar).
+    static constexpr int kCompoundBeatsPerMeasure = 6;
+    static constexpr int kSampleRate = 44100;
+
+    struct SoundPaths {
+        QString main;
+        QString accent;
+    };
+
+    // `generator` is the program's one click generator; it may be missing, which leaves the
+    // service unable to initialise it (and saying so) but otherwise working.
+    MetronomeService(ClickGeneratorCommands* generator, BeatCallback onBeat);
+    ~MetronomeService();
+    MetronomeService(const MetronomeService&) = delete;
+    MetronomeService& operator=(const MetronomeService&) = delete;
+
+    // (Re)initialises the generator with the current settings; any running state is dropped
+    // without a stop command.
+    void loadSounds();
+    void start();
+    void stop();
+    // Clamps to kMinBpm..kMaxBpm; a running click keeps going (see applyBpm).
+    void setBpm(int bpm);
+    // Sends the tempo and restarts a running click from the first beat of a bar.
+    void applyBpm();
+    // >= 1 (callers pass 4 or 6).
+    void setBeatsPerMeasure(int beats);
+    void setAccent(bool accent);
+    // "beep" or "click"; any other name is looked up as an asset of that name.
+    void setSound(const QString& name);
+    // Fractions 0..1 (clamped): the click's own volume and the master volume.
+    void setVolume(double metVolume, double masterVolume);
+    void setChannel(OutputChannel channel);
+    // Silences and releases the generator and stops listening to its ticks.
+    void dispose();
+
+    bool running() const { return m_running; }
+    int bpm() const { return m_bpm; }
+    int beatsPerMeasure() const { return m_beatsPerMeasure; }
+    bool accent() const { return m_accent; }
+    QString sound() const { return m_sound; }
+    double metVolume() const { return m_metVolume; }
+    double masterVolume() const { return m_masterVolume; }
+    OutputChannel channel() const { return m_channel; }
+    bool nativeReady() const { return m_nativeReady; }
+    int currentBeat() const { return m_currentBeat; }
+
+    // Click volume times master volume as a whole percentage (halves away from zero), 0..100.
+    int nativeVolume() const;
+    // The tempo the generator clicks at: doubled in the compound metre.
+    int generatorTempo() const;
+    // -1 left only, 0 both, +1 right only.
+    double startPan() const;
+    SoundPaths soundPaths() const;
+    // "assets/audio/<name>.wav", read from the program's resources.
+    static QString assetPath(const QString& name);
+
+  private:
+    void initNativeMetronome();
+    void onNativeTick(int tick);
+    void sendSounds(ClickGeneratorCommands& generator) const;
+
+    QPointer<ClickGeneratorCommands> m_generator;
+    BeatCallback m_onBeat;
+    QMetaObject::Connection m_tickSubscription;
+
+    int m_bpm = 120;
+    int m_beatsPerMeasure = 4;
+    bool m_accent = false;
+    QString m_sound = QStringLiteral("beep");
+    double m_metVolume = 1.0;
+    double m_masterVolume = 1.0;
+    bool m_running = false;
+    OutputChannel m_channel = OutputChannel::both;
+    bool m_nativeReady = false;
+    int m_currentBeat = 0;
+};
+
+}  // namespace velmora

@@ -1,0 +1,366 @@
+#include "services/metronome_service.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "audio/click_generator_commands.h"
+#include "support/log_capture.h"
+
+namespace velmora::test {
+namespace {
+
+QByteArray shippedAsset(const char* name) {
+    QFile file(QStringLiteral(":/assets/audio/%1.wav").arg(QString::fromLatin1(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Which shipped sound some bytes are, so the recorded commands read as names.
+std::string soundName(const QByteArray& bytes) {
+    if (bytes.isEmpty()) return "none";
+    for (const char* name : {"beep", "deep", "click", "click_accent"}) {
+        if (bytes == shippedAsset(name)) return name;
+    }
+    return "unknown";
+}
+
+// Records every command as a line of text; throws on the command named in `failOn` ("*": all).
+class RecordingGenerator final : public ClickGeneratorCommands {
+  public:
+    std::vector<std::string> commands;
+    std::string failOn;
+
+    void initialise(const QByteArray& mainWav, const QByteArray& accentWav, int tempo, int volume,
+                    bool ticksOn, int beatsPerBar, int sampleRate) override {
+        record("initialise",
+               soundName(mainWav) + " " + soundName(accentWav) + " tempo=" + std::to_string(tempo) +
+                   " vol=" + std::to_string(volume) + " ticks=" + (ticksOn ? "on" : "off") +
+                   " beats=" + std::to_string(beatsPerBar) + " rate=" + std::to_string(sampleRate));
+    }
+    void play() override { record("play"); }
+    void stop() override { record("stop"); }
+    void setTempo(int tempo) override { record("setTempo", std::to_string(tempo)); }
+    void setVolume(int volume) override { record("setVolume", std::to_string(volume)); }
+    void setPan(double pan) override { record("setPan", std::to_string(static_cast<int>(pan))); }
+    void setBeatsPerBar(int beats) override { record("setBeatsPerBar", std::to_string(beats)); }
+    void setSounds(const QByteArray& mainWav, const QByteArray& accentWav) override {
+        record("setSounds", soundName(mainWav) + " " + soundName(accentWav));
+    }
+    void destroy() override { record("destroy"); }
+
+    void sendTick(int value) { emit tick(value); }
+
+  private:
+    void record(const std::string& name, const std::string& arguments = {}) {
+        if (failOn == "*" || name == failOn) throw std::runtime_error("device gone");
+        commands.push_back(arguments.empty() ? name : name + " " + arguments);
+    }
+};
+
+using Commands = std::vector<std::string>;
+
+class MetronomeServiceTest : public ::testing::Test {
+  protected:
+    // Ready state with the command log emptied.
+    void loadAndClear() {
+        service.loadSounds();
+        generator.commands.clear();
+    }
+
+    RecordingGenerator generator;
+    std::vector<std::pair<int, bool>> beats;
+    MetronomeService service{
+        &generator, [this](int beat, bool isAccent) { beats.emplace_back(beat, isAccent); }};
+};
+
+TEST_F(MetronomeServiceTest, LoadSoundsInitialisesWithTheServicesOwnSettings) {
+    LogCapture log;
+    service.loadSounds();
+    EXPECT_EQ(generator.commands,
+              (Commands{"initialise beep beep tempo=120 vol=100 ticks=on beats=4 rate=44100",
+                        "setPan 0"}));
+    EXPECT_TRUE(log.contains("[Metronome] Loaded (bpm=120, ts=4, sound=beep, vol=100)"));
+    EXPECT_TRUE(service.nativeReady());
+    EXPECT_FALSE(service.running());
+
+    // Again: the old generator state is destroyed first, a running click is dropped silently.
+    service.start();
+    generator.commands.clear();
+    service.loadSounds();
+    EXPECT_EQ(generator.commands.front(), "destroy");
+    EXPECT_EQ(generator.commands.size(), 3U);
+    EXPECT_FALSE(service.running());
+}
+
+TEST_F(MetronomeServiceTest, StartBeforeLoadSoundsWaitsSilently) {
+    service.start();
+    EXPECT_TRUE(service.running());
+    EXPECT_TRUE(generator.commands.empty());
+
+    service.loadSounds();  // waiting -> ready, not playing
+    EXPECT_FALSE(service.running());
+    EXPECT_TRUE(service.nativeReady());
+    generator.sendTick(0);
+    EXPECT_TRUE(beats.empty());
+
+    // Stop in the waiting state sends nothing either.
+    MetronomeService waiting(&generator, nullptr);
+    generator.commands.clear();
+    waiting.start();
+    waiting.stop();
+    EXPECT_FALSE(waiting.running());
+    EXPECT_TRUE(generator.commands.empty());
+}
+
+TEST_F(MetronomeServiceTest, StartAndStopSendTheirCommandsOnce) {
+    loadAndClear();
+    service.setChannel(OutputChannel::ch2);
+    generator.commands.clear();
+    service.start();
+    service.start();
+    EXPECT_EQ(generator.commands, (Commands{"setVolume 100", "setTempo 120", "setPan 1", "play"}));
+    generator.commands.clear();
+    service.stop();
+    service.stop();
+    EXPECT_EQ(generator.commands, (Commands{"stop"}));
+    EXPECT_FALSE(service.running());
+}
+
+TEST_F(MetronomeServiceTest, SetBpmClampsAndSendsWithoutRestarting) {
+    loadAndClear();
+    service.start();
+    generator.commands.clear();
+    for (const auto& [asked, stored] : {std::pair{20, 40}, {300, 240}, {97, 97}, {40, 40}}) {
+        service.setBpm(asked);
+        EXPECT_EQ(service.bpm(), stored);
+    }
+    EXPECT_EQ(generator.commands,
+              (Commands{"setTempo 40", "setTempo 240", "setTempo 97", "setTempo 40"}));
+    EXPECT_TRUE(service.running());
+}
+
+TEST_F(MetronomeServiceTest, CompoundMetreDoublesTheGeneratorTempo) {
+    loadAndClear();
+    service.setBpm(100);
+    service.setBeatsPerMeasure(6);
+    EXPECT_EQ(service.generatorTempo(), 200);
+    service.setBeatsPerMeasure(4);
+    EXPECT_EQ(generator.commands, (Commands{"setTempo 100", "setBeatsPerBar 6", "setTempo 200",
+                                            "setBeatsPerBar 4", "setTempo 100"}));
+
+    // The doubled tempo also goes out with initialise and start.
+    service.setBeatsPerMeasure(6);
+    service.loadSounds();
+    service.start();
+    EXPECT_EQ(generator.commands.back(), "play");
+    EXPECT_EQ(generator.commands[generator.commands.size() - 3], "setTempo 200");
+    EXPECT_NE(std::find(generator.commands.begin(), generator.commands.end(),
+                        "initialise beep beep tempo=200 vol=100 ticks=on beats=6 rate=44100"),
+              generator.commands.end());
+}
+
+TEST_F(MetronomeServiceTest, VolumeIsTheRoundedProductOfBothFractions) {
+    loadAndClear();
+    struct Case {
+        double met;
+        double master;
+        int sent;
+    };
+    const std::vector<Case> cases{{0.7, 0.9, 63},  {1.0, 0.0, 0},   {1.0, 0.125, 13},
+                                  {0.125, 0.5, 6}, {1.5, 2.0, 100}, {-0.5, 1.0, 0},
+                                  {0.0, 0.0, 0},   {0.005, 1.0, 1}};
+    Commands expected;
+    for (const Case& c : cases) {
+        service.setVolume(c.met, c.master);
+        EXPECT_EQ(service.nativeVolume(), c.sent) << c.met << " x " << c.master;
+        expected.push_back("setVolume " + std::to_string(c.sent));
+    }
+    EXPECT_EQ(generator.commands, expected);
+    EXPECT_DOUBLE_EQ(service.metVolume(), 0.005);
+}
+
+TEST_F(MetronomeServiceTest, SoundPathsFollowSoundAndAccent) {
+    struct Case {
+        const char* sound;
+        bool accent;
+        const char* main;
+        const char* accented;
+    };
+    for (const Case& c :
+         {Case{"beep", true, "beep", "deep"}, Case{"beep", false, "beep", "beep"},
+          Case{"click", true, "click", "click_accent"}, Case{"click", false, "click", "click"},
+          Case{"woodblock", true, "woodblock", "deep"},
+          Case{"woodblock", false, "woodblock", "woodblock"}}) {
+        MetronomeService s(nullptr, nullptr);
+        s.setSound(QString::fromLatin1(c.sound));
+        s.setAccent(c.accent);
+        const MetronomeService::SoundPaths paths = s.soundPaths();
+        EXPECT_EQ(paths.main, QStringLiteral("assets/audio/%1.wav").arg(QLatin1String(c.main)));
+        EXPECT_EQ(paths.accent,
+                  QStringLiteral("assets/audio/%1.wav").arg(QLatin1String(c.accented)));
+    }
+}
+
+TEST_F(MetronomeServiceTest, SoundAndAccentChangesSendTheAssetsOnlyWhenChanged) {
+    loadAndClear();
+    service.setSound(QStringLiteral("beep"));  // already held
+    service.setAccent(false);                  // already held
+    EXPECT_TRUE(generator.commands.empty());
+
+    service.setSound(QStringLiteral("click"));
+    service.setAccent(true);
+    service.setSound(QStringLiteral("beep"));
+    // An unknown sound has no asset: with the accent on only the accent is sent, with it off
+    // there is nothing to send.
+    service.setSound(QStringLiteral("woodblock"));
+    service.setAccent(false);
+    EXPECT_EQ(generator.commands, (Commands{"setSounds click click", "setSounds click click_accent",
+                                            "setSounds beep deep", "setSounds none deep"}));
+}
+
+TEST_F(MetronomeServiceTest, TicksBecomeBeatsInTheBar) {
+    loadAndClear();
+    service.setBeatsPerMeasure(6);
+    generator.sendTick(0);  // stopped: ignored
+    EXPECT_TRUE(beats.empty());
+
+    service.start();
+    for (int tick : {6, 7, 11, 12, -1}) generator.sendTick(tick);
+    service.setAccent(true);
+    generator.sendTick(6);
+    generator.sendTick(7);
+    EXPECT_EQ(
+        beats,
+        (std::vector<std::pair<int, bool>>{
+            {0, false}, {1, false}, {5, false}, {0, false}, {5, false}, {0, true}, {1, false}}));
+    EXPECT_EQ(service.currentBeat(), 1);
+
+    service.stop();
+    EXPECT_EQ(service.currentBeat(), 0);
+    generator.sendTick(8);  // a late tick after stop
+    EXPECT_EQ(beats.size(), 7U);
+}
+
+TEST_F(MetronomeServiceTest, ApplyBpmRestartsARunningClick) {
+    loadAndClear();
+    service.applyBpm();  // stopped: tempo only
+    EXPECT_EQ(generator.commands, (Commands{"setTempo 120"}));
+
+    service.start();
+    generator.sendTick(2);
+    EXPECT_EQ(service.currentBeat(), 2);
+    generator.commands.clear();
+    service.setBpm(90);
+    service.applyBpm();
+    EXPECT_EQ(generator.commands, (Commands{"setTempo 90", "setTempo 90", "stop", "setVolume 100",
+                                            "setTempo 90", "setPan 0", "play"}));
+    EXPECT_TRUE(service.running());
+    EXPECT_EQ(service.currentBeat(), 0);
+}
+
+TEST_F(MetronomeServiceTest, ChannelSetsThePan) {
+    loadAndClear();
+    service.setChannel(OutputChannel::ch1);
+    service.setChannel(OutputChannel::ch2);
+    service.setChannel(OutputChannel::both);
+    EXPECT_EQ(generator.commands, (Commands{"setPan -1", "setPan 1", "setPan 0"}));
+}
+
+TEST_F(MetronomeServiceTest, SettingsWaitForTheGeneratorUntilItIsReady) {
+    service.setBpm(150);
+    service.setBeatsPerMeasure(6);
+    service.setAccent(true);
+    service.setSound(QStringLiteral("click"));
+    service.setVolume(0.5, 0.5);
+    service.setChannel(OutputChannel::ch1);
+    EXPECT_TRUE(generator.commands.empty());
+    service.loadSounds();
+    EXPECT_EQ(generator.commands,
+              (Commands{"initialise click click_accent tempo=300 vol=25 ticks=on beats=6 "
+                        "rate=44100",
+                        "setPan -1"}));
+}
+
+TEST_F(MetronomeServiceTest, DisposeReleasesTheGeneratorAndItsTicks) {
+    loadAndClear();
+    service.start();
+    generator.commands.clear();
+    service.dispose();
+    EXPECT_EQ(generator.commands, (Commands{"destroy"}));
+    EXPECT_FALSE(service.running());
+    EXPECT_FALSE(service.nativeReady());
+
+    service.start();  // waiting again: nothing sent, ticks no longer subscribed
+    generator.sendTick(1);
+    EXPECT_TRUE(beats.empty());
+    EXPECT_EQ(generator.commands.size(), 1U);
+}
+
+TEST_F(MetronomeServiceTest, InitialiseStartAndStopLogTheirErrors) {
+    // A failing set pan ends the initialise guard after the generator counts as ready, so start
+    // runs into it again.
+    for (const auto& [failOn, lines] :
+         {std::pair{"initialise", "[Metronome] Error initializing: device gone"},
+          {"setPan",
+           "[Metronome] Error initializing: device gone|[Metronome] Error starting: device gone"},
+          {"play", "[Metronome] Error starting: device gone"},
+          {"stop", "[Metronome] Error stopping: device gone"}}) {
+        RecordingGenerator failing;
+        failing.failOn = failOn;
+        MetronomeService s(&failing, nullptr);
+        LogCapture log;
+        s.loadSounds();
+        s.start();
+        s.stop();
+        EXPECT_EQ(log.lines().filter(QStringLiteral("Error")).join('|').toStdString(), lines)
+            << failOn;
+        EXPECT_TRUE(log.contains(QStringLiteral("[Metronome] Loaded (bpm=120")));
+    }
+}
+
+TEST_F(MetronomeServiceTest, SettersKeepTheirValuesAndStaySilentOnErrors) {
+    loadAndClear();
+    generator.failOn = "*";
+    LogCapture log;
+    service.setBpm(100);
+    service.applyBpm();
+    service.setBeatsPerMeasure(6);
+    service.setAccent(true);
+    service.setSound(QStringLiteral("click"));
+    service.setVolume(0.5, 1.0);
+    service.setChannel(OutputChannel::ch2);
+    service.dispose();
+    EXPECT_TRUE(log.lines().filter(QStringLiteral("[Metronome]")).isEmpty());
+    EXPECT_EQ(service.generatorTempo(), 200);
+    EXPECT_EQ(service.nativeVolume(), 50);
+    EXPECT_EQ(service.soundPaths().accent, QStringLiteral("assets/audio/click_accent.wav"));
+    EXPECT_EQ(service.startPan(), 1.0);
+    EXPECT_FALSE(service.nativeReady());
+}
+
+TEST_F(MetronomeServiceTest, MissingGeneratorIsReportedAndHarmless) {
+    LogCapture log;
+    MetronomeService orphan(nullptr, nullptr);
+    orphan.loadSounds();
+    orphan.start();
+    orphan.setBpm(100);
+    orphan.applyBpm();
+    orphan.stop();
+    orphan.dispose();
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("[Metronome] Error initializing: click generator unavailable")));
+    EXPECT_FALSE(orphan.nativeReady());
+}
+
+TEST_F(MetronomeServiceTest, AllFourSoundsAreShipped) {
+    for (const char* name : {"beep", "deep", "click", "click_accent"})
+        EXPECT_FALSE(shippedAsset(name).isEmpty()) << name;
+}
+
+}  // namespace
+}  // namespace velmora::test
