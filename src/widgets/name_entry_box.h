@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QLineEdit;
+
+namespace velmora {
+
+// The box the naming dialogs share: a red title, a one-line name field with the hint
+// "Nome da musica", optional muted detail lines, then "Cancelar" and "Salvar" side by side.
+// Confirming ("Salvar", or Enter in the field) hands the name without surrounding white space to
+// nameConfirmed; a blank name is ignored and the box stays as it is. Meant to sit in a
+// ModalOverlay, which holds the keys while it is open. UI thread only.
+class NameEntryBox : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 360;
+
+    QLineEdit* nameField() const { return m_field; }
+
+protected:
+    NameEntryBox(const QString& title, const QString& name, const QStringList& details,
+                 QWidget* parent);
+
+    virtual void nameConfirmed(const QString& name) = 0;
+    virtual void cancelled() = 0;
+
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void confirm();
+
+    QLineEdit* m_field;
+};
+
+}  // namespace velmora

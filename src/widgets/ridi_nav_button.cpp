@@ -1,0 +1,55 @@
+#include "widgets/ridi_nav_button.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+
+namespace velmora {
+namespace {
+constexpr QRgb kFaceTop = 0xFF303034;
+constexpr QRgb kFaceBottom = 0xFF242428;
+constexpr QRgb kFaceBorder = 0xFF444448;
+constexpr QRgb kFlatFace = 0xFF161618;
+constexpr QRgb kFlatBorder = 0xFF2A2A2E;
+constexpr QRgb kShadow = 0x99000000;
+constexpr QRgb kIcon = 0xFFE8DDD0;
+constexpr QRgb kIconDimmed = 0xFF444444;
+constexpr qreal kCornerRadius = 4.0;
+constexpr qreal kIconShare = 0.55;  // of the key's side
+}  // namespace
+
+RidiNavButton::RidiNavButton(BarIcon icon, bool enabled, std::function<void()> onTap,
+                             QWidget* parent)
+    : RidiNavButton(icon, enabled, std::move(onTap), kSide, parent) {}
+
+RidiNavButton::RidiNavButton(BarIcon icon, bool enabled, std::function<void()> onTap, int side,
+                             QWidget* parent)
+    : TappableWidget(std::move(onTap), parent), m_icon(icon) {
+    setFixedSize(side, side);
+    setEnabled(enabled);
+}
+
+void RidiNavButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF key = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -1.5);
+    if (isEnabled()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgba(kShadow));
+        painter.drawRoundedRect(key.translated(0, 1.0), kCornerRadius, kCornerRadius);
+        QLinearGradient face(key.topLeft(), key.bottomLeft());
+        face.setColorAt(0, QColor::fromRgba(kFaceTop));
+        face.setColorAt(1, QColor::fromRgba(kFaceBottom));
+        painter.setBrush(face);
+        painter.setPen(QPen(QColor::fromRgba(kFaceBorder), 1.0));
+    } else {
+        painter.setBrush(QColor::fromRgba(kFlatFace));
+        painter.setPen(QPen(QColor::fromRgba(kFlatBorder), 1.0));
+    }
+    painter.drawRoundedRect(key, kCornerRadius, kCornerRadius);
+    const qreal iconSide = width() * kIconShare;
+    const QRectF iconBox(key.center() - QPointF(iconSide / 2, iconSide / 2),
+                         QSizeF(iconSide, iconSide));
+    paintBarIcon(painter, m_icon, iconBox, QColor::fromRgba(isEnabled() ? kIcon : kIconDimmed));
+}
+
+}  // namespace velmora

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "widgets/tappable_widget.h"
+
+namespace velmora {
+
+// One song in the setlist strip: its name over its summary, each on one line and cut with an
+// ellipsis. The active song's card is highlighted, the others dimmed. At most 220 x 72; narrower
+// when its texts are short. Without a tap handler (edit mode) a click does nothing.
+class SongCard : public TappableWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMaxWidth = 220;
+    static constexpr int kHeight = 72;
+
+    SongCard(QString name, QString summary, bool active, std::function<void()> onTap,
+             QWidget* parent = nullptr);
+
+    QString name() const { return m_name; }
+    QString summary() const { return m_summary; }
+    bool isActive() const { return m_active; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_name;
+    QString m_summary;
+    bool m_active;
+};
+
+}  // namespace velmora

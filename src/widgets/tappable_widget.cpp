@@ -1,0 +1,36 @@
+#include "widgets/tappable_widget.h"
+
+#include <QMouseEvent>
+
+namespace velmora {
+
+TappableWidget::TappableWidget(std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent), m_onTap(std::move(onTap)) {
+    setFocusPolicy(Qt::NoFocus);
+    if (m_onTap) setCursor(Qt::PointingHandCursor);
+}
+
+void TappableWidget::mousePressEvent(QMouseEvent* event) {
+    if (!m_onTap || event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_pressed = true;
+    event->accept();
+}
+
+void TappableWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (!m_pressed || event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    m_pressed = false;
+    event->accept();
+    if (!rect().contains(event->position().toPoint())) return;
+    // The owner may rebuild its view inside the handler and schedule this widget for deletion;
+    // a copy keeps the handler alive until it returns.
+    const std::function<void()> onTap = m_onTap;
+    onTap();
+}
+
+}  // namespace velmora
