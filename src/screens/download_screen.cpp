@@ -1,17 +1,303 @@
 #include "screens/download_screen.h"
 
+#include <QFrame>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 #include "app/app_context.h"
+#include "app/velmora_theme.h"
+#include "build_settings.h"
+#include "platform/debug_log.h"
+#include "platform/display_fonts.h"
+#include "platform/path_provider.h"
+#include "platform/preferences_store.h"
+#include "services/notes_path_service.h"
+#include "widgets/linear_progress_bar.h"
 
 namespace velmora {
+namespace {
 
-DownloadScreen::DownloadScreen(AppContext&, std::function<void()> openHome, QWidget* parent)
-    : QWidget(parent), m_openHome(std::move(openHome)) {
+const QString kDownloadedFlag = QStringLiteral("notes_downloaded");
+const QString kSkippedFlag = QStringLiteral("notes_skipped");
+
+const QColor kErrorRed = QColor::fromRgba(0xFFEE3333);
+const QColor kDimmedText = QColor::fromRgba(0xFF666666);
+
+constexpr int kTitlePixelSize = 44;
+constexpr qreal kTitleLetterSpacing = 6;
+constexpr int kCaptionPixelSize = 14;
+constexpr int kBodyPixelSize = 15;
+constexpr int kFolderPixelSize = 12;
+constexpr int kColumnSpacing = 14;
+constexpr int kPagePadding = 24;
+constexpr int kColumnStretch = 8;
+
+QLabel* makeLabel(const QString& text, const QColor& color, int pixelSize, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+QString rgba(const QColor& color, int alpha) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(alpha);
+}
+
+}  // namespace
+
+DownloadScreen::DownloadScreen(AppContext& context, std::function<void()> openHome, QWidget* parent)
+    : QWidget(parent),
+      m_context(context),
+      m_openHome(std::move(openHome)),
+      m_settings(DownloadService::defaultSettings()) {
     setObjectName(QStringLiteral("DownloadScreen"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("DownloadScreen"), this), 0, Qt::AlignCenter);
+    if (const PathProvider* paths = context.pathProvider()) {
+        m_settings.tempFolder = paths->temporaryDirectory();
+    }
+
+    auto* column = new QWidget(this);
+    column->setMaximumWidth(kColumnMaxWidth);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kColumnSpacing);
+
+    auto* title = new QLabel(QStringLiteral("VELMORA"), column);
+    title->setObjectName(QStringLiteral("title"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setFont(DisplayFonts::display(kTitlePixelSize, QFont::Bold, kTitleLetterSpacing));
+    QPalette titlePalette = title->palette();
+    titlePalette.setColor(QPalette::WindowText, theme::kAccentRed);
+    title->setPalette(titlePalette);
+
+    auto* caption = makeLabel(QStringLiteral("by ") + QString::fromUtf8(build::kDeveloperName),
+                              theme::kSmallText, kCaptionPixelSize, column);
+    caption->setObjectName(QStringLiteral("caption"));
+    QFont captionFont = caption->font();
+    captionFont.setItalic(true);
+    caption->setFont(captionFont);
+
+    auto* explanation = makeLabel(
+        QStringLiteral("Na primeira execucao, os sons sao baixados uma vez e salvos no seu Mac."),
+        theme::kBodyText, kBodyPixelSize, column);
+    explanation->setObjectName(QStringLiteral("explanation"));
+
+    m_folderLine = makeLabel({}, kDimmedText, kFolderPixelSize, column);
+    m_folderLine->setObjectName(QStringLiteral("folderLine"));
+    m_folderLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    m_errorBox = new QFrame(column);
+    m_errorBox->setObjectName(QStringLiteral("errorBox"));
+    m_errorBox->setStyleSheet(QStringLiteral("#errorBox { background: %1; border: 1px solid %2; "
+                                             "border-radius: 8px; }")
+                                  .arg(rgba(kErrorRed, 28), rgba(kErrorRed, 110)));
+    auto* errorLayout = new QVBoxLayout(m_errorBox);
+    errorLayout->setContentsMargins(12, 10, 12, 10);
+    m_errorText = makeLabel({}, kErrorRed, kCaptionPixelSize, m_errorBox);
+    m_errorText->setObjectName(QStringLiteral("errorText"));
+    m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    errorLayout->addWidget(m_errorText);
+
+    m_progressBar = new LinearProgressBar(theme::kAccentRed, column);
+    m_progressBar->setObjectName(QStringLiteral("progressBar"));
+
+    m_mainButton = new QPushButton(column);
+    m_mainButton->setObjectName(QStringLiteral("mainButton"));
+    m_mainButton->setCursor(Qt::PointingHandCursor);
+    m_mainButton->setStyleSheet(
+        QStringLiteral(
+            "#mainButton { background: %1; color: white; border: none; border-radius: 8px;"
+            " padding: 12px 24px; font-size: 15px; font-weight: bold; }"
+            "#mainButton:hover { background: %2; }"
+            "#mainButton:disabled { background: %3; color: %4; }")
+            .arg(theme::kAccentRed.name(), theme::kAccentRed.lighter(115).name(),
+                 rgba(theme::kAccentRed, 80), theme::kSmallText.name()));
+    connect(m_mainButton, &QPushButton::clicked, this, &DownloadScreen::startAttempt);
+
+    m_skipButton = new QPushButton(QStringLiteral("Continuar sem sons"), column);
+    m_skipButton->setObjectName(QStringLiteral("skipButton"));
+    m_skipButton->setCursor(Qt::PointingHandCursor);
+    m_skipButton->setFlat(true);
+    m_skipButton->setStyleSheet(
+        QStringLiteral("#skipButton { color: %1; border: none; padding: 8px; font-size: 14px; }"
+                       "#skipButton:hover { color: %2; text-decoration: underline; }")
+            .arg(theme::kSmallText.name(), theme::kBodyText.name()));
+    connect(m_skipButton, &QPushButton::clicked, this, &DownloadScreen::skip);
+
+    layout->addWidget(title);
+    layout->addWidget(caption);
+    layout->addSpacing(kColumnSpacing);
+    layout->addWidget(explanation);
+    layout->addWidget(m_folderLine);
+    layout->addWidget(m_errorBox);
+    layout->addWidget(m_progressBar);
+    layout->addSpacing(kColumnSpacing / 2);
+    layout->addWidget(m_mainButton);
+    layout->addWidget(m_skipButton, 0, Qt::AlignHCenter);
+
+    // The column takes most of a row and is capped by its maximum width; the margins share
+    // whatever is left, which keeps it centred.
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(column, kColumnStretch);
+    row->addStretch(1);
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(kPagePadding, kPagePadding, kPagePadding, kPagePadding);
+    page->addStretch(1);
+    page->addLayout(row);
+    page->addStretch(1);
+
+    refresh();
+}
+
+DownloadScreen::~DownloadScreen() = default;
+
+void DownloadScreen::setDownloadSettings(DownloadService::Settings settings) {
+    m_settings = std::move(settings);
+}
+
+void DownloadScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_folderRequested) requestFolderPath();
+}
+
+void DownloadScreen::requestFolderPath() {
+    m_folderRequested = true;
+    struct Answer {
+        std::optional<QString> path;
+        QString error;
+    };
+    // A child of the screen: destroying the screen drops the answer.
+    auto* watcher = new QFutureWatcher<Answer>(this);
+    connect(watcher, &QFutureWatcher<Answer>::finished, this, [this, watcher] {
+        const Answer answer = watcher->result();
+        watcher->deleteLater();
+        if (!answer.path) {
+            // The folder line is simply not shown; the download creates the folder or fails.
+            logDebug(QStringLiteral("[Download] Could not get the notes folder: ") + answer.error);
+            return;
+        }
+        m_state.folderPath = answer.path;
+        refresh();
+    });
+    watcher->setFuture(QtConcurrent::run([]() -> Answer {
+        try {
+            return {getNotesDirectoryPath(), {}};
+        } catch (const std::exception& error) {
+            return {std::nullopt, QString::fromUtf8(error.what())};
+        }
+    }));
+}
+
+void DownloadScreen::startAttempt() {
+    if (m_state.downloading) return;
+    m_state.downloading = true;
+    m_state.error.reset();
+    m_state.progress = 0;
+    refresh();
+
+    releaseAttempt();
+    m_client = std::make_unique<QNetworkAccessManager>();
+    m_service = std::make_unique<DownloadService>(*m_client, m_settings);
+    // The service is owned by this screen and calls nothing once destroyed; the guards cover
+    // the screen being on its way out while a report is delivered.
+    const QPointer<DownloadScreen> self(this);
+    m_service->downloadAndExtract(
+        [self](const DownloadProgress& progress) {
+            if (self) self->applyProgress(progress);
+        },
+        [self](const std::optional<QString>& failure) {
+            if (self) self->finishAttempt(failure);
+        });
+}
+
+void DownloadScreen::applyProgress(const DownloadProgress& progress) {
+    if (progress.error) {
+        m_state.error = progress.error;
+    } else if (progress.done) {
+        m_state.progress = 1;
+    } else {
+        m_state.progress = progress.total >= 1 ? static_cast<double>(progress.received) /
+                                                     static_cast<double>(progress.total)
+                                               : 0;
+    }
+    refresh();
+}
+
+void DownloadScreen::finishAttempt(const std::optional<QString>& failure) {
+    releaseAttempt();
+    std::optional<QString> error = failure;
+    if (!error) {
+        QString storeError;
+        if (storeFlag(kDownloadedFlag, storeError)) {
+            if (m_openHome) m_openHome();
+            return;
+        }
+        error = storeError;
+    }
+    logDebug(QStringLiteral("[Download] Failed: ") + *error);
+    m_state.downloading = false;
+    m_state.error = error;
+    refresh();
+}
+
+void DownloadScreen::skip() {
+    if (m_state.downloading) return;
+    QString error;
+    if (!storeFlag(kSkippedFlag, error)) {
+        // Leaving without the flag would bring this screen back at every start.
+        logDebug(QStringLiteral("[Download] Could not store \"notes_skipped\": ") + error);
+        return;
+    }
+    if (m_openHome) m_openHome();
+}
+
+bool DownloadScreen::storeFlag(const QString& key, QString& error) {
+    PreferencesStore* store = m_context.preferences();
+    if (!store) {
+        error =
+            QStringLiteral("Nao foi possivel gravar as preferencias: armazenamento indisponivel");
+        return false;
+    }
+    return store->setBoolean(key, true, &error);
+}
+
+void DownloadScreen::releaseAttempt() {
+    // Called from inside the service's own handler: deleted once that call has returned.
+    if (m_service) m_service.release()->deleteLater();
+    if (m_client) m_client.release()->deleteLater();
+}
+
+void DownloadScreen::refresh() {
+    m_folderLine->setVisible(m_state.folderPath.has_value());
+    if (m_state.folderPath) m_folderLine->setText(QStringLiteral("Pasta: ") + *m_state.folderPath);
+
+    m_errorBox->setVisible(m_state.error.has_value());
+    m_errorText->setText(m_state.error.value_or(QString()));
+
+    m_progressBar->setVisible(m_state.downloading);
+    m_progressBar->setFraction(m_state.progress > 0 ? std::optional<double>(m_state.progress)
+                                                    : std::nullopt);
+
+    m_mainButton->setText(m_state.error ? QStringLiteral("Tentar novamente")
+                                        : QStringLiteral("Baixar sons"));
+    m_mainButton->setEnabled(!m_state.downloading);
+    m_skipButton->setVisible(!m_state.downloading);
 }
 
 }  // namespace velmora

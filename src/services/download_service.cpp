@@ -1,0 +1,259 @@
+#include "services/download_service.h"
+
+#include <QDir>
+#include <QFutureWatcher>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QtConcurrent>
+
+#include "build_settings.h"
+#include "services/library_unpacker.h"
+#include "services/notes_path_service.h"
+
+namespace velmora {
+namespace {
+
+constexpr int kFirstSuccessStatus = 200;
+constexpr int kLastSuccessStatus = 299;
+
+QString downloadFailure(const QString& detail) {
+    return QStringLiteral("Falha ao baixar os sons: %1").arg(detail);
+}
+
+// The announced size of the zip file; an encoded body's length is not the file's.
+qint64 announcedTotal(const QNetworkReply& reply) {
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity") return -1;
+    bool known = false;
+    const qint64 length = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    return known && length >= 0 ? length : -1;
+}
+
+std::optional<int> failedStatus(const QNetworkReply& reply) {
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) return std::nullopt;
+    const int code = status.toInt();
+    if (code >= kFirstSuccessStatus && code <= kLastSuccessStatus) return std::nullopt;
+    return code;
+}
+
+QString describeReplyFailure(const QNetworkReply& reply) {
+    if (const std::optional<int> status = failedStatus(reply)) {
+        const QString reason =
+            reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
+        const QString answer = reason.isEmpty() ? QString::number(*status)
+                                                : QStringLiteral("%1 %2").arg(*status).arg(reason);
+        return downloadFailure(QStringLiteral("o servidor respondeu %1").arg(answer));
+    }
+    return downloadFailure(reply.errorString());
+}
+
+QSslConfiguration verifyingTlsConfiguration(const QByteArray& extraCaPem) {
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    const QList<QSslCertificate> extra = QSslCertificate::fromData(extraCaPem, QSsl::Pem);
+    if (!extra.isEmpty()) {
+        // Adding certificates turns off the on-demand loading of the system's roots, so they
+        // are added explicitly to keep public servers trusted.
+        tls.addCaCertificates(QSslConfiguration::systemCaCertificates());
+        tls.addCaCertificates(extra);
+    }
+    return tls;
+}
+
+// Runs on a worker thread: everything after the download, up to deleting the zip file.
+std::optional<QString> unpackDownloadedLibrary(
+    const QString& zipPath, const std::shared_ptr<std::atomic<bool>>& cancelled) {
+    QString notesFolder;
+    try {
+        notesFolder = getNotesDirectory();
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    }
+    QFile zipFile(zipPath);
+    if (!zipFile.open(QIODevice::ReadOnly)) {
+        return QStringLiteral("Nao foi possivel ler o arquivo baixado %1: %2")
+            .arg(zipPath, zipFile.errorString());
+    }
+    const QByteArray zip = zipFile.readAll();
+    if (zipFile.error() != QFileDevice::NoError) {
+        return QStringLiteral("Nao foi possivel ler o arquivo baixado %1: %2")
+            .arg(zipPath, zipFile.errorString());
+    }
+    zipFile.close();
+    if (std::optional<QString> failure = LibraryUnpacker(notesFolder).unpack(zip, *cancelled)) {
+        return failure;
+    }
+    if (!zipFile.remove()) {
+        return QStringLiteral("Nao foi possivel apagar o arquivo temporario %1: %2")
+            .arg(zipPath, zipFile.errorString());
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+DownloadService::Settings DownloadService::defaultSettings() {
+    Settings settings;
+    settings.url = QUrl(
+        QStringLiteral("https://%1/%2").arg(QString::fromUtf8(build::kSoundLibraryHost), kZipName));
+    settings.extraCaPem = QByteArray(build::kExtraCaCertPem);
+    settings.tempFolder = QDir::tempPath();
+    return settings;
+}
+
+DownloadService::DownloadService(QNetworkAccessManager& client, Settings settings, QObject* parent)
+    : QObject(parent), m_client(client), m_settings(std::move(settings)) {
+    m_stallTimer.setSingleShot(true);
+    m_stallTimer.setInterval(m_settings.stallTimeoutMs);
+    connect(&m_stallTimer, &QTimer::timeout, this, [this] {
+        abortDownload(
+            downloadFailure(QStringLiteral("o servidor parou de enviar dados por mais de %1 s")
+                                .arg(m_settings.stallTimeoutMs / 1000.0)));
+    });
+}
+
+DownloadService::~DownloadService() {
+    m_cancelled->store(true);
+    m_onProgress = nullptr;
+    m_onComplete = nullptr;
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+    if (m_zipFile.isOpen()) {
+        m_zipFile.close();
+        m_zipFile.remove();
+    }
+}
+
+void DownloadService::downloadAndExtract(ProgressHandler onProgress, CompletionHandler onComplete) {
+    Q_ASSERT_X(!m_started, "DownloadService", "one run per object");
+    if (m_started) return;
+    m_started = true;
+    m_onProgress = std::move(onProgress);
+    m_onComplete = std::move(onComplete);
+    report({0, 0, false, std::nullopt});
+    QMetaObject::invokeMethod(this, &DownloadService::startDownload, Qt::QueuedConnection);
+}
+
+void DownloadService::startDownload() {
+    m_zipPath = QDir(m_settings.tempFolder).filePath(QString::fromLatin1(kZipName));
+    // Removed and created anew rather than truncated: in a shared temporary folder a link
+    // planted under this name must not redirect the write.
+    QFile::remove(m_zipPath);
+    m_zipFile.setFileName(m_zipPath);
+    if (!m_zipFile.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        failDownload(downloadFailure(QStringLiteral("nao foi possivel criar %1: %2")
+                                         .arg(m_zipPath, m_zipFile.errorString())));
+        return;
+    }
+
+    QNetworkRequest request(m_settings.url);
+    request.setSslConfiguration(verifyingTlsConfiguration(m_settings.extraCaPem));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    m_reply = m_client.get(request);
+    connect(m_reply, &QNetworkReply::readyRead, this, &DownloadService::readBody);
+    connect(m_reply, &QNetworkReply::finished, this, &DownloadService::finishDownload);
+    m_stallTimer.start();
+}
+
+void DownloadService::readBody() {
+    if (!m_reply) return;
+    m_stallTimer.start();
+    const QByteArray piece = m_reply->readAll();
+    // An error page is not the library: it is neither stored nor counted.
+    if (piece.isEmpty() || failedStatus(*m_reply)) return;
+    if (!m_total) m_total = announcedTotal(*m_reply);
+    if (m_zipFile.write(piece) != piece.size()) {
+        abortDownload(downloadFailure(QStringLiteral("nao foi possivel gravar %1: %2")
+                                          .arg(m_zipPath, m_zipFile.errorString())));
+        return;
+    }
+    m_received += piece.size();
+    report({m_received, *m_total, false, std::nullopt});
+}
+
+void DownloadService::abortDownload(const QString& failure) {
+    if (!m_reply || m_abortReason) return;
+    m_abortReason = failure;
+    // Aborting finishes the reply, and finishing reports the reason.
+    if (!m_reply->isFinished()) m_reply->abort();
+}
+
+void DownloadService::finishDownload() {
+    QNetworkReply* reply = m_reply.data();
+    if (!reply) return;
+    const bool answered =
+        !m_abortReason && reply->error() == QNetworkReply::NoError && !failedStatus(*reply);
+    if (answered) readBody();  // whatever arrived together with the end of the body
+    m_stallTimer.stop();
+    m_reply = nullptr;
+    reply->deleteLater();
+
+    if (m_abortReason) {
+        failDownload(*m_abortReason);
+        return;
+    }
+    if (!answered) {
+        failDownload(describeReplyFailure(*reply));
+        return;
+    }
+    const qint64 total = m_total.value_or(announcedTotal(*reply));
+    if (total >= 0 && m_received != total) {
+        failDownload(downloadFailure(QStringLiteral("a transferencia terminou antes do fim "
+                                                    "(%1 de %2 bytes)")
+                                         .arg(m_received)
+                                         .arg(total)));
+        return;
+    }
+    if (!m_zipFile.flush()) {
+        failDownload(downloadFailure(QStringLiteral("nao foi possivel gravar %1: %2")
+                                         .arg(m_zipPath, m_zipFile.errorString())));
+        return;
+    }
+    m_zipFile.close();
+    startUnpacking();
+}
+
+void DownloadService::failDownload(const QString& failure) {
+    // A partial or error body is of no use to a later run, which replaces the file anyway.
+    if (m_zipFile.isOpen()) m_zipFile.close();
+    QFile::remove(m_zipPath);
+    report({0, 0, true, failure});
+    complete(failure);
+}
+
+void DownloadService::startUnpacking() {
+    using Result = std::optional<QString>;
+    auto* watcher = new QFutureWatcher<Result>(this);
+    connect(watcher, &QFutureWatcher<Result>::finished, this, [this, watcher] {
+        const Result failure = watcher->result();
+        watcher->deleteLater();
+        if (failure) {
+            complete(failure);
+            return;
+        }
+        report({1, 1, true, std::nullopt});
+        complete(std::nullopt);
+    });
+    watcher->setFuture(QtConcurrent::run(unpackDownloadedLibrary, m_zipPath, m_cancelled));
+}
+
+void DownloadService::report(const DownloadProgress& progress) {
+    if (m_onProgress) m_onProgress(progress);
+}
+
+void DownloadService::complete(const std::optional<QString>& failure) {
+    // The handler may delete this object: nothing of it is touched afterwards.
+    CompletionHandler onComplete = std::exchange(m_onComplete, nullptr);
+    m_onProgress = nullptr;
+    if (onComplete) onComplete(failure);
+}
+
+}  // namespace velmora
