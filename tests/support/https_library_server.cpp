@@ -23,9 +23,9 @@ struct CertificatePair {
 
 CertificatePair makeCertificate(const QString& folder) {
     QProcess process;
-    process.start(QStringLiteral("sh"), {scriptPath("make_dev_cert.sh"), folder});
+    process.start(QStringLiteral("sh"), {scriptPath("make_dev_certificate.sh"), folder});
     process.waitForFinished(kStartTimeoutMs);
-    return {folder + "/dev-cert.pem", folder + "/dev-key.pem"};
+    return {folder + "/cert.pem", folder + "/key.pem"};
 }
 
 const QTemporaryDir& certificateFolder() {

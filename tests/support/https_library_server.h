@@ -11,7 +11,7 @@ namespace velmora::test {
 
 // The project's development HTTPS server (scripts/serve_library.py) on a free loopback port,
 // serving a private folder, for as long as the object lives. Its certificate is made once per
-// test program by scripts/make_dev_cert.sh.
+// test program by scripts/make_dev_certificate.sh.
 class HttpsLibraryServer {
   public:
     // `options` are the script's misbehaviour switches, e.g. {"--no-length"} or {"--status",
