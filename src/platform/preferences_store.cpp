@@ -1,25 +1,21 @@
 #include "platform/preferences_store.h"
 
-#include <QSettings>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
 #include <QStandardPaths>
+
+#include "platform/debug_log.h"
 
 namespace velmora {
 namespace {
 
 QString defaultStorePath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           "/Velmora/Velmora.conf";
-}
-
-QString describe(QSettings::Status status, const QString& path) {
-    switch (status) {
-        case QSettings::AccessError:
-            return QStringLiteral("Could not write the preferences file %1").arg(path);
-        case QSettings::FormatError:
-            return QStringLiteral("The preferences file %1 is damaged").arg(path);
-        case QSettings::NoError: break;
-    }
-    return {};
+           "/Velmora/preferences.json";
 }
 
 }  // namespace
@@ -27,21 +23,37 @@ QString describe(QSettings::Status status, const QString& path) {
 PreferencesStore::PreferencesStore(QString filePath, QObject* parent)
     : QObject(parent), m_filePath(filePath.isEmpty() ? defaultStorePath() : std::move(filePath)) {}
 
+PreferencesStore::ReadState PreferencesStore::read(QJsonObject& values, QString* problem) const {
+    if (!QFileInfo::exists(m_filePath)) return ReadState::missing;
+    QFile file(m_filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (problem) *problem = file.errorString();
+        return ReadState::unreadable;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        if (problem) *problem = parseError.errorString();
+        return ReadState::unreadable;
+    }
+    values = document.object();
+    return ReadState::ok;
+}
+
 std::optional<QString> PreferencesStore::text(const QString& key) const {
-    QSettings settings(m_filePath, QSettings::IniFormat);
-    const QVariant value = settings.value(key);
-    if (!value.isValid()) return std::nullopt;
+    QJsonObject values;
+    if (read(values) != ReadState::ok) return std::nullopt;
+    const QJsonValue value = values.value(key);
+    if (!value.isString()) return std::nullopt;
     return value.toString();
 }
 
 std::optional<bool> PreferencesStore::boolean(const QString& key) const {
-    QSettings settings(m_filePath, QSettings::IniFormat);
-    const QVariant value = settings.value(key);
-    if (!value.isValid()) return std::nullopt;
-    const QString text = value.toString();
-    if (text == QLatin1String("true")) return true;
-    if (text == QLatin1String("false")) return false;
-    return std::nullopt;
+    QJsonObject values;
+    if (read(values) != ReadState::ok) return std::nullopt;
+    const QJsonValue value = values.value(key);
+    if (!value.isBool()) return std::nullopt;
+    return value.toBool();
 }
 
 bool PreferencesStore::setText(const QString& key, const QString& value, QString* error) {
@@ -52,13 +64,34 @@ bool PreferencesStore::setBoolean(const QString& key, bool value, QString* error
     return write(key, value, error);
 }
 
-bool PreferencesStore::write(const QString& key, const QVariant& value, QString* error) {
-    QSettings settings(m_filePath, QSettings::IniFormat);
-    settings.setValue(key, value);
-    settings.sync();
-    if (settings.status() == QSettings::NoError) return true;
-    if (error) *error = describe(settings.status(), m_filePath);
-    return false;
+bool PreferencesStore::write(const QString& key, const QJsonValue& value, QString* error) {
+    QJsonObject values;
+    QString problem;
+    if (read(values, &problem) == ReadState::unreadable) {
+        // Keep what could not be read for a person to recover, instead of writing over it.
+        const QString aside = m_filePath + ".unreadable-" +
+                              QDateTime::currentDateTimeUtc().toString("yyyyMMddHHmmsszzz");
+        if (!QFile::rename(m_filePath, aside)) {
+            if (error) {
+                *error = QStringLiteral("The preferences file %1 cannot be read (%2) or moved aside")
+                             .arg(m_filePath, problem);
+            }
+            return false;
+        }
+        logDebug(QStringLiteral("[Preferences] Unreadable file moved to %1: %2").arg(aside, problem));
+    }
+    values.insert(key, value);
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(QJsonDocument(values).toJson(QJsonDocument::Compact)) < 0 || !file.commit()) {
+        if (error) {
+            *error = QStringLiteral("Could not write the preferences file %1: %2")
+                         .arg(m_filePath, file.errorString());
+        }
+        return false;
+    }
+    return true;
 }
 
 }  // namespace velmora

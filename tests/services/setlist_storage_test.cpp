@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "platform/preferences_store.h"
 #include "services/setlist_storage.h"
@@ -80,14 +81,48 @@ TEST_F(SetlistStorageTest, OlderStereoSongsLoadWithSplitChannels) {
 }
 
 TEST_F(SetlistStorageTest, SaveReportsAFailureWhenTheStoreCannotWrite) {
-    // A store whose path is a folder can never be written, whoever runs the test.
-    const QString folder = home.path() + "/a-folder.conf";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    PreferencesStore broken(folder);
+    // A store inside a "folder" that is a file can never be written, whoever runs the test.
+    QFile blocker(home.path() + "/not-a-folder");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    PreferencesStore broken(home.path() + "/not-a-folder/preferences.json");
     SetlistStorage failing(broken);
     QString error;
     EXPECT_FALSE(failing.save({song("a", "One")}, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST(PreferencesStoreTest, AnUnreadableFileIsMovedAsideNotOverwritten) {
+    test::TempHome home;
+    PreferencesStore store;
+    QDir().mkpath(QFileInfo(store.filePath()).absolutePath());
+    QFile damaged(store.filePath());
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("{\"pad_setlist\": \"[]\", broken");
+    damaged.close();
+
+    EXPECT_FALSE(store.text("pad_setlist").has_value());
+    EXPECT_FALSE(store.boolean("notes_skipped").has_value());
+    ASSERT_TRUE(store.setBoolean("notes_skipped", true));
+    EXPECT_EQ(store.boolean("notes_skipped"), true);
+    const QStringList aside = QDir(QFileInfo(store.filePath()).absolutePath())
+                                  .entryList({"preferences.json.unreadable-*"});
+    ASSERT_EQ(aside.size(), 1);
+}
+
+TEST(PreferencesStoreTest, ValuesOfAnotherTypeReadAsAbsent) {
+    test::TempHome home;
+    PreferencesStore store;
+    ASSERT_TRUE(store.setText("notes_skipped", "true"));
+    ASSERT_TRUE(store.setBoolean("pad_setlist", false));
+    EXPECT_FALSE(store.boolean("notes_skipped").has_value());
+    EXPECT_FALSE(store.text("pad_setlist").has_value());
 }
 
 }  // namespace
