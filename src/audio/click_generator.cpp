@@ -167,7 +167,9 @@ void ClickGenerator::deliverHeardTicks() {
     }
     const std::uint64_t heard = m_clock != nullptr ? m_clock->heardFramePosition()
                                                    : std::numeric_limits<std::uint64_t>::max();
-    while (!m_pendingTicks.empty() && m_pendingTicks.front().frame <= heard) {
+    // Strictly past: a clock that has not started reads 0, which must not release a click
+    // rendered at frame 0. The cost is one frame.
+    while (!m_pendingTicks.empty() && m_pendingTicks.front().frame < heard) {
         const TickRecord due = m_pendingTicks.front();
         m_pendingTicks.pop_front();
         // A handler may stop or restart the click; ticks of the run it ended are dropped.
@@ -181,7 +183,7 @@ void ClickGenerator::armTimer() {
         const std::uint64_t heard = m_clock->heardFramePosition();
         const std::uint64_t due = m_pendingTicks.front().frame;
         const std::uint32_t rate = std::max<std::uint32_t>(1, m_clock->sampleRate());
-        const std::uint64_t framesAhead = due > heard ? due - heard : 0;
+        const std::uint64_t framesAhead = due >= heard ? due - heard + 1 : 0;
         const auto msAhead = static_cast<std::int64_t>(framesAhead * 1000 / rate);
         interval = static_cast<int>(std::clamp<std::int64_t>(msAhead, 1, kPlayingPollMs));
     } else if (m_playIssued || !m_pendingTicks.empty()) {

@@ -28,13 +28,17 @@ class ClickGeneratorTicks : public ::testing::Test {
 TEST_F(ClickGeneratorTicks, TickWaitsUntilItsClickIsHeard) {
     generator.play();
     render.run(22050 + 512, 256);  // clicks at 0 and 22050 rendered
+    // A clock reading 0 has not started: even the click at frame 0 is not heard yet.
     clock.heard = 0;
     generator.deliverHeardTicks();
-    EXPECT_EQ(ticks, (std::vector<int>{0}));
-    clock.heard = 22049;
+    EXPECT_TRUE(ticks.empty());
+    clock.heard = 1;
     generator.deliverHeardTicks();
     EXPECT_EQ(ticks, (std::vector<int>{0}));
     clock.heard = 22050;
+    generator.deliverHeardTicks();
+    EXPECT_EQ(ticks, (std::vector<int>{0}));
+    clock.heard = 22051;
     generator.deliverHeardTicks();
     EXPECT_EQ(ticks, (std::vector<int>{0, 1}));
 }
@@ -66,7 +70,7 @@ TEST_F(ClickGeneratorTicks, TicksOffSendsNothing) {
 TEST_F(ClickGeneratorTicks, TimerDeliversWithoutBeingAsked) {
     generator.play();
     render.run(256, 256);
-    clock.heard = 256;
+    clock.heard = 1;
     // The event loop alone must bring the tick: the generator polls while it plays.
     QElapsedTimer waited;
     waited.start();
