@@ -8,6 +8,7 @@
 #include "app/plugin_registrant.h"
 #include "app/velmora_app.h"
 #include "app/velmora_theme.h"
+#include "app/widget_map_writer.h"
 #include "platform/display_fonts.h"
 #include "platform/window_manager.h"
 
@@ -43,6 +44,7 @@ VelmoraApp* startApplication(AppContext& context) {
         layout->setContentsMargins(0, 0, 0, 0);
     }
     view->layout()->addWidget(root);
+    WidgetMapWriter::startIfRequested();
     return root;
 }
 

@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""Checks the recording measurements on synthetic signals whose true figures are known, so a
+scenario that passes means the program behaved, not that the measuring was lenient."""
+
+import array
+import math
+import os
+import struct
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import audio_analysis as aa  # noqa: E402
+import sound_library  # noqa: E402
+
+RATE = 44100
+
+
+def tone(frequency, seconds, amplitude=0.5, envelope=None):
+    count = int(seconds * RATE)
+    omega = 2 * math.pi * frequency / RATE
+    return array.array("f", (amplitude * (envelope(n) if envelope else 1.0) * math.sin(omega * n)
+                             for n in range(count)))
+
+
+def ramp(start, length):
+    """Gain 1 until `start`, falling linearly to 0 over `length` samples, then 0."""
+    return lambda n: 1.0 if n < start else max(0.0, 1.0 - (n - start) / length)
+
+
+def mix(*signals):
+    length = max(len(s) for s in signals)
+    out = array.array("f", bytes(4 * length))
+    for signal in signals:
+        for i, v in enumerate(signal):
+            out[i] += v
+    return out
+
+
+class PitchTest(unittest.TestCase):
+    def test_every_library_key_is_named_with_its_frequency(self):
+        for key_id, cifra, frequency, _ in sound_library.KEYS:
+            with self.subTest(key=key_id):
+                samples = tone(frequency, 0.5)
+                measured, name, cents = aa.pitch_of(samples, RATE, 2000)
+                self.assertAlmostEqual(measured, frequency, delta=0.3)
+                self.assertEqual(name, cifra)
+                self.assertLess(abs(cents), 5)
+
+    def test_strongest_partial_wins_over_a_weaker_overtone(self):
+        samples = mix(tone(293.66, 0.5), tone(587.32, 0.5, amplitude=0.25))
+        self.assertAlmostEqual(aa.strongest_frequency(samples, 0, RATE), 293.66, delta=0.3)
+
+
+class CrossfadeTest(unittest.TestCase):
+    # (fade length ms, delay of the new tone after the fade begins ms, expected overlap range ms)
+    CASES = (
+        (350, 60, (270, 300)),     # the program's crossfade: under 350 ms
+        (450, 60, (370, 400)),     # too long a fade must show as more than 350 ms
+        (0, 0, (-30, 20)),         # a hard cut: the window's own width, no crossfade
+    )
+
+    def test_overlap_follows_the_fade(self):
+        switch = int(0.5 * RATE)
+        for fade_ms, delay_ms, (low, high) in self.CASES:
+            with self.subTest(fade=fade_ms):
+                fade = max(1, int(fade_ms * RATE / 1000))
+                onset = switch + int(delay_ms * RATE / 1000)
+                old = tone(440.0, 1.6, envelope=ramp(switch, fade))
+                new = tone(293.66, 1.6, envelope=lambda n: 1.0 if n >= onset else 0.0)
+                figures = aa.measure_crossfade(mix(old, new), RATE, 440.0, 293.66, int(0.1 * RATE),
+                                               int(1.6 * RATE))
+                self.assertGreaterEqual(figures["overlap_ms"], low)
+                self.assertLessEqual(figures["overlap_ms"], high)
+                self.assertAlmostEqual(figures["onset"], onset, delta=0.003 * RATE)
+                self.assertLess(figures["rise_ms"], 25)
+                self.assertLess(figures["old_residual_db"], -80)
+
+    def test_a_fade_in_shows_as_a_slow_rise(self):
+        onset = int(0.5 * RATE)
+        fade_in = int(0.2 * RATE)
+        old = tone(440.0, 1.6, envelope=ramp(onset, int(0.35 * RATE)))
+        new = tone(293.66, 1.6, envelope=lambda n: min(1.0, max(0.0, (n - onset) / fade_in)))
+        figures = aa.measure_crossfade(mix(old, new), RATE, 440.0, 293.66, int(0.1 * RATE),
+                                       int(1.6 * RATE))
+        self.assertGreater(figures["rise_ms"], 50)
+
+    def test_fade_out_length_and_end(self):
+        for fade_ms in (350, 500):
+            with self.subTest(fade=fade_ms):
+                start = int(0.4 * RATE)
+                fade = int(fade_ms * RATE / 1000)
+                samples = tone(329.63, 1.5, envelope=ramp(start, fade))
+                figures = aa.measure_fade_out(samples, RATE, 329.63, int(0.1 * RATE),
+                                              int(1.5 * RATE))
+                self.assertAlmostEqual(figures["fade_ms"], fade_ms, delta=10)
+                self.assertAlmostEqual(figures["start_sample"], start, delta=0.01 * RATE)
+                self.assertAlmostEqual(figures["end_sample"], start + fade, delta=0.01 * RATE)
+
+
+class ClickTest(unittest.TestCase):
+    CLICK = [0.0, 0.6, -0.5, 0.4, -0.3, 0.2, -0.1] * 30
+
+    def clicks(self, positions, seconds):
+        out = array.array("f", bytes(4 * int(seconds * RATE)))
+        for p in positions:
+            for i, v in enumerate(self.CLICK):
+                out[p + i] += v
+        return out
+
+    def test_intervals_are_exact_to_the_sample_even_under_a_pad(self):
+        positions = [1000 + k * 22050 for k in range(6)]
+        positions[3] += 66  # one click 1.5 ms late
+        with_pad = mix(self.clicks(positions, 3.0), tone(440.0, 3.0, amplitude=0.4))
+        for samples, pad in ((self.clicks(positions, 3.0), None), (with_pad, 440.0)):
+            with self.subTest(pad=pad):
+                onsets, intervals = aa.measure_clicks(samples, RATE, 0, len(samples), pad)
+                self.assertEqual(len(onsets), 6)
+                self.assertEqual([round(i, 2) for i in intervals],
+                                 [500.0, 500.0, 501.5, 498.5, 500.0])
+
+    def test_leaks_are_measured_in_db(self):
+        positions = [1000 + k * 22050 for k in range(4)]
+        left = self.clicks(positions, 2.0)
+        pad = tone(392.0, 2.0)
+        right_clean = pad
+        right_leaky = mix(pad, array.array("f", (v * 10 ** (-70 / 20) for v in left)))
+        onsets, _ = aa.measure_clicks(left, RATE, 0, len(left))
+        self.assertTrue(math.isinf(aa.click_leak_db(left, array.array("f", bytes(len(left) * 4)),
+                                                    onsets, RATE)))
+        self.assertGreater(aa.click_leak_db(left, right_clean, onsets, RATE, 392.0), 90)
+        self.assertAlmostEqual(aa.click_leak_db(left, right_leaky, onsets, RATE, 392.0), 70,
+                               delta=1.5)
+        windows = [o + 4000 for o in onsets]
+        leak, level = aa.tone_leak_db(pad, mix(left, tone(392.0, 2.0, amplitude=0.5e-3)), RATE,
+                                      392.0, windows)
+        self.assertAlmostEqual(leak, 60, delta=0.5)
+        self.assertAlmostEqual(level, 0.5, delta=0.01)
+
+
+class WavTest(unittest.TestCase):
+    def write(self, tag, bits, payload, data_size):
+        handle, path = tempfile.mkstemp(suffix=".wav")
+        self.addCleanup(os.remove, path)
+        header = b"RIFF" + struct.pack("<I", 0) + b"WAVE" + b"fmt " + struct.pack(
+            "<IHHIIHH", 16, tag, 2, RATE, RATE * 2 * bits // 8, 2 * bits // 8, bits)
+        with os.fdopen(handle, "wb") as out:
+            out.write(header + b"data" + struct.pack("<I", data_size) + payload)
+        return path
+
+    def test_float_and_int16_with_unfinished_header(self):
+        floats = array.array("f", [0.5, -0.25, 0.125, 1.0])
+        ints = array.array("h", [16384, -8192, 4096, 32767])
+        for tag, bits, payload in ((3, 32, floats.tobytes()), (1, 16, ints.tobytes())):
+            with self.subTest(bits=bits):
+                recording = aa.read_wav(self.write(tag, bits, payload, 0))
+                self.assertEqual(recording.rate, RATE)
+                self.assertEqual([round(v, 3) for v in recording.left], [0.5, 0.125])
+                self.assertEqual([round(v, 3) for v in recording.right], [-0.25, 1.0])
+
+
+if __name__ == "__main__":
+    unittest.main()

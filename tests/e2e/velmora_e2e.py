@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""Runs one end-to-end scenario against the real Velmora program.
+
+    velmora_e2e.py --velmora PATH --scenario NAME --work-dir DIR
+                   [--ca-cert PEM --tls-key PEM --library-host localhost:PORT]
+
+Exit status: 0 passed, 1 failed, 77 skipped (the reason is printed). Everything the run leaves
+behind (screenshots, recordings, logs, the private HOME) stays in DIR for inspection.
+"""
+
+import argparse
+import os
+import signal
+import sys
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import scenarios  # noqa: E402
+from session import Skipped, StepFailed, missing_packages  # noqa: E402
+
+SKIP_EXIT = 77
+
+
+class Interrupted(BaseException):
+    pass
+
+
+def _interrupt(signum, frame):
+    raise Interrupted("stopped by %s" % signal.Signals(signum).name)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--velmora", required=True, help="the Velmora executable")
+    parser.add_argument("--scenario", required=True, choices=sorted(scenarios.SCENARIOS))
+    parser.add_argument("--work-dir", required=True)
+    parser.add_argument("--ca-cert", default="", help="certificate the build trusts")
+    parser.add_argument("--tls-key", default="", help="private key of that certificate")
+    parser.add_argument("--library-host", default="", help="sound library host of the build")
+    parser.add_argument("--server", default="", help="HTTPS server script for the library")
+    parser.add_argument("--timeout", type=int, default=240,
+                        help="seconds before the run gives up and cleans up")
+    options = parser.parse_args()
+
+    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGALRM):
+        signal.signal(signum, _interrupt)
+    # Below the CTest limit, so the run still cleans up after itself when it hangs.
+    signal.alarm(options.timeout)
+
+    missing = missing_packages()
+    if missing:
+        print("FAILED %s: this machine lacks %s (apt-get install %s)"
+              % (options.scenario, ", ".join(missing), " ".join(missing)))
+        return 1
+
+    started = time.monotonic()
+    context = scenarios.Context(options)
+    try:
+        scenarios.SCENARIOS[options.scenario](context)
+    except Skipped as reason:
+        print("SKIPPED %s: %s" % (options.scenario, reason))
+        return SKIP_EXIT
+    except StepFailed as failure:
+        print("FAILED %s: %s" % (options.scenario, failure))
+        return 1
+    except Interrupted as reason:
+        print("FAILED %s: %s (after %.0f s)" % (options.scenario, reason,
+                                                time.monotonic() - started))
+        return 1
+    except Exception:
+        traceback.print_exc()
+        print("FAILED %s: error in the driver" % options.scenario)
+        return 1
+    finally:
+        signal.alarm(0)
+    print("PASSED %s in %.1f s" % (options.scenario, time.monotonic() - started))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
