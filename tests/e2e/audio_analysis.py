@@ -102,6 +102,10 @@ def format_db(value):
     return "inf (digital silence)" if math.isinf(value) else "%.1f dB" % value
 
 
+def format_dbfs(value):
+    return "digital silence" if math.isinf(value) else "%.1f dBFS" % value
+
+
 def _blackman_harris(length):
     a0, a1, a2, a3 = 0.35875, 0.48829, 0.14128, 0.01168
     step = 2.0 * math.pi / (length - 1)

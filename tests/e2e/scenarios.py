@@ -7,7 +7,9 @@ import re
 import socket
 import sys
 
+import audio_analysis as aa
 import sound_library
+from home_controls import HomeScreen, wait_stored_songs
 from session import Session, Skipped, StepFailed, wait_until
 from velmora_app import VelmoraApp
 
@@ -158,6 +160,297 @@ def first_start(context):
         app.close_window()
 
 
+# ---- shared by the sound scenarios ------------------------------------------------------------
+
+KEY_IDS = [k[0] for k in sound_library.KEYS]
+# Levels and ratios a user would call silent or separate.
+SILENCE_DBFS = -80.0
+SEPARATION_DB = 60.0
+CLICK_TOLERANCE_MS = 1.0
+PITCH_TOLERANCE_CENTS = 10.0
+CROSSFADE_LIMIT_MS = 350.0
+
+
+def start_with_library(context, session):
+    """Starts the program with the test library already in the notes folder."""
+    notes, _ = context.library()
+    sound_library.install(notes, session.home)
+    app = context.start(session)
+    home = HomeScreen(app)
+    home.wait_ready()
+    return app, home
+
+
+def cents_off(measured, expected):
+    return 1200.0 * aa.math.log2(measured / expected)
+
+
+def first_onset(recording, channel, frequency, after_seconds):
+    """Seconds at which `frequency` first reaches half its final level after `after_seconds`."""
+    samples = recording.channel(channel)
+    start = recording.index(after_seconds)
+    envelope = aa.tone_envelope(samples, frequency, recording.rate, start,
+                                min(len(samples), start + recording.rate * 2), recording.rate // 200)
+    steady = max((v for _, v in envelope), default=0.0)
+    if steady <= 0:
+        return None
+    onset = aa.first_crossing(envelope, 0.5 * steady, rising=True, after=start)
+    return None if onset is None else onset / recording.rate
+
+
+def check_pitch(context, recording, channel, key_id, start_seconds, label):
+    frequency, name, _ = aa.pitch_of(recording.channel(channel), recording.rate,
+                                     recording.index(start_seconds))
+    expected = sound_library.frequency_of(key_id)
+    off = cents_off(frequency, expected)
+    context.figure("%s pitch (%s)" % (label, channel),
+                   "%.2f Hz = %s %+.1f cents from the key" % (frequency, name, off))
+    expect(name == sound_library.cifra_of(key_id) and abs(off) <= PITCH_TOLERANCE_CENTS,
+           "%s: key %s expected (%.2f Hz), heard %.2f Hz (%s)"
+           % (label, key_id, expected, frequency, name))
+
+
+# ---- 2. key pads ------------------------------------------------------------------------------
+
+def pad_keys(context):
+    with context.session() as session:
+        recorder = session.record("pads")
+        app, home = start_with_library(context, session)
+        hold = 1.2
+        marks = []
+        for index, key_id in enumerate(KEY_IDS):
+            home.click_pad(index)
+            marks.append(recorder.mark())
+            app.pause(hold)
+        session.screenshot("last-key-lit")
+        # A wide jump (B down to D) so the two tones stay apart in the analysis.
+        switch_index = KEY_IDS.index("D")
+        home.click_pad(switch_index)
+        switch_mark = recorder.mark()
+        app.pause(1.5)
+        home.click_pad(switch_index)
+        stop_mark = recorder.mark()
+        app.pause(1.5)
+        session.screenshot("after-stop")
+        recording = aa.read_wav(recorder.stop())
+        app.close_window()
+
+    onset = first_onset(recording, "left", sound_library.frequency_of(KEY_IDS[0]), marks[0] - 0.2)
+    expect(onset is not None, "nothing was heard after the first key pad was clicked")
+    latency = onset - marks[0]
+    context.figure("first key heard after the click", "%.0f ms" % (1000 * latency))
+    expect(latency < 0.5, "the first key took %.0f ms to sound" % (1000 * latency))
+
+    for key_id, mark in zip(KEY_IDS, marks):
+        for channel in ("left", "right"):
+            check_pitch(context, recording, channel, key_id, mark + latency + 0.4, "key " + key_id)
+
+    old, new = sound_library.frequency_of("B"), sound_library.frequency_of("D")
+    fade = aa.measure_crossfade(recording.left, recording.rate, old, new,
+                                recording.index(switch_mark - 0.3),
+                                recording.index(switch_mark + 1.4))
+    expect(fade is not None, "no change from key B to key D was heard")
+    context.figure("crossfade B -> D, both audible", "%.0f ms (limit %.0f ms)"
+                   % (fade["overlap_ms"], CROSSFADE_LIMIT_MS))
+    context.figure("crossfade B -> D, new key at full level", "%.0f ms after its onset"
+                   % fade["rise_ms"])
+    context.figure("crossfade B -> D, old key afterwards", "%.1f dB" % fade["old_residual_db"])
+    expect(30 < fade["overlap_ms"] < CROSSFADE_LIMIT_MS,
+           "both keys audible for %.0f ms, expected a crossfade under %.0f ms"
+           % (fade["overlap_ms"], CROSSFADE_LIMIT_MS))
+    expect(fade["rise_ms"] < 30, "the new key took %.0f ms to reach its level" % fade["rise_ms"])
+    expect(fade["old_residual_db"] < -60, "the old key is still heard at %.1f dB"
+           % fade["old_residual_db"])
+
+    out = aa.measure_fade_out(recording.left, recording.rate, new,
+                              recording.index(stop_mark - 0.3), recording.index(stop_mark + 1.4))
+    expect(out is not None, "the lit key did not fade out")
+    after = aa.silence_db(recording, int(out["end_sample"] + 0.05 * recording.rate),
+                          recording.index(stop_mark + 1.4))
+    context.figure("fade-out of the lit key", "%.0f ms" % out["fade_ms"])
+    context.figure("level after the fade-out", aa.format_dbfs(after))
+    expect(300 <= out["fade_ms"] <= 400, "fade-out of %.0f ms, expected 350" % out["fade_ms"])
+    expect(after < SILENCE_DBFS, "not silent after the fade-out: %.1f dBFS" % after)
+
+
+# ---- 3. output channels -------------------------------------------------------------------------
+
+def check_routing(context, recording, label, start, end, key_id, pad_channels, bpm, click_channel):
+    """Checks one stretch of sound: which channels carry the pad and the click, and the tempo.
+
+    pad_channels: "left", "right" or "both"; click_channel: "left", "right" or None (no click).
+    Where the click is on, it never shares a channel with the pad in these scenarios, so each is
+    measured alone and the other channel shows what leaks across.
+    """
+    rate = recording.rate
+    frequency = sound_library.frequency_of(key_id)
+    first, last = recording.index(start), recording.index(end)
+    sides = ("left", "right")
+    pad_sides = sides if pad_channels == "both" else (pad_channels,)
+    for side in pad_sides:
+        check_pitch(context, recording, side, key_id, start, label)
+
+    if click_channel is None:
+        for side in sides:
+            onsets, _ = aa.measure_clicks(recording.channel(side), rate, first, last, frequency)
+            expect(not onsets, "%s: clicks on the %s channel although the click is off"
+                   % (label, side))
+        context.figure("%s click" % label, "none on either channel")
+    else:
+        clicks = recording.channel(click_channel)
+        onsets, intervals = aa.measure_clicks(clicks, rate, first, last)
+        expected = 60000.0 / bpm
+        expect(len(onsets) >= 4, "%s: %d clicks on the %s channel in %.1f s"
+               % (label, len(onsets), click_channel, end - start))
+        error = max(abs(i - expected) for i in intervals)
+        context.figure("%s click interval (%s)" % (label, click_channel),
+                       "%d clicks, %.3f to %.3f ms, worst error %.3f ms (expected %.3f)"
+                       % (len(onsets), min(intervals), max(intervals), error, expected))
+        expect(error <= CLICK_TOLERANCE_MS, "%s: click intervals off by up to %.3f ms"
+               % (label, error))
+        other = "right" if click_channel == "left" else "left"
+        leak = aa.click_leak_db(clicks, recording.channel(other), onsets, rate, frequency)
+        context.figure("%s click separation %s -> %s" % (label, click_channel, other),
+                       aa.format_db(leak))
+        expect(leak >= SEPARATION_DB, "%s: the click is heard on the %s channel only %.1f dB down"
+               % (label, other, leak))
+
+    if pad_channels != "both":
+        other = "right" if pad_channels == "left" else "left"
+        # Between the clicks, so only the pad tone itself is compared.
+        step = int(0.25 * rate)
+        windows = list(range(first, last - 8192, step))
+        if click_channel is not None:
+            windows = [o + int(0.1 * rate) for o in onsets if o + int(0.1 * rate) + 8192 < last]
+        leak, _ = aa.tone_leak_db(recording.channel(pad_channels), recording.channel(other), rate,
+                                  frequency, windows)
+        context.figure("%s pad separation %s -> %s" % (label, pad_channels, other),
+                       aa.format_db(leak))
+        expect(leak >= SEPARATION_DB, "%s: the pad is heard on the %s channel only %.1f dB down"
+               % (label, other, leak))
+
+
+def channel_routing(context):
+    key_id, bpm = "A", 120
+    with context.session() as session:
+        recorder = session.record("routing")
+        app, home = start_with_library(context, session)
+        home.route("PAD", "ch2")
+        home.route("MET", "ch1")
+        home.set_tempo(bpm)
+        home.click_pad(KEY_IDS.index(key_id))
+        app.pause(0.5)
+        app.key("space")
+        start = recorder.mark()
+        app.pause(6.5)
+        session.screenshot("click-left-pad-right")
+        recording = aa.read_wav(recorder.stop())
+        app.close_window()
+    check_routing(context, recording, "MET CH 1 / PAD CH 2", start + 0.8, start + 6.3, key_id,
+                  "right", bpm, "left")
+
+
+# ---- 4. setlist recall, 5. restart ----------------------------------------------------------------
+
+SONGS = (
+    # name, key, tempo, MET channel, PAD channel, click on
+    ("Abertura", "D", 90, "ch1", "ch2", True),
+    ("Ministracao", "G", 140, "both", "both", False),
+    ("Final", "Bb", 100, "ch2", "ch1", True),
+)
+SIDE = {"ch1": "left", "ch2": "right", "both": "both"}
+
+
+def check_song(context, recording, song, start, end):
+    name, key_id, bpm, met, pad, click_on = song
+    check_routing(context, recording, name, start, end, key_id, SIDE[pad], bpm,
+                  SIDE[met] if click_on else None)
+
+
+def setlist_recall(context):
+    with context.session() as session:
+        recorder = session.record("setlist")
+        app, home = start_with_library(context, session)
+        click_running = False
+        for name, key_id, bpm, met, pad, click_on in SONGS:
+            home.set_tempo(bpm)
+            home.route("MET", met)
+            home.route("PAD", pad)
+            home.click_pad(KEY_IDS.index(key_id))
+            if click_on != click_running:
+                app.key("space")
+                click_running = click_on
+            app.pause(0.5)
+            home.save_song(name)
+        stored = home_stored(session)
+        context.log("three songs saved; the last one is active")
+
+        app.key("Escape")
+        app.pause(1.0)
+        # Every song recalled at least once: Left twice from the last, then Right twice.
+        visits = []
+        for key, position, hold in (("Left", 1, 3.0), ("Left", 0, 3.5), ("Right", 1, 3.0),
+                                    ("Right", 2, 3.5)):
+            app.key(key)
+            visits.append((SONGS[position], recorder.mark(), hold))
+            app.pause(hold)
+            expect(home.tempo_shown() == str(SONGS[position][2]),
+                   "after %s the tempo shows %s, expected %d"
+                   % (key, home.tempo_shown(), SONGS[position][2]))
+        session.screenshot("last-song-recalled")
+        app.key("Escape")
+        escape = recorder.mark()
+        app.pause(2.0)
+        recording = aa.read_wav(recorder.stop())
+
+        for song, mark, hold in visits:
+            check_song(context, recording, song, mark + 1.0, mark + hold - 0.1)
+        quiet = aa.silence_db(recording, recording.index(escape + 0.8),
+                              recording.index(escape + 1.9))
+        context.figure("after Escape", aa.format_dbfs(quiet))
+        expect(quiet < SILENCE_DBFS, "Escape left sound at %.1f dBFS" % quiet)
+
+        # ---- the program closed and started again -------------------------------------------
+        code = app.close_window()
+        expect(code == 0, "Velmora ended with status %s when its window was closed" % code)
+        recorder = session.record("restart")
+        app = VelmoraApp(session, context.options.velmora, name="velmora-again")
+        app.wait_window()
+        home = HomeScreen(app)
+        seen = set()
+
+        def main_screen():
+            current = app.widget_map()
+            if current is None:
+                return None
+            seen.update(w.get("name") for w in current.widgets if w.get("name") in
+                        ("DownloadScreen", "HomeScreen"))
+            return current.first(name="HomeScreen")
+
+        app.wait_map(lambda m: main_screen(), 30, "the main screen")
+        expect("DownloadScreen" not in seen, "the download screen was shown on the second start")
+        expect(home.blessing_shown(), "the greeting was not shown on the second start")
+        session.screenshot("second-start")
+        home.wait_ready()
+        expect(len(home.song_cards()) == len(SONGS), "%d songs in the setlist after the restart"
+               % len(home.song_cards()))
+        expect(home_stored(session) == stored, "the stored setlist changed across the restart")
+        context.log("second start: main screen, greeting, setlist of %d songs" % len(SONGS))
+        home.select_song(0)
+        mark = recorder.mark()
+        app.pause(3.5)
+        recording = aa.read_wav(recorder.stop())
+        app.close_window()
+    check_song(context, recording, SONGS[0], mark + 1.0, mark + 3.4)
+
+
+def home_stored(session):
+    return wait_stored_songs(session, [song[0] for song in SONGS])
+
+
 SCENARIOS = {
     "first_start": first_start,
+    "pad_keys": pad_keys,
+    "channel_routing": channel_routing,
+    "setlist_recall": setlist_recall,
 }

@@ -1,0 +1,138 @@
+"""What a musician does on the main screen, expressed as clicks and keys on its controls."""
+
+import configparser
+import os
+
+from session import Skipped, StepFailed, wait_until
+
+PAD_COUNT = 12
+CHANNEL_LABELS = {"both": "L+R", "ch1": "CH 1", "ch2": "CH 2"}
+
+
+def missing(what):
+    """A control the scenario needs is not on screen: the feature has not been built yet."""
+    raise Skipped("%s is not on the main screen yet" % what)
+
+
+class HomeScreen:
+    def __init__(self, app):
+        self.app = app
+
+    def wait_ready(self, timeout=30):
+        """Waits for the main screen with its key pads, and answers the greeting if it comes."""
+        self.app.wait_widget(name="HomeScreen", timeout=timeout)
+        try:
+            self.app.wait_map(lambda m: len(m.find(cls="RidiPad")) >= PAD_COUNT, 10,
+                              "the key pads")
+        except StepFailed:
+            missing("the pad panel")
+        self.dismiss_blessing()
+        self.app.focus()
+        self.give_focus_to_screen()
+
+    def blessing_shown(self, timeout=10):
+        try:
+            self.app.wait_widget(name="BlessingDialog", timeout=timeout)
+            return True
+        except StepFailed:
+            return False
+
+    def dismiss_blessing(self, timeout=5):
+        if not self.blessing_shown(timeout):
+            return False
+        self.app.click_widget(text="AINDA NÃO")
+        self.app.click_widget(text="FECHAR")
+        self.app.wait_map(lambda m: not m.find(name="BlessingDialog", clickable=False), 10,
+                          "the greeting to close")
+        return True
+
+    def give_focus_to_screen(self):
+        """A click on an unused spot of the header hands the keys back to the screen."""
+        header = self.app.widget_map().first(cls="HomeHeader", clickable=False)
+        if header is None:
+            missing("the header")
+        self.app.click_at(header["x"] + header["w"] // 2, header["y"] + header["h"] // 2)
+
+    # ---- pads -------------------------------------------------------------------------------
+
+    def pads(self):
+        return self.app.widget_map().find(cls="RidiPad")
+
+    def click_pad(self, index):
+        pads = self.pads()
+        if len(pads) <= index:
+            raise StepFailed("only %d key pads on screen" % len(pads))
+        self.app.click(pads[index])
+
+    # ---- metronome --------------------------------------------------------------------------
+
+    def set_tempo(self, bpm):
+        field = self.app.widget_map().first(cls="QLineEdit", under="MetronomePanel")
+        if field is None:
+            missing("the tempo field")
+        self.app.click(field)
+        self.app.key("ctrl+a")
+        self.app.type_text(str(bpm))
+        self.app.wait_map(lambda m: (m.first(cls="QLineEdit", under="MetronomePanel") or {})
+                          .get("text") == str(bpm), 5, "the tempo field to show %d" % bpm)
+        self.give_focus_to_screen()
+
+    def tempo_shown(self):
+        field = self.app.widget_map().first(cls="QLineEdit", under="MetronomePanel")
+        return field.get("text") if field else None
+
+    # ---- mixer ------------------------------------------------------------------------------
+
+    def route(self, selector, channel):
+        """Clicks the segment of `channel` in the "MET" or "PAD" output-channel selector."""
+        selectors = self.app.widget_map().find(cls="ChannelSelector")
+        if len(selectors) < 2:
+            missing("the output-channel section")
+        owner = selectors[0] if selector == "MET" else selectors[1]
+        segment = next((w for w in self.app.widget_map().find(text=CHANNEL_LABELS[channel])
+                        if owner["x"] <= w["x"] < owner["x"] + owner["w"] and
+                        owner["y"] <= w["y"] < owner["y"] + owner["h"]), None)
+        if segment is None:
+            missing("the %s segment of the %s selector" % (CHANNEL_LABELS[channel], selector))
+        self.app.click(segment)
+
+    # ---- setlist ----------------------------------------------------------------------------
+
+    def song_cards(self):
+        return self.app.widget_map().find(name="songCard")
+
+    def save_song(self, name):
+        before = len(self.song_cards())
+        add = self.app.widget_map().first(name="addButton")
+        if add is None:
+            missing("the setlist bar")
+        self.app.click(add)
+        self.app.click_widget(name="nameField", under="SaveSongModal")
+        self.app.type_text(name)
+        self.app.key("Return")
+        self.app.wait_map(lambda m: not m.find(name="SaveSongModal", clickable=False)
+                          and len(m.find(name="songCard")) == before + 1, 10,
+                          "the song %r in the setlist" % name)
+        self.give_focus_to_screen()
+
+    def select_song(self, position):
+        self.app.click(self.song_cards()[position])
+
+
+def stored_setlist(session):
+    """The stored setlist as the preferences file holds it (raw text), or None."""
+    parser = configparser.RawConfigParser()
+    parser.optionxform = str
+    parser.read(os.path.join(session.config_home, "Velmora", "Velmora.conf"), encoding="utf-8")
+    if not parser.has_option("General", "pad_setlist"):
+        return None
+    return parser.get("General", "pad_setlist")
+
+
+def wait_stored_songs(session, names, timeout=10):
+    """Waits until the stored setlist names every song of `names`; returns its raw text."""
+    def stored():
+        text = stored_setlist(session)
+        return text if text and all(name in text for name in names) else None
+
+    return wait_until(stored, timeout, "the songs %s in the stored setlist" % ", ".join(names))
