@@ -13,9 +13,6 @@ from home_controls import HomeScreen, wait_stored_songs
 from session import Session, Skipped, StepFailed, wait_until
 from velmora_app import VelmoraApp
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-
-
 class Context:
     def __init__(self, options):
         self.options = options
@@ -90,9 +87,9 @@ def _library_endpoint(options):
 
 
 def _start_library_server(context, session, port, cert, key, archive_dir):
-    server = context.options.server or os.path.join(HERE, "library_server.py")
-    child = session.spawn("library-server", [sys.executable, server, "--dir", archive_dir,
-                                             "--cert", cert, "--key", key, "--port", str(port)])
+    child = session.spawn("library-server", [sys.executable, context.options.server, "--verbose",
+                                             "--dir", archive_dir, "--cert", cert, "--key", key,
+                                             "--port", str(port)])
 
     def listening():
         if child.poll() is not None:
@@ -140,7 +137,8 @@ def first_start(context):
         context.log("after \"Baixar sons\" the main screen is shown")
 
         with open(server.log_path, errors="replace") as source:
-            requests = [line for line in source if "GET /notes-data.zip" in line]
+            requests = [line for line in source if "GET /notes-data.zip" in line and
+                        '" 200 ' in line]
         expect(requests, "the server saw no request for /notes-data.zip")
         context.figure("library archive served", "%d bytes" % os.path.getsize(archive))
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs one end-to-end scenario against the real Velmora program.
 
-    velmora_e2e.py --velmora PATH --scenario NAME --work-dir DIR
+    velmora_e2e.py --velmora PATH --scenario NAME --work-dir DIR --server serve_library.py
                    [--ca-cert PEM --tls-key PEM --library-host localhost:PORT]
 
 Exit status: 0 passed, 1 failed, 77 skipped (the reason is printed). Everything the run leaves
@@ -39,7 +39,7 @@ def main():
     parser.add_argument("--ca-cert", default="", help="certificate the build trusts")
     parser.add_argument("--tls-key", default="", help="private key of that certificate")
     parser.add_argument("--library-host", default="", help="sound library host of the build")
-    parser.add_argument("--server", default="", help="HTTPS server script for the library")
+    parser.add_argument("--server", required=True, help="HTTPS server script for the library")
     parser.add_argument("--timeout", type=int, default=240,
                         help="seconds before the run gives up and cleans up")
     options = parser.parse_args()
