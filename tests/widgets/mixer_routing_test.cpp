@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "widgets/channel_routing_section.h"
+#include "widgets/channel_selector.h"
+
+namespace velmora {
+namespace {
+
+// Every field away from its default, so a report that resets or drops one shows.
+AppConfig unusualConfig() {
+    AppConfig config;
+    config.bpm = 133;
+    config.time68 = true;
+    config.accent = true;
+    config.metChannel = OutputChannel::ch2;
+    config.padChannel = OutputChannel::both;
+    config.metVol = 12;
+    config.padVol = 34;
+    config.masterVol = 56;
+    config.noteId = "Db";
+    config.padFolder = "Pad #2 Shimmer";
+    config.metronomeOn = true;
+    config.metroSound = "wood";
+    config.lowCut = 0.37;
+    config.softPad = true;
+    return config;
+}
+
+void clickSegment(ChannelSelector* selector, OutputChannel channel) {
+    QTest::mouseClick(selector, Qt::LeftButton, {}, selector->segmentRect(channel).center());
+}
+
+TEST(MixerRouting, SegmentClickReportsOnlyThatChannel) {
+    const AppConfig given = unusualConfig();
+    std::vector<AppConfig> reports;
+    ChannelRoutingSection section(given, [&](const AppConfig& c) { reports.push_back(c); });
+    section.resize(250, section.sizeHint().height());
+    section.show();
+
+    const struct {
+        bool met;
+        OutputChannel clicked;
+    } clicks[] = {
+        {true, OutputChannel::ch1},
+        {true, OutputChannel::ch2},    // the marked one reports too
+        {false, OutputChannel::both},  // likewise
+        {false, OutputChannel::ch2},
+    };
+    for (const auto& c : clicks) {
+        clickSegment(c.met ? section.metSelector() : section.padSelector(), c.clicked);
+        ASSERT_FALSE(reports.empty());
+        AppConfig expected = given;
+        (c.met ? expected.metChannel : expected.padChannel) = c.clicked;
+        EXPECT_EQ(reports.back(), expected);
+    }
+    EXPECT_EQ(reports.size(), std::size(clicks));
+
+    // Not rebuilt: the selectors still mark what they were given.
+    EXPECT_EQ(section.metSelector()->value(), OutputChannel::ch2);
+    EXPECT_EQ(section.padSelector()->value(), OutputChannel::both);
+
+    // Rebuilt: later reports start from the new configuration.
+    AppConfig rebuilt = given;
+    rebuilt.padVol = 99;
+    section.setConfig(rebuilt);
+    clickSegment(section.metSelector(), OutputChannel::both);
+    AppConfig expected = rebuilt;
+    expected.metChannel = OutputChannel::both;
+    EXPECT_EQ(reports.back(), expected);
+}
+
+TEST(MixerRouting, SegmentsSplitTheWidthInChannelOrder) {
+    ChannelSelector selector(QStringLiteral("MET"), OutputChannel::both, {});
+    selector.resize(121, selector.sizeHint().height());
+    const QRect both = selector.segmentRect(OutputChannel::both);
+    const QRect ch1 = selector.segmentRect(OutputChannel::ch1);
+    const QRect ch2 = selector.segmentRect(OutputChannel::ch2);
+    EXPECT_LT(both.right(), ch1.left());
+    EXPECT_LT(ch1.right(), ch2.left());
+    EXPECT_EQ(ch2.right(), selector.width() - 1);
+    EXPECT_LE(std::abs(both.width() - ch2.width()), 1);
+
+    // A press in one segment and a release in another is no click.
+    int reports = 0;
+    ChannelSelector counted(QStringLiteral("PAD"), OutputChannel::both,
+                            [&](OutputChannel) { ++reports; });
+    counted.resize(121, counted.sizeHint().height());
+    QTest::mousePress(&counted, Qt::LeftButton, {}, counted.segmentRect(OutputChannel::ch1).center());
+    QTest::mouseRelease(&counted, Qt::LeftButton, {},
+                        counted.segmentRect(OutputChannel::ch2).center());
+    EXPECT_EQ(reports, 0);
+}
+
+}  // namespace
+}  // namespace velmora
