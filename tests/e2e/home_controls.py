@@ -1,6 +1,6 @@
 """What a musician does on the main screen, expressed as clicks and keys on its controls."""
 
-import configparser
+import json
 import os
 
 from session import Skipped, StepFailed, wait_until
@@ -120,19 +120,19 @@ class HomeScreen:
 
 
 def stored_setlist(session):
-    """The stored setlist as the preferences file holds it (raw text), or None."""
-    parser = configparser.RawConfigParser()
-    parser.optionxform = str
-    parser.read(os.path.join(session.config_home, "Velmora", "Velmora.conf"), encoding="utf-8")
-    if not parser.has_option("General", "pad_setlist"):
+    """The stored setlist, decoded from its preference; None when nothing (readable) is stored."""
+    path = os.path.join(session.config_home, "Velmora", "preferences.json")
+    try:
+        with open(path, encoding="utf-8") as source:
+            return json.loads(json.load(source)["pad_setlist"])
+    except (OSError, KeyError, TypeError, ValueError):
         return None
-    return parser.get("General", "pad_setlist")
 
 
 def wait_stored_songs(session, names, timeout=10):
-    """Waits until the stored setlist names every song of `names`; returns its raw text."""
+    """Waits until the stored setlist holds exactly the songs `names`, in order; returns it."""
     def stored():
-        text = stored_setlist(session)
-        return text if text and all(name in text for name in names) else None
+        songs = stored_setlist(session)
+        return songs if songs and [s.get("name") for s in songs] == list(names) else None
 
     return wait_until(stored, timeout, "the songs %s in the stored setlist" % ", ".join(names))

@@ -1,7 +1,7 @@
 """The scenarios: what a musician does with the program, and what must be seen and heard."""
 
-import configparser
 import filecmp
+import json
 import os
 import re
 import socket
@@ -47,9 +47,12 @@ def notes_folder(session):
 
 
 def preferences(session):
-    parser = configparser.ConfigParser()
-    parser.read(os.path.join(session.config_home, "Velmora", "Velmora.conf"), encoding="utf-8")
-    return parser["General"] if parser.has_section("General") else {}
+    """The program's stored preferences (key -> value), empty when none are stored."""
+    path = os.path.join(session.config_home, "Velmora", "preferences.json")
+    if not os.path.exists(path):
+        return {}
+    with open(path, encoding="utf-8") as source:
+        return json.load(source)
 
 
 def expect(condition, message):
@@ -153,7 +156,7 @@ def first_start(context):
                    "%s: missing %s, different %s" % (pad_folder, sub.left_only, sub.diff_files))
         expect(not os.path.exists(os.path.join(session.tmp_dir, "notes-data.zip")),
                "the downloaded archive was left in the temporary folder")
-        expect(preferences(session).get("notes_downloaded") == "true",
+        expect(preferences(session).get("notes_downloaded") is True,
                "\"notes_downloaded\" was not stored as true")
         app.close_window()
 
