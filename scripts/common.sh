@@ -17,7 +17,7 @@ BUILD_PACKAGES=(
   libasound2-plugins pulseaudio pulseaudio-utils
 )
 TEST_PACKAGES=(
-  xvfb openbox xdotool x11-utils lame sox valgrind clang libclang-rt-14-dev
+  xvfb openbox xdotool x11-utils imagemagick lame sox valgrind clang libclang-rt-14-dev
 )
 
 as_root() {

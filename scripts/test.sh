@@ -9,7 +9,12 @@ install_fonts
 
 echo "== Build and run every test"
 BUILD_DIR="${VELMORA_ROOT}/build-test"
-configure_and_build "${BUILD_DIR}"
+# End-to-end download: the test build trusts the development certificate and fetches the sound
+# library from a server the scenario starts on this port.
+E2E_CERT="$("${VELMORA_ROOT}/scripts/make_dev_certificate.sh" | tail -n 1)"
+E2E_LIBRARY_PORT="${VELMORA_E2E_LIBRARY_PORT:-18443}"
+configure_and_build "${BUILD_DIR}" -DVELMORA_EXTRA_CA_CERT="${E2E_CERT}" \
+  -DVELMORA_SOUND_LIBRARY_HOST="localhost:${E2E_LIBRARY_PORT}"
 ctest --test-dir "${BUILD_DIR}" --output-on-failure -j "${JOBS}"
 
 echo "== Unit, engine and fuzz tests under AddressSanitizer and UndefinedBehaviorSanitizer"

@@ -7,6 +7,8 @@ from session import Skipped, StepFailed, wait_until
 
 PAD_COUNT = 12
 CHANNEL_LABELS = {"both": "L+R", "ch1": "CH 1", "ch2": "CH 2"}
+# Clicks land this far above the bottom edge of an output-channel selector: inside its segments.
+SEGMENT_HALF_HEIGHT = 10
 
 
 def missing(what):
@@ -84,17 +86,18 @@ class HomeScreen:
     # ---- mixer ------------------------------------------------------------------------------
 
     def route(self, selector, channel):
-        """Clicks the segment of `channel` in the "MET" or "PAD" output-channel selector."""
-        selectors = self.app.widget_map().find(cls="ChannelSelector")
-        if len(selectors) < 2:
-            missing("the output-channel section")
-        owner = selectors[0] if selector == "MET" else selectors[1]
-        segment = next((w for w in self.app.widget_map().find(text=CHANNEL_LABELS[channel])
-                        if owner["x"] <= w["x"] < owner["x"] + owner["w"] and
-                        owner["y"] <= w["y"] < owner["y"] + owner["h"]), None)
-        if segment is None:
-            missing("the %s segment of the %s selector" % (CHANNEL_LABELS[channel], selector))
-        self.app.click(segment)
+        """Clicks the segment of `channel` in the "MET" or "PAD" output-channel selector.
+
+        The selector draws its three segments side by side, equal in width, along its bottom
+        edge under a caption, in the order L+R, CH 1, CH 2.
+        """
+        name = "metChannelSelector" if selector == "MET" else "padChannelSelector"
+        owner = self.app.widget_map().first(name=name)
+        if owner is None:
+            missing("the %s output-channel selector" % selector)
+        index = list(CHANNEL_LABELS).index(channel)
+        self.app.click_at(owner["x"] + owner["w"] * (2 * index + 1) // 6,
+                          owner["y"] + owner["h"] - SEGMENT_HALF_HEIGHT)
 
     # ---- setlist ----------------------------------------------------------------------------
 
