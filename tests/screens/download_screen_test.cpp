@@ -18,6 +18,7 @@
 #include "screens/download_screen.h"
 #include "services/notes_path_service.h"
 #include "support/https_library_server.h"
+#include "support/log_capture.h"
 #include "support/temp_home.h"
 #include "support/zip_builder.h"
 #include "widgets/linear_progress_bar.h"
@@ -128,6 +129,23 @@ TEST_F(DownloadScreenTest, ReadyShowsTheTextsTheFolderAndBothWays) {
     EXPECT_TRUE(skipButton()->isVisible());
     EXPECT_LE(title->parentWidget()->width(), DownloadScreen::kColumnMaxWidth);
     EXPECT_GT(title->parentWidget()->width(), 0);
+}
+
+TEST_F(DownloadScreenTest, UnavailableFolderLeavesOutTheFolderLine) {
+    // A file where the folder's parent should be: the notes folder cannot be created.
+    QFile blocker(m_home.path() + "/Library");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    test::LogCapture log;
+    m_screen = std::make_unique<DownloadScreen>(m_context, [this] { ++m_homeOpened; });
+    m_screen->show();
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&log] { return log.contains("[Download] Could not get the notes folder"); }, kWaitMs));
+    EXPECT_FALSE(m_screen->state().folderPath);
+    EXPECT_FALSE(part<QLabel>("folderLine")->isVisible());
+    EXPECT_EQ(mainButton()->text(), "Baixar sons");
+    EXPECT_FALSE(errorBox()->isVisible());
 }
 
 struct AttemptCase {
