@@ -4,6 +4,7 @@
 #include <QtEndian>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "audio/audio_source.h"
@@ -77,8 +78,12 @@ class OfflineRender {
             m_generator.renderAdd(
                 RenderBlock{m_output.data() + 2 * m_position, n, m_position, m_rate});
             m_position += n;
+            if (afterBlock) afterBlock();
         }
     }
+
+    // Runs between blocks, as the UI thread would while the callback runs.
+    std::function<void()> afterBlock;
 
     float left(std::uint64_t frame) const { return m_output[2 * frame]; }
     float right(std::uint64_t frame) const { return m_output[2 * frame + 1]; }

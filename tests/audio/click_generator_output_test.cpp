@@ -119,8 +119,9 @@ TEST(ClickGeneratorOutput, ReplacedSoundsLetTheRingingClickFinish) {
     generator.destroy();
     generator.initialise(floatWav(kMainSound, kRate), {}, 120, 100, true, 4, kRate);
     generator.play();
+    // The UI side frees whatever the audio side lets go of while the old click still rings.
+    render.afterBlock = [&generator] { generator.deliverHeardTicks(); };
     render.run(kInterval, 100);
-    generator.deliverHeardTicks();  // frees what the audio side let go of
 
     // The new run's first click (at 300) sums with the rest of the old ramp.
     for (std::uint64_t frame = 300; frame < 1000; ++frame) {
