@@ -2,6 +2,8 @@
 
 #include "app/app_context.h"
 #include "app/app_entry.h"
+#include "audio/audio_engine.h"
+#include "audio/portaudio_backend.h"
 #include "main_window.h"
 #include "native_services.h"
 #include "platform/debug_log.h"
@@ -19,7 +21,8 @@ int main(int argc, char** argv) {
     velmora::NativeServices services(&window);
     services.registerAll(registry);
 
-    velmora::AppContext context(registry, view);
+    velmora::AudioEngine audioEngine(std::make_unique<velmora::PortAudioBackend>());
+    velmora::AppContext context(registry, view, audioEngine);
     velmora::startApplication(context);
     return application.exec();
 }

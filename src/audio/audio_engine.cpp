@@ -1,0 +1,399 @@
+#include "audio_engine.h"
+
+#include <QDebug>
+#include <QPromise>
+#include <QThreadPool>
+#include <algorithm>
+#include <cmath>
+
+#include "audio_engine_error.h"
+#include "loop_resampler.h"
+#include "sound_decoder.h"
+
+namespace velmora {
+namespace {
+
+constexpr double kMaxVolume = 16.0;
+constexpr std::uint32_t kGenerationMask = (1u << (32 - kVoiceSlotBits)) - 1;
+constexpr int kWatchdogIntervalMs = 200;
+
+double clampFinite(double value, double low, double high) {
+    return std::isfinite(value) ? std::clamp(value, low, high) : low;
+}
+
+QString filterName(FilterType type) {
+    return type == FilterType::equalizer ? QStringLiteral("equaliser") : QStringLiteral("biquad resonant filter");
+}
+
+struct DecodeOutcome {
+    std::shared_ptr<const DecodedAudio> audio;
+    QString error;
+};
+
+}  // namespace
+
+AudioEngine::AudioEngine(std::unique_ptr<AudioBackend> backend, QObject* parent)
+    : QObject(parent), m_backend(std::move(backend)), m_mixer(std::make_unique<Mixer>(EngineSettings{}.sampleRate)) {
+    m_watchdog.setInterval(kWatchdogIntervalMs);
+    connect(&m_watchdog, &QTimer::timeout, this, &AudioEngine::checkStream);
+}
+
+AudioEngine::~AudioEngine() { deinit(); }
+
+void AudioEngine::requireInitialized() const {
+    if (!m_initialized) throw AudioEngineError(QStringLiteral("engine not initialised"));
+}
+
+void AudioEngine::init(const EngineSettings& settings) {
+    if (m_initialized) return;
+    if (settings.sampleRate == 0 || settings.framesPerBuffer == 0)
+        throw AudioEngineError(QStringLiteral("invalid stream settings"));
+    m_settings = settings;
+    m_backend->initialize();
+    try {
+        m_mixer->setSampleRate(settings.sampleRate);
+        openStream(settings.deviceId >= 0 ? settings.deviceId : m_backend->defaultDeviceId());
+    } catch (...) {
+        m_backend->terminate();
+        throw;
+    }
+    m_initialized = true;
+    m_globalVolume = 1.0;
+    m_watchdog.start();
+}
+
+void AudioEngine::deinit() noexcept {
+    if (!m_initialized) return;
+    m_watchdog.stop();
+    m_backend->closeStream();
+    // No stream runs now, so this thread may drive the mixer directly.
+    m_mixer->resetVoicesAndVolume();
+    collectRetired();
+    m_sounds.clear();
+    m_backend->terminate();
+    m_initialized = false;
+    m_deviceId = -1;
+}
+
+void AudioEngine::openStream(int deviceId) {
+    m_backend->openStream({deviceId, m_settings.sampleRate, m_settings.framesPerBuffer}, *m_mixer);
+    m_deviceId = deviceId;
+}
+
+std::vector<PlaybackDevice> AudioEngine::listPlaybackDevices() {
+    requireInitialized();
+    return m_backend->devices();
+}
+
+void AudioEngine::changeDevice(int deviceId) {
+    requireInitialized();
+    const int previous = m_deviceId;
+    m_backend->closeStream();
+    try {
+        openStream(deviceId);
+    } catch (const AudioEngineError&) {
+        try {
+            openStream(previous);
+        } catch (const AudioEngineError&) {
+            // Neither device plays; the voices wait for a later change or restart.
+        }
+        throw;
+    }
+}
+
+void AudioEngine::restartStream() {
+    requireInitialized();
+    m_backend->closeStream();
+    openStream(m_deviceId);
+}
+
+bool AudioEngine::isStreamRunning() const { return m_initialized && m_backend->isStreamOpen(); }
+
+void AudioEngine::checkStream() {
+    collectRetired();
+    if (!m_initialized || !m_backend->isStreamOpen()) return;
+    const std::optional<QString> failure = m_backend->pollFailure();
+    if (!failure) return;
+    qDebug().noquote() << QStringLiteral("[SoLoud] Output stream stopped: ") + *failure;
+    m_backend->closeStream();
+    m_mixer->applyPendingCommands();
+    collectRetired();
+}
+
+void AudioEngine::send(const EngineCommand& command) {
+    if (!m_mixer->post(command)) throw AudioEngineError(QStringLiteral("too many pending audio commands"));
+    // With no stream to take them, commands apply at once: voices keep their state for later.
+    if (!m_backend->isStreamOpen()) m_mixer->applyPendingCommands();
+    collectRetired();
+}
+
+void AudioEngine::collectRetired() {
+    VoiceHandle handle = 0;
+    while (m_mixer->takeRetired(handle)) {
+        VoiceSlot& slot = m_slots[voiceSlotOf(handle)];
+        if (slot.handle != handle) continue;
+        slot.handle = 0;
+        slot.sound = 0;
+        slot.audio.reset();
+    }
+}
+
+void AudioEngine::setGlobalVolume(double volume) {
+    requireInitialized();
+    EngineCommand command;
+    command.type = EngineCommand::Type::setGlobalVolume;
+    command.value = clampFinite(volume, 0.0, kMaxVolume);
+    send(command);
+    m_globalVolume = command.value;
+}
+
+QFuture<SoundLoadResult> AudioEngine::loadFile(const QString& path) {
+    if (!m_initialized) return QtFuture::makeReadyFuture(SoundLoadResult{0, QStringLiteral("engine not initialised")});
+    const std::uint32_t rate = sampleRate();
+    auto promise = std::make_shared<QPromise<DecodeOutcome>>();
+    QFuture<DecodeOutcome> decoded = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, path, rate] {
+        DecodeOutcome outcome;
+        try {
+            outcome.audio = std::make_shared<const DecodedAudio>(decodeAudioFile(path, rate));
+        } catch (const std::exception& error) {
+            outcome.error = QString::fromStdString(error.what());
+        }
+        promise->addResult(std::move(outcome));
+        promise->finish();
+    });
+    return decoded.then(this, [this, rate](const DecodeOutcome& outcome) {
+        if (!outcome.error.isEmpty()) return SoundLoadResult{0, outcome.error};
+        if (!m_initialized || sampleRate() != rate)
+            return SoundLoadResult{0, QStringLiteral("engine shut down while loading")};
+        return SoundLoadResult{registerSound(outcome.audio), {}};
+    });
+}
+
+SoundHandle AudioEngine::loadDecoded(DecodedAudio audio) {
+    requireInitialized();
+    if (audio.frames() == 0 || audio.sampleRate == 0) throw AudioEngineError(QStringLiteral("no audio frames"));
+    if (audio.sampleRate != sampleRate()) {
+        audio.samples = resampleStereoLoop(audio.samples, audio.sampleRate, sampleRate());
+        audio.sampleRate = sampleRate();
+    }
+    return registerSound(std::make_shared<const DecodedAudio>(std::move(audio)));
+}
+
+SoundHandle AudioEngine::registerSound(std::shared_ptr<const DecodedAudio> audio) {
+    const SoundHandle handle = m_nextSound++;
+    m_sounds.emplace(handle, SoundEntry{std::move(audio), {}});
+    return handle;
+}
+
+AudioEngine::SoundEntry& AudioEngine::soundEntry(SoundHandle sound) {
+    const auto it = m_sounds.find(sound);
+    if (it == m_sounds.end()) throw AudioEngineError(QStringLiteral("unknown sound %1").arg(sound));
+    return it->second;
+}
+
+const AudioEngine::SoundEntry& AudioEngine::soundEntry(SoundHandle sound) const {
+    const auto it = m_sounds.find(sound);
+    if (it == m_sounds.end()) throw AudioEngineError(QStringLiteral("unknown sound %1").arg(sound));
+    return it->second;
+}
+
+void AudioEngine::disposeSource(SoundHandle sound) {
+    requireInitialized();
+    const auto it = m_sounds.find(sound);
+    if (it == m_sounds.end()) throw AudioEngineError(QStringLiteral("unknown sound %1").arg(sound));
+    m_sounds.erase(it);
+    bool lostCommand = false;
+    for (std::uint32_t index = 0; index < Mixer::kMaxVoices; ++index) {
+        const VoiceSlot& slot = m_slots[index];
+        if (slot.sound != sound || !isValidVoiceHandle(slot.handle)) continue;
+        EngineCommand command;
+        command.type = EngineCommand::Type::stop;
+        command.handle = slot.handle;
+        if (!m_mixer->post(command)) {
+            lostCommand = true;  // the voice plays on with its audio still referenced: no harm
+            continue;
+        }
+        m_mixer->liveHandle(index).store(0);
+    }
+    if (!m_backend->isStreamOpen()) m_mixer->applyPendingCommands();
+    collectRetired();
+    if (lostCommand) throw AudioEngineError(QStringLiteral("too many pending audio commands"));
+}
+
+VoiceHandle AudioEngine::play(SoundHandle sound, double volume, double pan, bool paused, bool looping) {
+    requireInitialized();
+    collectRetired();
+    const SoundEntry& entry = soundEntry(sound);
+    const auto free = std::find_if(m_slots.begin(), m_slots.end(), [](const VoiceSlot& slot) { return slot.handle == 0; });
+    if (free == m_slots.end()) throw AudioEngineError(QStringLiteral("all %1 voices are busy").arg(Mixer::kMaxVoices));
+    const auto index = static_cast<std::uint32_t>(free - m_slots.begin());
+    VoiceSlot& slot = *free;
+    slot.generation = (slot.generation + 1) & kGenerationMask;
+    if (slot.generation == 0) slot.generation = 1;
+
+    const double clampedPan = clampFinite(pan, -1.0, 1.0);
+    EngineCommand command;
+    command.type = EngineCommand::Type::play;
+    command.handle = makeVoiceHandle(index, slot.generation);
+    command.audio = entry.audio.get();
+    command.value = clampFinite(volume, 0.0, kMaxVolume);
+    command.left = std::min(1.0, 1.0 - clampedPan);
+    command.right = std::min(1.0, 1.0 + clampedPan);
+    command.flag = paused;
+    command.looping = looping;
+    command.filters = entry.filters;
+
+    slot.handle = command.handle;
+    slot.sound = sound;
+    slot.audio = entry.audio;
+    m_mixer->liveHandle(index).store(command.handle);
+    try {
+        send(command);
+    } catch (...) {
+        m_mixer->liveHandle(index).store(0);
+        slot = VoiceSlot{0, slot.generation, 0, nullptr};
+        throw;
+    }
+    return command.handle;
+}
+
+bool AudioEngine::isValidVoiceHandle(VoiceHandle voice) const {
+    if (!m_initialized || voice == 0) return false;
+    const std::uint32_t index = voiceSlotOf(voice);
+    return index < Mixer::kMaxVoices && m_mixer->liveHandle(index).load() == voice;
+}
+
+std::uint32_t AudioEngine::framesFor(double seconds) const {
+    const double frames = std::round(clampFinite(seconds, 0.0, 3600.0) * sampleRate());
+    return static_cast<std::uint32_t>(frames);
+}
+
+void AudioEngine::setVolume(VoiceHandle voice, double volume) {
+    requireInitialized();
+    if (!isValidVoiceHandle(voice)) return;
+    EngineCommand command;
+    command.type = EngineCommand::Type::setVolume;
+    command.handle = voice;
+    command.value = clampFinite(volume, 0.0, kMaxVolume);
+    send(command);
+}
+
+void AudioEngine::setPanAbsolute(VoiceHandle voice, double left, double right) {
+    requireInitialized();
+    if (!isValidVoiceHandle(voice)) return;
+    EngineCommand command;
+    command.type = EngineCommand::Type::setPan;
+    command.handle = voice;
+    command.left = clampFinite(left, -1.0, 1.0);
+    command.right = clampFinite(right, -1.0, 1.0);
+    send(command);
+}
+
+void AudioEngine::setPause(VoiceHandle voice, bool paused) {
+    requireInitialized();
+    if (!isValidVoiceHandle(voice)) return;
+    EngineCommand command;
+    command.type = EngineCommand::Type::setPause;
+    command.handle = voice;
+    command.flag = paused;
+    send(command);
+}
+
+void AudioEngine::fadeVolume(VoiceHandle voice, double target, double seconds) {
+    requireInitialized();
+    if (!isValidVoiceHandle(voice)) return;
+    EngineCommand command;
+    command.type = EngineCommand::Type::fadeVolume;
+    command.handle = voice;
+    command.value = clampFinite(target, 0.0, kMaxVolume);
+    command.frames = framesFor(seconds);
+    send(command);
+}
+
+void AudioEngine::scheduleStop(VoiceHandle voice, double seconds) {
+    requireInitialized();
+    if (!isValidVoiceHandle(voice)) return;
+    EngineCommand command;
+    command.type = EngineCommand::Type::scheduleStop;
+    command.handle = voice;
+    command.frames = framesFor(seconds);
+    send(command);
+}
+
+void AudioEngine::stop(VoiceHandle voice) {
+    requireInitialized();
+    if (!isValidVoiceHandle(voice)) return;
+    EngineCommand command;
+    command.type = EngineCommand::Type::stop;
+    command.handle = voice;
+    send(command);
+    m_mixer->liveHandle(voiceSlotOf(voice)).store(0);
+}
+
+int AudioEngine::filterSlot(SoundHandle sound, FilterType type) const {
+    const SoundEntry& entry = soundEntry(sound);
+    for (int slot = 0; slot < entry.filters.count; ++slot)
+        if (entry.filters.filters[static_cast<std::size_t>(slot)].type == type) return slot;
+    return -1;
+}
+
+int AudioEngine::attachFilter(SoundHandle sound, FilterType type) {
+    requireInitialized();
+    if (type == FilterType::none) throw AudioEngineError(QStringLiteral("no filter type given"));
+    SoundEntry& entry = soundEntry(sound);
+    if (entry.filters.count >= kMaxFiltersPerSound)
+        throw AudioEngineError(QStringLiteral("sound %1 has no free filter slot").arg(sound));
+    entry.filters.filters[static_cast<std::size_t>(entry.filters.count)] = FilterSettings::defaults(type);
+    return entry.filters.count++;
+}
+
+int AudioEngine::requireFilterSlot(const SoundEntry& entry, FilterType type, int attribute) const {
+    int slot = -1;
+    for (int i = 0; i < entry.filters.count && slot < 0; ++i)
+        if (entry.filters.filters[static_cast<std::size_t>(i)].type == type) slot = i;
+    if (slot < 0) throw AudioEngineError(QStringLiteral("the sound has no %1").arg(filterName(type)));
+    if (attribute < 0 || attribute >= FilterSettings::attributeCount(type))
+        throw AudioEngineError(QStringLiteral("the %1 has no attribute %2").arg(filterName(type)).arg(attribute));
+    return slot;
+}
+
+void AudioEngine::setFilterParameter(SoundHandle sound, FilterType type, int attribute, double value) {
+    requireInitialized();
+    SoundEntry& entry = soundEntry(sound);
+    const int slot = requireFilterSlot(entry, type, attribute);
+    entry.filters.filters[static_cast<std::size_t>(slot)].values[static_cast<std::size_t>(attribute)] =
+        FilterSettings::clampAttribute(type, attribute, static_cast<float>(value));
+}
+
+void AudioEngine::setFilterParameter(SoundHandle sound, FilterType type, int attribute, double value,
+                                     VoiceHandle voice) {
+    requireInitialized();
+    const int slot = requireFilterSlot(soundEntry(sound), type, attribute);
+    if (!isValidVoiceHandle(voice)) return;
+    if (m_slots[voiceSlotOf(voice)].sound != sound)
+        throw AudioEngineError(QStringLiteral("voice %1 does not play sound %2").arg(voice).arg(sound));
+    EngineCommand command;
+    command.type = EngineCommand::Type::setFilterAttribute;
+    command.handle = voice;
+    command.filterSlot = slot;
+    command.attribute = attribute;
+    command.value = FilterSettings::clampAttribute(type, attribute, static_cast<float>(value));
+    send(command);
+}
+
+void AudioEngine::attachSource(AudioSource* source) {
+    if (!source) return;
+    if (!m_mixer->attachSource(source)) throw AudioEngineError(QStringLiteral("too many attached sources"));
+}
+
+void AudioEngine::detachSource(AudioSource* source) {
+    if (source) m_mixer->detachSource(source);
+}
+
+std::uint64_t AudioEngine::heardFramePosition() const noexcept { return m_mixer->heardFramePosition(); }
+
+std::uint32_t AudioEngine::sampleRate() const noexcept { return m_mixer->sampleRate(); }
+
+}  // namespace velmora

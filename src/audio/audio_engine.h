@@ -1,0 +1,158 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "audio_backend.h"
+#include "audio_engine_error.h"
+#include "audio_handles.h"
+#include "audio_source.h"
+#include "decoded_audio.h"
+#include "filter_settings.h"
+#include "mixer.h"
+#include "output_clock.h"
+#include "playback_device.h"
+
+namespace velmora {
+
+struct EngineSettings {
+    std::uint32_t sampleRate = 44100;
+    std::uint32_t framesPerBuffer = 256;
+    int deviceId = -1;  // -1: the backend's default device
+};
+
+// Outcome of loadFile: a sound, or the reason there is none.
+struct SoundLoadResult {
+    SoundHandle sound = 0;
+    QString error;
+    bool ok() const { return sound != 0; }
+};
+
+// The program's audio engine: one output stream, a mixer of looping or one-shot voices with
+// per-sound filters, and room for extra sources (the metronome click) summed after the global
+// volume. Every member runs on the UI thread, except the OutputClock members (any thread).
+//
+// Errors: members that can fail throw AudioEngineError whose what() is a readable reason;
+// loadFile reports through its result instead. Calls on a voice that has already ended (or
+// was stopped) do nothing, so a handle may outlive its voice safely; calls other than the
+// queries need an initialised engine and throw otherwise.
+//
+// Timing: volumes and pans glide over 5 ms once a voice has been heard (at once before that);
+// fades and scheduled stops are counted in output frames from the block in which they take
+// effect, so they land on the same frame whatever the buffer size.
+class AudioEngine : public QObject, public OutputClock {
+    Q_OBJECT
+
+public:
+    explicit AudioEngine(std::unique_ptr<AudioBackend> backend, QObject* parent = nullptr);
+    ~AudioEngine() override;
+
+    // Opens the output stream on the default (or given) device. Does nothing when already
+    // initialised.
+    void init(const EngineSettings& settings = {});
+    // Stops every voice, releases every sound and closes the stream. Attached sources stay.
+    void deinit() noexcept;
+    bool isInitialized() const { return m_initialized; }
+
+    std::vector<PlaybackDevice> listPlaybackDevices();
+    // Moves the stream to another device; voices, sounds, filters and volumes carry on. When
+    // the new device cannot be opened, the stream goes back to the previous one and this throws.
+    void changeDevice(int deviceId);
+    // Reopens the stream on the current device, e.g. after it failed.
+    void restartStream();
+    bool isStreamRunning() const;
+    int currentDeviceId() const { return m_deviceId; }
+
+    // 0 to 16, 1 unchanged; applies to the voices, not to the attached sources.
+    void setGlobalVolume(double volume);
+    double globalVolume() const { return m_globalVolume; }
+
+    // Decodes the whole file on a worker thread; the future finishes on the UI thread with the
+    // sound or the error text. An engine shut down meanwhile reports an error.
+    QFuture<SoundLoadResult> loadFile(const QString& path);
+    // Adds audio decoded elsewhere (converted to the engine's rate if needed).
+    SoundHandle loadDecoded(DecodedAudio audio);
+    // Stops the sound's voices at once and forgets it; its memory goes once the mixer lets go.
+    void disposeSource(SoundHandle sound);
+    bool isValidSound(SoundHandle sound) const { return m_sounds.count(sound) != 0; }
+
+    // volume 0 to 16; pan -1 (left only) .. 0 (both sides at full) .. 1 (right only).
+    VoiceHandle play(SoundHandle sound, double volume = 1.0, double pan = 0.0, bool paused = false,
+                     bool looping = false);
+    bool isValidVoiceHandle(VoiceHandle voice) const;
+    void setVolume(VoiceHandle voice, double volume);
+    // Side gains, each clamped to -1..1.
+    void setPanAbsolute(VoiceHandle voice, double left, double right);
+    void setPause(VoiceHandle voice, bool paused);
+    // Volume moves linearly to `target` and reaches it exactly round(seconds * rate) frames on.
+    void fadeVolume(VoiceHandle voice, double target, double seconds);
+    // The voice stops exactly round(seconds * rate) frames on.
+    void scheduleStop(VoiceHandle voice, double seconds);
+    void stop(VoiceHandle voice);
+
+    // Filters of a sound, applied to voices started afterwards, in slot order.
+    int filterSlot(SoundHandle sound, FilterType type) const;  // -1 when not attached
+    int attachFilter(SoundHandle sound, FilterType type);      // the new slot
+    // Without a voice: the value new voices of the sound start with. With a voice: that voice
+    // only, which must play `sound`. Values are clamped to the attribute's range.
+    void setFilterParameter(SoundHandle sound, FilterType type, int attribute, double value);
+    void setFilterParameter(SoundHandle sound, FilterType type, int attribute, double value, VoiceHandle voice);
+
+    // Sources outlive the engine's streams: attach before or after init; they are called from
+    // the audio thread until detached (detachSource waits for a block in progress to finish).
+    void attachSource(AudioSource* source);
+    void detachSource(AudioSource* source);
+
+    // OutputClock, any thread.
+    std::uint64_t heardFramePosition() const noexcept override;
+    std::uint32_t sampleRate() const noexcept override;
+
+    // Looks for a dead stream: one debug line, then the stream is closed with every voice
+    // kept. Run by a timer every 200 ms; public so tests need not wait.
+    void checkStream();
+
+    AudioBackend& backend() { return *m_backend; }
+
+private:
+    struct SoundEntry {
+        std::shared_ptr<const DecodedAudio> audio;
+        FilterChainSettings filters;
+    };
+    // The UI thread's view of a mixer slot; the slot's audio stays referenced until the mixer
+    // retires the voice, so sounds are freed here and never on the audio thread.
+    struct VoiceSlot {
+        VoiceHandle handle = 0;
+        std::uint32_t generation = 0;
+        SoundHandle sound = 0;
+        std::shared_ptr<const DecodedAudio> audio;
+    };
+
+    void requireInitialized() const;
+    void send(const EngineCommand& command);
+    void collectRetired();
+    SoundEntry& soundEntry(SoundHandle sound);
+    const SoundEntry& soundEntry(SoundHandle sound) const;
+    int requireFilterSlot(const SoundEntry& entry, FilterType type, int attribute) const;
+    SoundHandle registerSound(std::shared_ptr<const DecodedAudio> audio);
+    void openStream(int deviceId);
+    std::uint32_t framesFor(double seconds) const;
+
+    std::unique_ptr<AudioBackend> m_backend;
+    std::unique_ptr<Mixer> m_mixer;
+    std::array<VoiceSlot, Mixer::kMaxVoices> m_slots{};
+    std::unordered_map<SoundHandle, SoundEntry> m_sounds;
+    SoundHandle m_nextSound = 1;
+    EngineSettings m_settings;
+    int m_deviceId = -1;
+    bool m_initialized = false;
+    double m_globalVolume = 1.0;
+    QTimer m_watchdog;
+};
+
+}  // namespace velmora

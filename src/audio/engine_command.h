@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+#include "audio_handles.h"
+#include "decoded_audio.h"
+#include "filter_settings.h"
+
+namespace velmora {
+
+// One request from the UI thread to the mixer, carried by value through the command ring.
+struct EngineCommand {
+    enum class Type : std::uint8_t {
+        play,
+        stop,
+        stopAll,
+        setVolume,    // value: volume; frames: ramp length (0: at once, unless heard)
+        fadeVolume,   // value: target; frames: fade length, exact
+        setPan,       // left, right: side gains
+        setPause,     // flag: paused
+        scheduleStop, // frames: delay
+        setFilterAttribute,
+        setGlobalVolume,
+    };
+
+    Type type = Type::stop;
+    VoiceHandle handle = 0;
+    const DecodedAudio* audio = nullptr;  // play: kept alive by the UI thread until retired
+    double value = 0.0;  // play: volume
+    double left = 1.0;   // play, setPan
+    double right = 1.0;  // play, setPan
+    std::uint32_t frames = 0;
+    bool flag = false;     // play: paused; setPause: paused
+    bool looping = false;  // play
+    int filterSlot = 0;    // setFilterAttribute
+    int attribute = 0;     // setFilterAttribute
+    FilterChainSettings filters;  // play: the sound's filters as the voice starts with them
+};
+
+}  // namespace velmora

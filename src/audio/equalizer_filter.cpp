@@ -1,0 +1,66 @@
+#include "equalizer_filter.h"
+
+namespace velmora {
+
+void EqualizerFilter::reset(const FilterSettings& settings, double sampleRate) noexcept {
+    m_sampleRate = sampleRate;
+    m_inputTail = {};
+    for (int i = 0; i < filter_attribute::kBandCount; ++i) {
+        Band& band = m_bands[static_cast<std::size_t>(i)];
+        band.gain = settings.values[static_cast<std::size_t>(filter_attribute::kFirstBand + i)];
+        band.history = {};
+        band.dirty = false;
+        band.design = designEqualizerBand(i, band.gain, m_sampleRate);
+    }
+    m_anyDirty = false;
+}
+
+void EqualizerFilter::setAttribute(int attribute, float value) noexcept {
+    const int index = attribute - filter_attribute::kFirstBand;
+    if (index < 0 || index >= filter_attribute::kBandCount) return;
+    Band& band = m_bands[static_cast<std::size_t>(index)];
+    if (band.gain == value) return;
+    band.gain = value;
+    band.dirty = true;
+    m_anyDirty = true;
+}
+
+void EqualizerFilter::redesign(Band& band, int index, bool wasIdentity) noexcept {
+    band.design = designEqualizerBand(index, band.gain, m_sampleRate);
+    band.dirty = false;
+    if (!wasIdentity || band.design.sectionCount == 0) return;
+    // Until now the band passed its input unchanged, so every section's history is that input.
+    for (std::size_t channel = 0; channel < 2; ++channel) {
+        const auto& tail = m_inputTail[static_cast<std::size_t>(index)][channel];
+        for (auto& history : band.history[channel]) history.primeAsIdentity(tail[0], tail[1]);
+    }
+}
+
+void EqualizerFilter::process(float* samples, std::uint32_t frames) noexcept {
+    if (m_anyDirty) {
+        for (int i = 0; i < filter_attribute::kBandCount; ++i) {
+            Band& band = m_bands[static_cast<std::size_t>(i)];
+            if (band.dirty) redesign(band, i, band.design.sectionCount == 0);
+        }
+        m_anyDirty = false;
+    }
+    if (frames == 0) return;
+
+    for (std::size_t i = 0; i < m_bands.size(); ++i) {
+        Band& band = m_bands[i];
+        auto& tail = m_inputTail[i];
+        // Remember the band's input tail before it is overwritten, in case the band wakes up.
+        for (std::size_t channel = 0; channel < 2; ++channel) {
+            const float newer = samples[2 * (frames - 1) + channel];
+            const float older = frames >= 2 ? samples[2 * (frames - 2) + channel] : tail[channel][1];
+            tail[channel] = {older, newer};
+        }
+        if (band.design.sectionCount == 0) continue;
+        for (std::size_t channel = 0; channel < 2; ++channel)
+            for (int s = 0; s < band.design.sectionCount; ++s)
+                processBiquad(band.design.sections[static_cast<std::size_t>(s)],
+                              band.history[channel][static_cast<std::size_t>(s)], samples + channel, frames);
+    }
+}
+
+}  // namespace velmora

@@ -1,0 +1,49 @@
+#include "loop_resampler.h"
+
+#include <soxr.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio_engine_error.h"
+
+namespace velmora {
+namespace {
+
+// Context on each side of the loop, enough for the converter's filter to settle.
+constexpr double kWrapSeconds = 0.05;
+
+}  // namespace
+
+std::vector<float> resampleStereoLoop(const std::vector<float>& samples, std::uint32_t fromRate,
+                                      std::uint32_t toRate) {
+    const std::size_t frames = samples.size() / 2;
+    if (fromRate == toRate || frames == 0) return samples;
+    const double ratio = static_cast<double>(toRate) / fromRate;
+    const std::size_t wrap = std::min<std::size_t>(frames, static_cast<std::size_t>(std::ceil(kWrapSeconds * fromRate)));
+
+    std::vector<float> padded;
+    padded.reserve(2 * (frames + 2 * wrap));
+    padded.insert(padded.end(), samples.end() - static_cast<std::ptrdiff_t>(2 * wrap), samples.end());
+    padded.insert(padded.end(), samples.begin(), samples.end());
+    padded.insert(padded.end(), samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(2 * wrap));
+
+    const std::size_t paddedFrames = padded.size() / 2;
+    const auto outCapacity = static_cast<std::size_t>(std::ceil(static_cast<double>(paddedFrames) * ratio)) + 16;
+    std::vector<float> converted(2 * outCapacity);
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    std::size_t consumed = 0;
+    std::size_t produced = 0;
+    const soxr_error_t error = soxr_oneshot(fromRate, toRate, 2, padded.data(), paddedFrames, &consumed,
+                                            converted.data(), outCapacity, &produced, &io, &quality, nullptr);
+    if (error) throw AudioEngineError(QStringLiteral("resampling failed: %1").arg(QString::fromUtf8(error)));
+
+    const auto start = static_cast<std::size_t>(std::llround(static_cast<double>(wrap) * ratio));
+    const auto length = static_cast<std::size_t>(std::llround(static_cast<double>(frames) * ratio));
+    if (start + length > produced) throw AudioEngineError(QStringLiteral("resampling produced too few frames"));
+    return {converted.begin() + static_cast<std::ptrdiff_t>(2 * start),
+            converted.begin() + static_cast<std::ptrdiff_t>(2 * (start + length))};
+}
+
+}  // namespace velmora

@@ -1,0 +1,196 @@
+#include "mixer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#define VELMORA_HAS_MXCSR 1
+#endif
+
+namespace velmora {
+namespace {
+
+// Decaying filter tails reach denormal range, where x86 arithmetic gets slow enough to miss a
+// deadline; flushing them to zero is inaudible. Restored on exit so the calling thread keeps
+// its own settings.
+class DenormalGuard {
+public:
+#ifdef VELMORA_HAS_MXCSR
+    DenormalGuard() noexcept : m_saved(_mm_getcsr()) { _mm_setcsr(m_saved | kFlushToZero | kDenormalsAreZero); }
+    ~DenormalGuard() { _mm_setcsr(m_saved); }
+
+private:
+    static constexpr unsigned kFlushToZero = 0x8000;
+    static constexpr unsigned kDenormalsAreZero = 0x0040;
+    unsigned m_saved;
+#endif
+};
+
+std::int64_t steadyNanoseconds() noexcept {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+Mixer::Mixer(std::uint32_t sampleRate) : m_sampleRate(sampleRate) {}
+
+void Mixer::setSampleRate(std::uint32_t sampleRate) noexcept { m_sampleRate.store(sampleRate); }
+
+std::uint32_t Mixer::declickFrames() const noexcept {
+    return static_cast<std::uint32_t>(std::lround(kDeclickSeconds * sampleRate()));
+}
+
+bool Mixer::attachSource(AudioSource* source) noexcept {
+    for (auto& slot : m_sources)
+        if (slot.load() == source) return true;
+    for (auto& slot : m_sources) {
+        AudioSource* expected = nullptr;
+        if (slot.compare_exchange_strong(expected, source)) return true;
+    }
+    return false;
+}
+
+void Mixer::detachSource(AudioSource* source) noexcept {
+    for (auto& slot : m_sources) {
+        AudioSource* expected = source;
+        slot.compare_exchange_strong(expected, nullptr);
+    }
+    // A block that loaded the pointer before it was cleared may still be using it.
+    while (m_rendering.load()) std::this_thread::yield();
+}
+
+void Mixer::resetVoicesAndVolume() noexcept {
+    applyPendingCommands();
+    EngineCommand stopAll;
+    stopAll.type = EngineCommand::Type::stopAll;
+    apply(stopAll);
+    m_globalVolume.set(1.0);
+}
+
+void Mixer::applyPendingCommands() noexcept {
+    EngineCommand command;
+    while (m_commands.pop(command)) apply(command);
+}
+
+void Mixer::apply(const EngineCommand& command) noexcept {
+    using Type = EngineCommand::Type;
+    if (command.type == Type::setGlobalVolume) {
+        m_globalVolume.rampTo(command.value, declickFrames());
+        return;
+    }
+    if (command.type == Type::stopAll) {
+        for (std::uint32_t slot = 0; slot < kMaxVoices; ++slot)
+            if (m_voices[slot].active()) retire(slot);
+        return;
+    }
+    const std::uint32_t slot = voiceSlotOf(command.handle);
+    if (slot >= kMaxVoices) return;
+    Voice& voice = m_voices[slot];
+    if (command.type == Type::play) {
+        if (voice.active()) retire(slot);  // not expected: the UI reuses a slot only once retired
+        voice.start(command, sampleRate());
+        return;
+    }
+    if (voice.handle() != command.handle) return;  // the voice ended before the command arrived
+    switch (command.type) {
+        case Type::stop: retire(slot); break;
+        case Type::setVolume: voice.setVolume(command.value, declickFrames()); break;
+        case Type::fadeVolume: voice.fadeVolume(command.value, command.frames); break;
+        case Type::setPan: voice.setPan(command.left, command.right, declickFrames()); break;
+        case Type::setPause: voice.setPaused(command.flag, declickFrames()); break;
+        case Type::scheduleStop: voice.scheduleStop(command.frames); break;
+        case Type::setFilterAttribute:
+            voice.setFilterAttribute(command.filterSlot, command.attribute, static_cast<float>(command.value));
+            break;
+        default: break;
+    }
+}
+
+void Mixer::retire(std::uint32_t slot) noexcept {
+    const VoiceHandle handle = m_voices[slot].handle();
+    m_voices[slot].clear();
+    VoiceHandle expected = handle;
+    m_live[slot].compare_exchange_strong(expected, 0);
+    // Cannot overflow: a slot is reused only after the UI thread took its retirement.
+    m_retired.push(handle);
+}
+
+void Mixer::render(float* out, std::uint32_t frames, const RenderTiming& timing) noexcept {
+    m_rendering.store(true);
+    DenormalGuard denormals;
+    publishTiming(m_framesRendered.load(std::memory_order_relaxed), timing);
+    applyPendingCommands();
+    while (frames > 0) {
+        const std::uint32_t chunk = std::min(frames, kMaxBlockFrames);
+        renderChunk(out, chunk);
+        out += 2 * chunk;
+        frames -= chunk;
+    }
+    m_rendering.store(false);
+}
+
+void Mixer::renderChunk(float* out, std::uint32_t frames) noexcept {
+    std::fill(out, out + 2 * frames, 0.0f);
+    for (std::uint32_t slot = 0; slot < kMaxVoices; ++slot) {
+        Voice& voice = m_voices[slot];
+        if (voice.active() && !voice.render(out, frames, m_scratch.data(), m_dryScratch.data())) retire(slot);
+    }
+
+    if (m_globalVolume.active()) {
+        for (std::uint32_t i = 0; i < frames; ++i) {
+            const auto gain = static_cast<float>(m_globalVolume.next(i));
+            out[2 * i] *= gain;
+            out[2 * i + 1] *= gain;
+        }
+        m_globalVolume.advance(frames);
+    } else if (m_globalVolume.current() != 1.0) {
+        const auto gain = static_cast<float>(m_globalVolume.current());
+        for (std::uint32_t i = 0; i < 2 * frames; ++i) out[i] *= gain;
+    }
+
+    const std::uint64_t firstFrame = m_framesRendered.load(std::memory_order_relaxed);
+    const RenderBlock block{out, frames, firstFrame, sampleRate()};
+    for (auto& slot : m_sources)
+        if (AudioSource* source = slot.load(std::memory_order_acquire)) source->renderAdd(block);
+    m_framesRendered.store(firstFrame + frames, std::memory_order_release);
+}
+
+void Mixer::publishTiming(std::uint64_t firstFrame, const RenderTiming& timing) noexcept {
+    const std::uint32_t sequence = m_timingSequence.load(std::memory_order_relaxed);
+    m_timingSequence.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    m_timingFirstFrame.store(firstFrame, std::memory_order_relaxed);
+    m_timingDelaySeconds.store(timing.outputDelaySeconds, std::memory_order_relaxed);
+    m_timingStampNs.store(timing.realTime ? steadyNanoseconds() : 0, std::memory_order_relaxed);
+    m_timingRealTime.store(timing.realTime, std::memory_order_relaxed);
+    m_timingSequence.store(sequence + 2, std::memory_order_release);
+}
+
+std::uint64_t Mixer::heardFramePosition() const noexcept {
+    std::uint64_t firstFrame = 0;
+    double delay = 0.0;
+    std::int64_t stamp = 0;
+    bool realTime = false;
+    for (;;) {
+        const std::uint32_t before = m_timingSequence.load(std::memory_order_acquire);
+        if (before & 1u) continue;
+        firstFrame = m_timingFirstFrame.load(std::memory_order_relaxed);
+        delay = m_timingDelaySeconds.load(std::memory_order_relaxed);
+        stamp = m_timingStampNs.load(std::memory_order_relaxed);
+        realTime = m_timingRealTime.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (m_timingSequence.load(std::memory_order_relaxed) == before) break;
+    }
+    const std::uint64_t rendered = framesRendered();
+    if (!realTime) return rendered;
+    const double elapsed = static_cast<double>(steadyNanoseconds() - stamp) * 1e-9;
+    const double position = static_cast<double>(firstFrame) + (elapsed - delay) * sampleRate();
+    if (position <= 0.0) return 0;
+    return std::min(rendered, static_cast<std::uint64_t>(position));
+}
+
+}  // namespace velmora

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "audio_backend.h"
+#include "audio_handles.h"
+#include "audio_source.h"
+#include "engine_command.h"
+#include "linear_ramp.h"
+#include "render_timing.h"
+#include "spsc_queue.h"
+#include "voice.h"
+
+namespace velmora {
+
+// The real-time core: voices, global volume and the extra sources, fed by commands from the UI
+// thread. render() belongs to whichever thread currently drives the stream (the audio callback,
+// or a test through the offline backend); while no stream runs, the UI thread may call
+// applyPendingCommands() itself. Nothing here locks, allocates, logs or throws.
+class Mixer : public AudioRenderer {
+public:
+    static constexpr std::uint32_t kMaxVoices = 64;
+    static constexpr std::uint32_t kMaxSources = 4;
+    static constexpr std::uint32_t kMaxBlockFrames = 1024;  // larger requests run in chunks
+    static constexpr double kDeclickSeconds = 0.005;        // glide of volume, pan and pause
+
+    explicit Mixer(std::uint32_t sampleRate);
+
+    // Audio side.
+    void render(float* interleavedStereo, std::uint32_t frames, const RenderTiming& timing) noexcept override;
+    void applyPendingCommands() noexcept;
+
+    // Only while no stream runs: back to silence at full global volume.
+    void resetVoicesAndVolume() noexcept;
+
+    // UI side: commands in, retired voices out.
+    bool post(const EngineCommand& command) noexcept { return m_commands.push(command); }
+    bool takeRetired(VoiceHandle& handle) noexcept { return m_retired.pop(handle); }
+
+    // The handle each slot currently plays, 0 when none: set by the UI thread when it starts or
+    // stops a voice, cleared by the audio thread when a voice ends by itself.
+    std::atomic<VoiceHandle>& liveHandle(std::uint32_t slot) noexcept { return m_live[slot]; }
+    const std::atomic<VoiceHandle>& liveHandle(std::uint32_t slot) const noexcept { return m_live[slot]; }
+
+    // Any thread. After detachSource returns, the source is no longer called.
+    bool attachSource(AudioSource* source) noexcept;
+    void detachSource(AudioSource* source) noexcept;
+
+    // Only while no stream runs.
+    void setSampleRate(std::uint32_t sampleRate) noexcept;
+    std::uint32_t sampleRate() const noexcept { return m_sampleRate.load(std::memory_order_relaxed); }
+
+    // Any thread.
+    std::uint64_t framesRendered() const noexcept { return m_framesRendered.load(std::memory_order_acquire); }
+    // Stream frame reaching the listener now, from the last block's timing.
+    std::uint64_t heardFramePosition() const noexcept;
+
+private:
+    void apply(const EngineCommand& command) noexcept;
+    void retire(std::uint32_t slot) noexcept;
+    void renderChunk(float* out, std::uint32_t frames) noexcept;
+    void publishTiming(std::uint64_t firstFrame, const RenderTiming& timing) noexcept;
+    std::uint32_t declickFrames() const noexcept;
+
+    std::atomic<std::uint32_t> m_sampleRate;
+    std::array<Voice, kMaxVoices> m_voices{};
+    std::array<std::atomic<VoiceHandle>, kMaxVoices> m_live{};
+    LinearRamp m_globalVolume{1.0};
+    std::array<std::atomic<AudioSource*>, kMaxSources> m_sources{};
+    std::atomic<bool> m_rendering{false};
+    std::atomic<std::uint64_t> m_framesRendered{0};
+
+    // Timing of the last block, published seqlock-style for readers on other threads.
+    std::atomic<std::uint32_t> m_timingSequence{0};
+    std::atomic<std::uint64_t> m_timingFirstFrame{0};
+    std::atomic<double> m_timingDelaySeconds{0.0};
+    std::atomic<std::int64_t> m_timingStampNs{0};
+    std::atomic<bool> m_timingRealTime{false};
+
+    std::array<float, 2 * kMaxBlockFrames> m_scratch{};
+    std::array<float, 2 * kMaxBlockFrames> m_dryScratch{};
+    SpscQueue<EngineCommand, 4096> m_commands;
+    SpscQueue<VoiceHandle, 2 * kMaxVoices> m_retired;
+};
+
+}  // namespace velmora

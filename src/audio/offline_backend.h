@@ -1,0 +1,53 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "audio_backend.h"
+
+namespace velmora {
+
+// A backend without a device: the owner pulls blocks of any size with render(), on its own
+// thread, so tests and benchmarks hear exactly what the mixer produces, frame by frame. It can
+// also be told to fail, to exercise the engine's error paths.
+class OfflineBackend : public AudioBackend {
+public:
+    OfflineBackend();
+
+    void initialize() override;
+    void terminate() noexcept override {}
+    std::vector<PlaybackDevice> devices() override;
+    int defaultDeviceId() override;
+    void openStream(const StreamRequest& request, AudioRenderer& renderer) override;
+    void closeStream() noexcept override { m_renderer = nullptr; }
+    bool isStreamOpen() const noexcept override { return m_renderer != nullptr; }
+    std::optional<QString> pollFailure() noexcept override;
+
+    // Renders `frames` frames in blocks of `blockSize` (the last one may be shorter) and returns
+    // them interleaved. With no stream open the frames are silence.
+    std::vector<float> render(std::uint32_t frames, std::uint32_t blockSize = 256);
+    // Renders one block into `out` (frames * 2 floats). False, leaving `out` silent, with no stream.
+    bool renderInto(float* out, std::uint32_t frames);
+
+    // Test controls.
+    void setDevices(std::vector<PlaybackDevice> devices) { m_devices = std::move(devices); }
+    void failInitialize(std::optional<QString> reason) { m_initializeFailure = std::move(reason); }
+    // Opening device `deviceId` fails with `reason` (nothing: opens again).
+    void failOpen(int deviceId, std::optional<QString> reason);
+    // The open stream dies: it renders nothing more and the next poll reports `reason`.
+    void breakStream(const QString& reason);
+    int openedDeviceId() const { return m_request.deviceId; }
+    int openCount() const { return m_openCount; }
+
+private:
+    std::vector<PlaybackDevice> m_devices;
+    std::optional<QString> m_initializeFailure;
+    std::map<int, QString> m_openFailures;
+    std::optional<QString> m_brokenReason;
+    AudioRenderer* m_renderer = nullptr;
+    StreamRequest m_request;
+    int m_openCount = 0;
+};
+
+}  // namespace velmora

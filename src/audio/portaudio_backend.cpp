@@ -1,0 +1,144 @@
+#include "portaudio_backend.h"
+
+#include <portaudio.h>
+
+#include <algorithm>
+
+#include "audio_engine_error.h"
+
+namespace velmora {
+namespace {
+
+// A running stream calls back every few milliseconds; this long without one means the device
+// has gone away underneath it.
+constexpr auto kStallTimeout = std::chrono::seconds(2);
+constexpr int kStereo = 2;
+
+QString paError(PaError error) { return QString::fromUtf8(Pa_GetErrorText(error)); }
+
+PaStream* asStream(void* stream) { return static_cast<PaStream*>(stream); }
+
+}  // namespace
+
+struct PortAudioBackend::Callbacks {
+    static int render(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time,
+                      PaStreamCallbackFlags, void* self) noexcept {
+        auto* backend = static_cast<PortAudioBackend*>(self);
+        RenderTiming timing;
+        timing.realTime = true;
+        timing.outputDelaySeconds = backend->m_reportedLatency;
+        // Host APIs that report times give the exact delay of this block; others leave them zero.
+        if (time && time->outputBufferDacTime > 0.0 && time->currentTime > 0.0)
+            timing.outputDelaySeconds = std::clamp(time->outputBufferDacTime - time->currentTime, 0.0, 1.0);
+        backend->m_renderer->render(static_cast<float*>(output), static_cast<std::uint32_t>(frames), timing);
+        backend->m_callbacks.fetch_add(1, std::memory_order_relaxed);
+        return paContinue;
+    }
+
+    static void finished(void* self) noexcept { static_cast<PortAudioBackend*>(self)->m_finished.store(true); }
+};
+
+PortAudioBackend::~PortAudioBackend() { terminate(); }
+
+void PortAudioBackend::initialize() {
+    if (m_initialized) return;
+    const PaError error = Pa_Initialize();
+    if (error != paNoError) throw AudioEngineError(QStringLiteral("audio system unavailable: %1").arg(paError(error)));
+    m_initialized = true;
+}
+
+void PortAudioBackend::terminate() noexcept {
+    closeStream();
+    if (!m_initialized) return;
+    Pa_Terminate();
+    m_initialized = false;
+}
+
+void PortAudioBackend::requireInitialized() const {
+    if (!m_initialized) throw AudioEngineError(QStringLiteral("audio system not started"));
+}
+
+std::vector<PlaybackDevice> PortAudioBackend::devices() {
+    requireInitialized();
+    const PaDeviceIndex count = Pa_GetDeviceCount();
+    if (count < 0) throw AudioEngineError(QStringLiteral("cannot list devices: %1").arg(paError(count)));
+    const PaDeviceIndex preferred = Pa_GetDefaultOutputDevice();
+    std::vector<PlaybackDevice> list;
+    for (PaDeviceIndex index = 0; index < count; ++index) {
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
+        if (!info || info->maxOutputChannels < kStereo) continue;
+        list.push_back({index, QString::fromUtf8(info->name), index == preferred});
+    }
+    return list;
+}
+
+int PortAudioBackend::defaultDeviceId() {
+    requireInitialized();
+    const PaDeviceIndex preferred = Pa_GetDefaultOutputDevice();
+    if (preferred == paNoDevice) throw AudioEngineError(QStringLiteral("no output device"));
+    return preferred;
+}
+
+void PortAudioBackend::openStream(const StreamRequest& request, AudioRenderer& renderer) {
+    requireInitialized();
+    closeStream();
+    const PaDeviceIndex count = Pa_GetDeviceCount();
+    const PaDeviceInfo* info = request.deviceId >= 0 && request.deviceId < count ? Pa_GetDeviceInfo(request.deviceId) : nullptr;
+    if (!info || info->maxOutputChannels < kStereo)
+        throw AudioEngineError(QStringLiteral("no output device with id %1").arg(request.deviceId));
+
+    PaStreamParameters output{};
+    output.device = request.deviceId;
+    output.channelCount = kStereo;
+    output.sampleFormat = paFloat32;
+    output.suggestedLatency = info->defaultLowOutputLatency;
+    m_renderer = &renderer;
+    m_finished.store(false);
+    m_callbacks.store(0);
+    PaStream* stream = nullptr;
+    PaError error = Pa_OpenStream(&stream, nullptr, &output, request.sampleRate, request.framesPerBuffer, paNoFlag,
+                                  &Callbacks::render, this);
+    if (error != paNoError) {
+        m_renderer = nullptr;
+        throw AudioEngineError(QStringLiteral("cannot open %1: %2").arg(QString::fromUtf8(info->name), paError(error)));
+    }
+    Pa_SetStreamFinishedCallback(stream, &Callbacks::finished);
+    const PaStreamInfo* streamInfo = Pa_GetStreamInfo(stream);
+    m_reportedLatency = streamInfo ? streamInfo->outputLatency : 0.0;
+    m_stream = stream;
+    error = Pa_StartStream(stream);
+    if (error != paNoError) {
+        closeStream();
+        throw AudioEngineError(QStringLiteral("cannot start %1: %2").arg(QString::fromUtf8(info->name), paError(error)));
+    }
+    m_lastCallbacks = 0;
+    m_lastProgress = std::chrono::steady_clock::now();
+}
+
+void PortAudioBackend::closeStream() noexcept {
+    if (!m_stream) return;
+    // Abort rather than stop: a dead device may never drain its buffers.
+    Pa_AbortStream(asStream(m_stream));
+    Pa_CloseStream(asStream(m_stream));
+    m_stream = nullptr;
+    m_renderer = nullptr;
+}
+
+std::optional<QString> PortAudioBackend::pollFailure() noexcept {
+    if (!m_stream) return std::nullopt;
+    if (m_finished.load()) return QStringLiteral("the device stopped the stream");
+    const PaError active = Pa_IsStreamActive(asStream(m_stream));
+    if (active < 0) return QStringLiteral("stream error: %1").arg(paError(active));
+    if (active == 0) return QStringLiteral("the stream is no longer running");
+    const auto now = std::chrono::steady_clock::now();
+    const std::uint64_t callbacks = m_callbacks.load();
+    if (callbacks != m_lastCallbacks) {
+        m_lastCallbacks = callbacks;
+        m_lastProgress = now;
+        return std::nullopt;
+    }
+    if (now - m_lastProgress > kStallTimeout) return QStringLiteral("the device stopped asking for audio");
+    return std::nullopt;
+}
+
+}  // namespace velmora

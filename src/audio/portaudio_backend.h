@@ -1,0 +1,48 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+
+#include "audio_backend.h"
+
+namespace velmora {
+
+// Real output through PortAudio: one float stereo stream on the chosen device. With no device,
+// or when PortAudio cannot start, its members fail with a readable reason instead of crashing.
+// A stream that dies (device unplugged, driver error) or stops calling back is reported by
+// pollFailure(); the engine then closes it.
+class PortAudioBackend : public AudioBackend {
+public:
+    PortAudioBackend() = default;
+    ~PortAudioBackend() override;
+    PortAudioBackend(const PortAudioBackend&) = delete;
+    PortAudioBackend& operator=(const PortAudioBackend&) = delete;
+
+    void initialize() override;
+    void terminate() noexcept override;
+    std::vector<PlaybackDevice> devices() override;
+    int defaultDeviceId() override;
+    void openStream(const StreamRequest& request, AudioRenderer& renderer) override;
+    void closeStream() noexcept override;
+    bool isStreamOpen() const noexcept override { return m_stream != nullptr; }
+    std::optional<QString> pollFailure() noexcept override;
+
+private:
+    struct Callbacks;  // PortAudio's C entry points, kept out of this header
+    friend struct Callbacks;
+
+    void requireInitialized() const;
+
+    bool m_initialized = false;
+    void* m_stream = nullptr;  // PaStream
+    AudioRenderer* m_renderer = nullptr;
+    double m_reportedLatency = 0.0;
+    std::atomic<std::uint64_t> m_callbacks{0};
+    std::atomic<bool> m_finished{false};
+    // Watchdog state, UI thread.
+    std::uint64_t m_lastCallbacks = 0;
+    std::chrono::steady_clock::time_point m_lastProgress;
+};
+
+}  // namespace velmora

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+
+#include "audio_handles.h"
+#include "decoded_audio.h"
+#include "engine_command.h"
+#include "filter_chain.h"
+#include "linear_ramp.h"
+
+namespace velmora {
+
+// One playing instance of a sound inside the mixer. Audio thread (or the UI thread while no
+// stream runs); no allocation, no locks.
+//
+// Gains: volume x pan side x pause gain, each ramped per frame. Until a voice has been heard,
+// volume and pan changes apply at once, so a voice started paused and set up before it is
+// unpaused sounds right from its first frame. Once heard, changes glide over the declick
+// length; fades glide over exactly the frames asked for. Fades and scheduled stops count output
+// frames from the block in which they arrive, whether or not the voice is paused.
+class Voice {
+public:
+    void start(const EngineCommand& play, double sampleRate) noexcept;
+    void clear() noexcept { m_handle = 0; m_audio = nullptr; }
+
+    bool active() const noexcept { return m_handle != 0; }
+    VoiceHandle handle() const noexcept { return m_handle; }
+
+    void setVolume(double volume, std::uint32_t declickFrames) noexcept;
+    void fadeVolume(double target, std::uint32_t frames) noexcept;
+    void setPan(double left, double right, std::uint32_t declickFrames) noexcept;
+    void setPaused(bool paused, std::uint32_t declickFrames) noexcept;
+    void scheduleStop(std::uint32_t frames) noexcept { m_stopIn = frames; }
+    void setFilterAttribute(int slot, int attribute, float value) noexcept;
+
+    // Adds up to `frames` frames into `mix`. `scratch` and `dryScratch` hold frames * 2 floats.
+    // Returns false when the voice ended inside this block (the caller retires it).
+    bool render(float* mix, std::uint32_t frames, float* scratch, float* dryScratch) noexcept;
+
+private:
+    std::uint32_t readSource(float* destination, std::uint32_t frames) noexcept;
+    void mixInto(float* mix, const float* source, std::uint32_t frames) noexcept;
+    void advanceRamps(std::uint32_t frames) noexcept;
+
+    VoiceHandle m_handle = 0;
+    const DecodedAudio* m_audio = nullptr;
+    std::uint64_t m_position = 0;
+    bool m_looping = false;
+    bool m_paused = false;
+    bool m_heard = false;
+    std::int64_t m_stopIn = -1;  // frames left before a scheduled stop; -1 none
+    LinearRamp m_volume;
+    LinearRamp m_left;
+    LinearRamp m_right;
+    LinearRamp m_pauseGain;
+    FilterChain m_filters;
+};
+
+}  // namespace velmora

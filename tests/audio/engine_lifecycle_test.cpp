@@ -1,0 +1,162 @@
+#include <QFuture>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sndfile.h>
+
+#include "engine_test_fixture.h"
+#include "support/log_capture.h"
+
+namespace velmora::test {
+namespace {
+
+DecodedAudio rampSound(std::uint32_t frames) {
+    DecodedAudio audio;
+    audio.sampleRate = kRate;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        audio.samples.push_back(static_cast<float>(i + 1) / static_cast<float>(frames));
+        audio.samples.push_back(0.0f);
+    }
+    return audio;
+}
+
+SoundLoadResult waitFor(QFuture<SoundLoadResult> future) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 10000));
+    return future.result();
+}
+
+TEST(EngineStartTest, FailuresToStartAreReportedAndLeaveTheEngineDown) {
+    struct Case {
+        const char* what;
+        std::function<void(OfflineBackend&)> arrange;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"system", [](OfflineBackend& b) { b.failInitialize(QStringLiteral("no audio system")); }, "no audio system"},
+        {"no devices", [](OfflineBackend& b) { b.setDevices({}); }, "no output device"},
+        {"device", [](OfflineBackend& b) { b.failOpen(0, QStringLiteral("device busy")); }, "device busy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto backend = std::make_unique<OfflineBackend>();
+        c.arrange(*backend);
+        AudioEngine engine(std::move(backend));
+        try {
+            engine.init();
+            ADD_FAILURE() << "started";
+        } catch (const AudioEngineError& error) {
+            EXPECT_STREQ(error.what(), c.reason);
+        }
+        EXPECT_FALSE(engine.isInitialized());
+        EXPECT_THROW(engine.play(1), AudioEngineError);
+        EXPECT_THROW(engine.setGlobalVolume(0.5), AudioEngineError);
+        EXPECT_FALSE(engine.isValidVoiceHandle(1));
+        EXPECT_EQ(waitFor(engine.loadFile(QStringLiteral("/nowhere.mp3"))).error, "engine not initialised");
+    }
+}
+
+class EngineLifecycleTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        backend().setDevices({{0, QStringLiteral("Built-in"), true}, {3, QStringLiteral("USB interface"), false}});
+    }
+};
+
+TEST_F(EngineLifecycleTest, DeviceChangeKeepsEveryVoiceAndSetting) {
+    const DecodedAudio ramp = rampSound(5000);
+    const VoiceHandle voice = engine().play(engine().loadDecoded(ramp), 0.5, 0.0, false, true);
+    engine().setGlobalVolume(0.5);
+    render(1000);
+    EXPECT_EQ(engine().listPlaybackDevices().size(), 2u);
+
+    engine().changeDevice(3);
+    EXPECT_EQ(backend().openedDeviceId(), 3);
+    EXPECT_TRUE(engine().isValidVoiceHandle(voice));
+    const std::vector<float> out = render(10);
+    EXPECT_FLOAT_EQ(out[0], ramp.samples[2 * 1000] * 0.25f);
+}
+
+TEST_F(EngineLifecycleTest, FailedDeviceChangeGoesBackToThePreviousDevice) {
+    engine().play(engine().loadDecoded(rampSound(5000)), 1.0, 0.0, false, true);
+    backend().failOpen(3, QStringLiteral("device unplugged"));
+    EXPECT_THROW(engine().changeDevice(3), AudioEngineError);
+    EXPECT_TRUE(engine().isStreamRunning());
+    EXPECT_EQ(engine().currentDeviceId(), 0);
+    EXPECT_GT(render(1)[0], 0.0f);
+}
+
+TEST_F(EngineLifecycleTest, DeadStreamIsLoggedOnceAndResumesWithItsVoicesOnRestart) {
+    LogCapture log;
+    const DecodedAudio ramp = rampSound(5000);
+    const SoundHandle sound = engine().loadDecoded(ramp);
+    const VoiceHandle keeps = engine().play(sound, 1.0, 0.0, false, true);
+    const VoiceHandle stopped = engine().play(sound, 1.0, 0.0, false, true);
+    render(1000);
+
+    backend().breakStream(QStringLiteral("device removed"));
+    engine().checkStream();
+    engine().checkStream();
+    EXPECT_EQ(log.lines(), QStringList{"[SoLoud] Output stream stopped: device removed"});
+    EXPECT_FALSE(engine().isStreamRunning());
+
+    // Without a stream, commands still take effect.
+    engine().stop(stopped);
+    engine().setVolume(keeps, 0.5);
+    EXPECT_FALSE(engine().isValidVoiceHandle(stopped));
+    EXPECT_TRUE(engine().isValidVoiceHandle(keeps));
+
+    engine().restartStream();
+    EXPECT_TRUE(engine().isStreamRunning());
+    // Playback picks up where it stopped, and the volume change glides in from there.
+    const std::vector<float> out = render(kDeclickFrames + 1);
+    EXPECT_FLOAT_EQ(out[0], ramp.samples[2 * 1000] * (1.0f - 0.5f / kDeclickFrames));
+    EXPECT_FLOAT_EQ(out[2 * kDeclickFrames], ramp.samples[2 * (1000 + kDeclickFrames)] * 0.5f);
+}
+
+TEST_F(EngineLifecycleTest, DeinitReleasesSoundsAndKeepsAttachedSources) {
+    struct Counter : AudioSource {
+        void renderAdd(const RenderBlock& block) noexcept override { frames += block.frames; }
+        std::uint64_t frames = 0;
+    } source;
+    engine().attachSource(&source);
+    const SoundHandle sound = engine().loadDecoded(rampSound(100));
+    const VoiceHandle voice = engine().play(sound, 1.0, 0.0, false, true);
+    engine().deinit();
+    EXPECT_FALSE(engine().isValidSound(sound));
+    EXPECT_FALSE(engine().isValidVoiceHandle(voice));
+
+    engine().init();
+    render(64);
+    EXPECT_EQ(source.frames, 64u);
+    engine().detachSource(&source);
+}
+
+TEST_F(EngineLifecycleTest, LoadFileFinishesOnTheUiThreadWithASoundOrAReason) {
+    QTemporaryDir dir;
+    const QString good = dir.filePath("pad.wav");
+    writeSoundFile(good, rampSound(4410).samples, 2, 22050, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+
+    const SoundLoadResult loaded = waitFor(engine().loadFile(good));
+    ASSERT_TRUE(loaded.ok()) << loaded.error.toStdString();
+    engine().play(loaded.sound);
+    EXPECT_GT(render(1)[0], 0.0f);
+
+    const SoundLoadResult missing = waitFor(engine().loadFile(dir.filePath("missing.mp3")));
+    EXPECT_FALSE(missing.ok());
+    EXPECT_TRUE(missing.error.startsWith("cannot decode " + dir.filePath("missing.mp3"))) << missing.error.toStdString();
+
+    QFuture<SoundLoadResult> pending = engine().loadFile(good);
+    engine().deinit();
+    EXPECT_EQ(waitFor(pending).error, "engine shut down while loading");
+}
+
+TEST_F(EngineLifecycleTest, OfflineClockHearsWhatHasBeenRendered) {
+    EXPECT_EQ(engine().sampleRate(), kRate);
+    const std::uint64_t before = engine().heardFramePosition();
+    render(300, 7);
+    EXPECT_EQ(engine().heardFramePosition(), before + 300);
+}
+
+}  // namespace
+}  // namespace velmora::test

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "audio/audio_engine.h"
+#include "audio/offline_backend.h"
+#include "audio_test_support.h"
+
+namespace velmora::test {
+
+// An initialised engine on the offline backend; the test pulls the audio itself.
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto backend = std::make_unique<OfflineBackend>();
+        m_backend = backend.get();
+        m_engine = std::make_unique<AudioEngine>(std::move(backend));
+        m_engine->init();
+    }
+
+    std::vector<float> render(std::uint32_t frames, std::uint32_t block = 256) { return m_backend->render(frames, block); }
+
+    AudioEngine& engine() { return *m_engine; }
+    OfflineBackend& backend() { return *m_backend; }
+
+private:
+    OfflineBackend* m_backend = nullptr;
+    std::unique_ptr<AudioEngine> m_engine;
+};
+
+inline constexpr std::uint32_t kFadeFrames = 15435;  // 350 ms at 44.1 kHz
+inline constexpr std::uint32_t kDeclickFrames = 221;  // 5 ms at 44.1 kHz
+
+}  // namespace velmora::test
