@@ -10,6 +10,8 @@
 #include "app/init_screen.h"
 #include "app/native_service_keys.h"
 #include "app/plugin_registrant.h"
+#include "audio/audio_engine.h"
+#include "audio/offline_backend.h"
 #include "platform/native_registry.h"
 #include "platform/preferences_store.h"
 #include "services/notes_path_service.h"
@@ -36,7 +38,8 @@ protected:
     PreferencesStore store;
     NativeRegistry registry;
     QWidget view;
-    AppContext context{registry, &view};
+    AudioEngine engine{std::make_unique<OfflineBackend>()};
+    AppContext context{registry, &view, engine};
 };
 
 struct RoutingCase {
@@ -110,7 +113,8 @@ TEST(PluginRegistrantTest, AFailingRegistrationWritesOneLineAndTheNextStillRuns)
     test::LogCapture log;
     NativeRegistry emptyRegistry;
     QWidget view;
-    AppContext context(emptyRegistry, &view);
+    AudioEngine engine{std::make_unique<OfflineBackend>()};
+    AppContext context(emptyRegistry, &view, engine);
     PluginRegistrant::registerAll(context);
     EXPECT_NE(context.pathProvider(), nullptr);
     EXPECT_EQ(context.preferences(), nullptr);

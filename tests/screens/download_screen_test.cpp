@@ -11,6 +11,8 @@
 
 #include "app/app_context.h"
 #include "app/velmora_theme.h"
+#include "audio/audio_engine.h"
+#include "audio/offline_backend.h"
 #include "build_settings.h"
 #include "platform/display_fonts.h"
 #include "platform/native_registry.h"
@@ -97,7 +99,8 @@ class DownloadScreenTest : public ::testing::Test {
     QTemporaryDir m_temp;
     PreferencesStore m_store{m_home.path() + "/.config/Velmora/Velmora.conf"};
     NativeRegistry m_registry;
-    AppContext m_context{m_registry, nullptr};
+    AudioEngine m_engine{std::make_unique<OfflineBackend>()};
+    AppContext m_context{m_registry, nullptr, m_engine};
     int m_homeOpened = 0;
     std::unique_ptr<DownloadScreen> m_screen;
 };
