@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "stereo_buffer.h"
+
+namespace velmora::soundlib {
+
+// Encodes a periodic stereo loop as an MP3 file that a gapless decoder returns with exactly the
+// loop's frame count and no edge damage.
+//
+// An MP3 encoder sees silence before the first sample and after the last one, so a plain encode
+// smears a step into both ends of the loop and the seam clicks. Here the encoder is fed the
+// loop's end before its start and its start after its end, and the extra frames are declared as
+// encoder delay and padding in the file's gapless header, so decoders drop them again.
+class Mp3LoopEncoder {
+  public:
+    struct Settings {
+        int sampleRate = 44100;
+        int bitrateKbps = 192;
+        int quality = 2;  // LAME's algorithm quality, 0 best .. 9 fastest
+    };
+
+    // Throws std::runtime_error when the encoder fails or the loop is too short to wrap.
+    static std::vector<unsigned char> encode(const StereoBuffer& loop, const Settings& settings);
+
+    // Extra loop samples fed before the start and after the end. The codec's filter bank and
+    // overlapping transform reach about 1,700 samples; the header field limits the sum with
+    // LAME's own delay and padding to 4,095.
+    static constexpr std::size_t kWrapBefore = 2048;
+    static constexpr std::size_t kWrapAfter = 2048;
+};
+
+}  // namespace velmora::soundlib
