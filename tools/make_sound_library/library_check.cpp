@@ -174,8 +174,9 @@ void LibraryCheck::print(const LibraryCheckResult& result, std::ostream& out) {
             << std::setw(4)
             << (m.medianInnerRoughness > 0 ? m.largestInnerRoughness / m.medianInnerRoughness : 0.0)
             << ")  " << std::setw(5) << m.seamLevelJumpDb << "(" << std::setw(4)
-            << m.largestInnerLevelJumpDb << ")  " << std::setw(5) << m.seamSpectralJumpDb << "("
-            << std::setw(5) << m.largestInnerSpectralJumpDb << ")  " << std::setw(4)
+            << m.medianInnerLevelJumpDb << "/" << std::setw(4) << m.largestInnerLevelJumpDb << ")  "
+            << std::setw(5) << m.seamSpectralJumpDb << "(" << std::setw(5)
+            << m.largestInnerSpectralJumpDb << ")  " << std::setw(4)
             << (m.strongestPitchClass >= 0 ? kPitchNames[m.strongestPitchClass] : "?") << "  "
             << std::setw(8) << m.rootHz << "  " << std::setw(6) << m.rootCents << "  "
             << std::setw(6) << m.rmsDb << "  " << std::setw(6) << m.peakDb << "  " << std::setw(6)

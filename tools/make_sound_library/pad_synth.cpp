@@ -29,19 +29,21 @@ bool isOctaveOrFifthHarmonic(int h, bool octavesOnly) {
     return rest == 1 || (!octavesOnly && rest == 3);
 }
 
-// The two halves (mid and side) of one motion group, as Hermitian half spectra.
-struct GroupSpectra {
-    Spectrum mid;
-    Spectrum side;
+// The power of the two halves (mid and side) of one motion group, per positive-frequency bin.
+// Contributions add as powers and every bin gets one random phase at the end, so where bands
+// overlap they never cancel or reinforce by chance: the spectrum is exactly the one designed,
+// and with it the balance point of every partial, which is what keeps each key in tune.
+struct GroupPower {
+    std::vector<double> mid;
+    std::vector<double> side;
 };
 
 class BandWriter {
   public:
-    BandWriter(GroupSpectra& group, double binHz, RandomSource& random)
-        : m_group(group), m_binHz(binHz), m_random(random) {}
+    BandWriter(GroupPower& group, double binHz) : m_group(group), m_binHz(binHz) {}
 
-    // Adds a band of random-phase bins whose total power equals that of a sine of `amplitude`,
-    // shaped by `profile` over [firstBin, lastBin], split between mid and side by `width`.
+    // Adds a band whose total power equals that of a sine of `amplitude`, shaped by `profile`
+    // (an amplitude per bin) over [firstBin, lastBin], split between mid and side by `width`.
     template <typename Profile>
     void add(std::size_t firstBin, std::size_t lastBin, double amplitude, double width,
              Profile profile) {
@@ -51,14 +53,12 @@ class BandWriter {
         for (std::size_t k = firstBin; k <= last; ++k) energy += profile(k) * profile(k);
         if (energy <= 0.0) return;
         // A real sine of amplitude a is a/2 in one positive-frequency bin of the unscaled
-        // inverse transform; a band spreads the same power over its bins.
-        const double scale = amplitude / 2.0 / std::sqrt(energy);
-        const double midShare = std::sqrt(1.0 - width / 2.0);
-        const double sideShare = std::sqrt(width / 2.0);
+        // inverse transform: power a^2/4, here spread over the band's bins.
+        const double scale = amplitude * amplitude / 4.0 / energy;
         for (std::size_t k = firstBin; k <= last; ++k) {
-            const double a = scale * profile(k);
-            m_group.mid[k] += std::polar(a * midShare, randomPhase());
-            m_group.side[k] += std::polar(a * sideShare, randomPhase());
+            const double power = scale * profile(k) * profile(k);
+            m_group.mid[k] += power * (1.0 - width / 2.0);
+            m_group.side[k] += power * (width / 2.0);
         }
     }
 
@@ -69,11 +69,8 @@ class BandWriter {
     double binHz() const { return m_binHz; }
 
   private:
-    double randomPhase() { return 2.0 * std::numbers::pi * m_random.uniform(); }
-
-    GroupSpectra& m_group;
+    GroupPower& m_group;
     double m_binHz;
-    RandomSource& m_random;
 };
 
 void addVoice(const PadVoice& voice, double rootHz, BandWriter& writer) {
@@ -89,11 +86,20 @@ void addVoice(const PadVoice& voice, double rootHz, BandWriter& writer) {
                                        kNarrowestBandBins * writer.binHz());
         const std::size_t first = writer.binOf(std::max(centreHz - kBandReach * bandHz, 0.0));
         const std::size_t last = writer.binOf(centreHz + kBandReach * bandHz);
-        writer.add(std::max<std::size_t>(first, 1), last, amplitude, voice.width,
+        const double bandAmplitude = amplitude * std::sqrt(1.0 - voice.steadiness);
+        writer.add(std::max<std::size_t>(first, 1), last, bandAmplitude, voice.width,
                    [&](std::size_t k) {
                        const double x = (writer.hzOf(k) - centreHz) / bandHz;
                        return std::exp(-x * x);
                    });
+        // The steady part sits on the two bins around the centre, its power split so that
+        // their balance point is the centre itself: in tune whatever the loop's bin spacing.
+        const double position = centreHz / writer.binHz();
+        const auto below = static_cast<std::size_t>(std::floor(position));
+        const double above = position - static_cast<double>(below);
+        writer.add(std::max<std::size_t>(below, 1), below + 1,
+                   amplitude * std::sqrt(voice.steadiness), voice.width,
+                   [&](std::size_t k) { return std::sqrt(k == below ? 1.0 - above : above); });
     }
 }
 
@@ -108,6 +114,10 @@ void addNoise(const PadNoise& noise, BandWriter& writer) {
                    return std::sin(std::numbers::pi * std::clamp(position, 0.0, 1.0)) /
                           std::sqrt(hz);
                });
+}
+
+double randomPhase(RandomSource& random) {
+    return 2.0 * std::numbers::pi * random.uniform();
 }
 
 }  // namespace
@@ -128,21 +138,21 @@ StereoBuffer PadSynth::render(const PadTimbre& timbre, int semitoneFromC, std::u
     RandomSource random(seed);
 
     const std::size_t groups = std::max<std::size_t>(timbre.motions.size(), 1);
-    std::vector<GroupSpectra> spectra(groups);
+    std::vector<GroupPower> spectra(groups);
     for (auto& g : spectra) {
-        g.mid.assign(n / 2, {});
-        g.side.assign(n / 2, {});
+        g.mid.assign(n / 2, 0.0);
+        g.side.assign(n / 2, 0.0);
     }
-    auto groupOf = [&](int group) -> GroupSpectra& {
+    auto groupOf = [&](int group) -> GroupPower& {
         return spectra[std::min<std::size_t>(static_cast<std::size_t>(std::max(group, 0)),
                                              groups - 1)];
     };
     for (const auto& voice : timbre.voices) {
-        BandWriter writer(groupOf(voice.group), binHz, random);
+        BandWriter writer(groupOf(voice.group), binHz);
         addVoice(voice, rootHz, writer);
     }
     for (const auto& noise : timbre.noises) {
-        BandWriter writer(groupOf(noise.group), binHz, random);
+        BandWriter writer(groupOf(noise.group), binHz);
         addNoise(noise, writer);
     }
 
@@ -151,14 +161,16 @@ StereoBuffer PadSynth::render(const PadTimbre& timbre, int semitoneFromC, std::u
     Spectrum packed(n);
     for (std::size_t g = 0; g < groups; ++g) {
         // Mid and side are both real, so one complex transform of mid + i*side yields both.
-        const auto& mid = spectra[g].mid;
-        const auto& side = spectra[g].side;
+        const auto& midPower = spectra[g].mid;
+        const auto& sidePower = spectra[g].side;
         const std::complex<double> i(0.0, 1.0);
         packed[0] = {};
         packed[n / 2] = {};
         for (std::size_t k = 1; k < n / 2; ++k) {
-            packed[k] = mid[k] + i * side[k];
-            packed[n - k] = std::conj(mid[k]) + i * std::conj(side[k]);
+            const auto mid = std::polar(std::sqrt(midPower[k]), randomPhase(random));
+            const auto side = std::polar(std::sqrt(sidePower[k]), randomPhase(random));
+            packed[k] = mid + i * side;
+            packed[n - k] = std::conj(mid) + i * std::conj(side);
         }
         m_fft.inverse(packed);
 

@@ -33,6 +33,15 @@ PadVoice grown(PadVoice v, double growth) {
     return v;
 }
 
+PadVoice drifting(PadVoice v, double steadiness) {
+    v.steadiness = steadiness;
+    return v;
+}
+
+void holdSteady(PadTimbre& t, double steadiness) {
+    for (auto& v : t.voices) v.steadiness = steadiness;
+}
+
 PadTimbre makeDefault() {
     // Balanced: a mid-register root with its fifth and octave, moderately bright, gently moving.
     PadTimbre t;
@@ -66,6 +75,7 @@ PadTimbre makeAiryHigh() {
     breath.width = 1.0;
     breath.group = 2;
     t.noises = {breath};
+    holdSteady(t, 0.3);
     t.motions = {{1, 0.15, 0.10, 0.0}, {2, 0.30, 0.30, 1.0}, {3, 0.55, 0.20, 2.0}};
     return t;
 }
@@ -79,9 +89,9 @@ PadTimbre makeShimmer() {
         voice(0, 1.00, 1.2, 8, 10, 3000, 0.5, 0),
         voice(7, 0.35, 1.4, 4, 12, 3000, 0.7, 0),
         voice(12, 0.50, 1.0, 8, 14, 10000, 1.0, 1),
-        grown(voice(24, 0.35, 0.9, 8, 12, 12000, 1.0, 1), 0.5),
-        grown(voice(31, 0.15, 1.0, 4, 14, 12000, 1.0, 2), 0.5),
-        grown(voice(36, 0.18, 0.8, 4, 16, 14000, 1.0, 2), 0.5),
+        drifting(grown(voice(24, 0.35, 0.9, 8, 12, 12000, 1.0, 1), 0.5), 0.2),
+        drifting(grown(voice(31, 0.15, 1.0, 4, 14, 12000, 1.0, 2), 0.5), 0.2),
+        drifting(grown(voice(36, 0.18, 0.8, 4, 16, 14000, 1.0, 2), 0.5), 0.2),
     };
     t.motions = {{1, 0.10, 0.10, 0.0}, {4, 0.45, 0.35, 0.5}, {6, 0.60, 0.50, 2.5}};
     return t;
@@ -99,22 +109,25 @@ PadTimbre makeFoundation() {
         voice(19, 0.30, 1.3, 4, 12, 1500, 0.6, 1),
         voice(24, 0.28, 1.4, 4, 12, 1800, 0.7, 1),
     };
+    holdSteady(t, 0.6);
     t.motions = {{1, 0.12, 0.05, 0.0}, {2, 0.40, 0.25, 1.2}};
     return t;
 }
 
 PadTimbre makeValley() {
-    // Dark: everything rolled off below 700 Hz, wide chorus-like bands, deep slow swells.
+    // Dark and distant rather than deep: a mid-register root with only a trace of the octave
+    // below, everything rolled off above 600 Hz, wide slow chorus and deep swells in turn.
     PadTimbre t;
     t.folder = "Pad #4 Valley";
     t.midiOfC = kC3;
     t.voices = {
-        voice(-12, 0.60, 1.5, 4, 14, 400, 0.3, 0),
-        voice(0, 1.00, 1.6, 8, 20, 600, 0.8, 0),
-        voice(7, 0.38, 1.8, 4, 22, 600, 1.0, 1),
-        voice(12, 0.35, 1.8, 4, 24, 700, 1.0, 1),
+        voice(-12, 0.20, 2.0, 2, 14, 300, 0.5, 0),
+        voice(0, 1.00, 1.6, 8, 24, 550, 0.9, 0),
+        voice(7, 0.50, 1.8, 4, 26, 600, 1.0, 1),
+        voice(12, 0.45, 1.8, 4, 28, 650, 1.0, 1),
     };
-    t.motions = {{1, 0.20, 0.15, 0.0}, {1, 0.60, 0.40, std::numbers::pi}};
+    holdSteady(t, 0.35);
+    t.motions = {{1, 0.20, 0.20, 0.0}, {1, 0.60, 0.50, std::numbers::pi}};
     return t;
 }
 
@@ -137,6 +150,7 @@ PadTimbre makeFull() {
     air.highHz = 12000;
     air.group = 2;
     t.noises = {air};
+    holdSteady(t, 0.4);
     t.motions = {{1, 0.10, 0.10, 0.0}, {2, 0.30, 0.30, 2.0}, {3, 0.40, 0.40, 4.0}};
     return t;
 }

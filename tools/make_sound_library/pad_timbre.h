@@ -15,6 +15,8 @@ struct PadVoice {
     bool octavesOnly = false;      // a fifth's own fifth would be a ninth over the key
     double bandwidthCents = 12.0;  // width of the first harmonic's band; wider drifts faster
     double bandwidthGrowth = 0.5;  // harmonic h has a band bandwidthCents * h^growth wide
+    double steadiness = 0.5;       // share of each partial's power held as a steady tone at
+                                   // its centre; the rest drifts in the band around it
     double lowpassHz = 4000.0;     // corner of a 12 dB/octave roll-off on this voice's partials
     double width = 0.7;            // 0 = the same in both channels, 1 = unrelated left and right
     int group = 0;                 // which slow motion (PadMotion) moves this voice
