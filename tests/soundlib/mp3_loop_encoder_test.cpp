@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "audio_decoder.h"
 #include "fft.h"
@@ -37,7 +38,8 @@ TEST(Mp3LoopEncoder, DecodesSampleAlignedWithNoExtraErrorAtTheEnds) {
     const PadSynth synth(fft, 44100);
     for (const int key : {0, 7}) {
         SCOPED_TRACE(key);
-        const StereoBuffer loop = synth.render(padTimbres()[0], key, 42 + key, -20.0);
+        const StereoBuffer loop =
+            synth.render(padTimbres()[0], key, static_cast<std::uint64_t>(42 + key), -20.0);
         const DecodedAudio decoded = AudioDecoder::decode(Mp3LoopEncoder::encode(loop, {}));
         ASSERT_EQ(decoded.audio.frames(), kFrames);
         EXPECT_EQ(decoded.sampleRate, 44100);
