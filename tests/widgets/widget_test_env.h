@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <vector>
 #include <QPalette>
 #include <QTest>
 #include <QWidget>
@@ -29,6 +32,25 @@ protected:
     static QImage snapshot(QWidget& widget) {
         return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     }
+};
+
+// Where the main window's keyboard focus sits once a popup has closed. (The offscreen platform
+// leaves the closed popup's window active instead of giving activation back, so the window's
+// own focus widget is what is checked.)
+inline QWidget* mainWindowFocus(QWidget& window) {
+    QTest::qWait(10);
+    return window.window()->focusWidget();
+}
+
+// Stands in for the main screen's focus holder, which must keep the stage keys while the panels
+// are used with the mouse.
+class KeyHolder : public QWidget {
+public:
+    std::vector<int> keys;
+    KeyHolder() { setFocusPolicy(Qt::StrongFocus); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { keys.push_back(event->key()); }
 };
 
 }  // namespace velmora::test

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+
+namespace velmora {
+
+// What the metronome panel keeps across rebuilds: the recent TAP presses, from which tap
+// tempo derives a tempo. Lives as long as the panel is on screen. UI thread.
+class MetronomePanelState {
+public:
+    // Microseconds on a clock that only moves forward.
+    using Clock = std::function<std::int64_t()>;
+
+    // The default clock is the system's monotonic clock, so adjusting the computer's time
+    // between two presses cannot produce a nonsense tempo.
+    explicit MetronomePanelState(Clock clock = {});
+
+    // One TAP press. Returns the tempo (40..240) once the series has two or more presses, or
+    // nothing: after a pause of more than 2000 ms a new series begins, and presses within the
+    // same millisecond give no tempo. The series keeps the last six presses.
+    std::optional<std::int64_t> handleTap();
+
+    const std::deque<std::int64_t>& tapTimes() const { return m_tapTimes; }
+
+    static constexpr std::int64_t kSeriesGapMs = 2000;
+    static constexpr std::size_t kMaxTaps = 6;
+
+private:
+    Clock m_clock;
+    std::deque<std::int64_t> m_tapTimes;
+};
+
+}  // namespace velmora

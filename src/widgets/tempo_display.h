@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+
+#include "widgets/kit/look_cache.h"
+
+class QLineEdit;
+
+namespace velmora {
+
+// The metronome's tempo display: unlit "888" segments, the editable tempo in red with a red
+// glow over them, and the caption "BPM" underneath. Every edit of the text goes to the owner;
+// a new tempo recreates the text field, which drops its edit state (keeping the keyboard focus
+// if it had it, so typing can go on). The field takes the focus only when clicked. UI thread.
+class TempoDisplay : public QWidget {
+    Q_OBJECT
+public:
+    TempoDisplay(std::int64_t bpm, std::function<void(const QString&)> onEdited,
+                 QWidget* parent = nullptr);
+
+    void setBpm(std::int64_t bpm);
+    std::int64_t bpm() const { return m_bpm; }
+    QLineEdit* field() const { return m_field; }
+    int renderCount() const { return m_look.renderCount(); }
+
+    static constexpr int kAreaWidth = 110;
+    static constexpr int kAreaHeight = 44;
+    static constexpr int kCaptionHeight = 12;
+    // Room beside the digits' area for their glow.
+    static constexpr int kGlowRoom = 16;
+
+    // The 110 x 44 area of the digits, centred in the widget.
+    QRect areaRect() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QLineEdit* makeField();
+    void render(QPainter& painter) const;
+
+    std::int64_t m_bpm;
+    std::function<void(const QString&)> m_onEdited;
+    QLineEdit* m_field = nullptr;
+    LookCache m_look;
+};
+
+}  // namespace velmora

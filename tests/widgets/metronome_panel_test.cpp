@@ -1,0 +1,280 @@
+#include <QAbstractItemView>
+#include <QEvent>
+#include <QLineEdit>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "widget_test_env.h"
+#include "widgets/beat_lamps.h"
+#include "widgets/kit/equipment_module.h"
+#include "widgets/kit/kit_style.h"
+#include "widgets/kit/ridi_action_button.h"
+#include "widgets/kit/ridi_button.h"
+#include "widgets/kit/ridi_push_button.h"
+#include "widgets/kit/ridi_start_stop_button.h"
+#include "widgets/kit/ridi_toggle_row.h"
+#include "widgets/kit/well_selector.h"
+#include "widgets/metronome_panel.h"
+#include "widgets/tempo_display.h"
+
+namespace velmora {
+namespace {
+
+// Records the callbacks in order, as text ("config bpm=69", "commit", "tap 120", "toggle").
+// With `rebuilds`, it behaves like the main screen: a proposed configuration is taken at once.
+class MetronomePanelTest : public test::WidgetTest {
+protected:
+    std::vector<std::string> calls;
+    std::vector<AppConfig> proposed;
+    bool rebuilds = false;
+    std::int64_t clockMicros = 0;
+    test::KeyHolder holder;
+    MetronomePanel* panel = nullptr;
+
+    void build(AppConfig config, bool running = false, std::optional<int> beat = std::nullopt) {
+        panel = new MetronomePanel(
+            {config, running, beat},
+            {[this](const AppConfig& c) {
+                 calls.push_back("config bpm=" + std::to_string(c.bpm));
+                 proposed.push_back(c);
+                 if (rebuilds) panel->setInputs({c, panel->inputs().running, panel->inputs().currentBeat});
+             },
+             [this] { calls.push_back("commit"); },
+             [this] { calls.push_back("toggle"); },
+             [this](std::int64_t bpm) { calls.push_back("tap " + std::to_string(bpm)); }},
+            [this] { return clockMicros; });
+        auto* module = new EquipmentModule(QStringLiteral("METRONOME"), panel, &holder);
+        module->setGeometry(10, 10, 300, 560);
+        holder.resize(320, 580);
+        showAndWait(holder);
+        holder.setFocus();
+    }
+
+    static AppConfig withBpm(std::int64_t bpm) {
+        AppConfig config;
+        config.bpm = bpm;
+        return config;
+    }
+
+    void typeTempo(const QString& text) {
+        QLineEdit* field = panel->tempoField();
+        QTest::mouseClick(field, Qt::LeftButton);
+        field->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), text);
+    }
+};
+
+TEST_F(MetronomePanelTest, TempoStepsProposeThenCommitEvenAtTheLimits) {
+    struct Case {
+        std::int64_t bpm;
+        bool plus;
+        std::int64_t expected;
+    };
+    for (const Case& c : {Case{68, true, 69}, Case{68, false, 67}, Case{240, true, 240},
+                          Case{40, false, 40}, Case{239, true, 240}}) {
+        calls.clear();
+        build(withBpm(c.bpm));
+        QTest::mouseClick(c.plus ? panel->plusKey() : panel->minusKey(), Qt::LeftButton);
+        EXPECT_EQ(calls, (std::vector<std::string>{"config bpm=" + std::to_string(c.expected),
+                                                   "commit"}))
+            << c.bpm << (c.plus ? " plus" : " minus");
+    }
+}
+
+TEST_F(MetronomePanelTest, TypedTempoAppliesOnlyWholeNumbersInRange) {
+    struct Case {
+        const char* typed;
+        std::vector<std::int64_t> applied;  // one entry per edit that took effect
+    };
+    const std::vector<Case> cases = {
+        {"39", {}},        {"241", {}},       {"40", {40}},     {"240", {240}},
+        {"12a", {}},       {"-40", {}},       {"+90", {90}},    {"120", {120}},
+        // " 120" already parses; the trailing blank is one more edit of the same tempo.
+        {" 120 ", {120, 120}},
+    };
+    build(withBpm(68));
+    for (const Case& c : cases) {
+        calls.clear();
+        typeTempo(QString::fromLatin1(c.typed));
+        std::vector<std::string> expected;
+        for (const std::int64_t bpm : c.applied) {
+            expected.push_back("config bpm=" + std::to_string(bpm));
+            expected.push_back("commit");
+        }
+        EXPECT_EQ(calls, expected) << '"' << c.typed << '"';
+        EXPECT_EQ(panel->tempoField()->text(), QString::fromLatin1(c.typed)) << "kept as typed";
+    }
+}
+
+TEST_F(MetronomePanelTest, NewTempoRecreatesTheFieldKeepingTheTypingFocus) {
+    rebuilds = true;
+    build(withBpm(68));
+    QLineEdit* before = panel->tempoField();
+    typeTempo(QStringLiteral("120"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"config bpm=120", "commit"}));
+    QLineEdit* after = panel->tempoField();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after->text(), QStringLiteral("120"));
+    EXPECT_TRUE(after->hasFocus());
+    EXPECT_FALSE(after->isUndoAvailable()) << "edit state dropped";
+
+    // A tempo change from elsewhere replaces the field as well, and edits go on from there.
+    QTest::mouseClick(panel->plusKey(), Qt::LeftButton);
+    EXPECT_EQ(panel->tempoField()->text(), QStringLiteral("121"));
+    calls.clear();
+    QTest::keyClick(panel->tempoField(), Qt::Key_Backspace);  // "12": ignored
+    QTest::keyClick(panel->tempoField(), Qt::Key_5);          // "125"
+    EXPECT_EQ(calls, (std::vector<std::string>{"config bpm=125", "commit"}));
+}
+
+TEST_F(MetronomePanelTest, TapTempoProposesThenReportsTheTappedTempo) {
+    build(withBpm(68));
+    for (const std::int64_t at : {0, 500'000, 1'000'000}) {
+        clockMicros = at;
+        QTest::mouseClick(panel->tapKey(), Qt::LeftButton);
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"config bpm=120", "tap 120", "config bpm=120",
+                                               "tap 120"}));
+    // The series survives rebuilds with other tempos.
+    panel->setInputs({withBpm(90), false, std::nullopt});
+    clockMicros = 1'500'000;
+    QTest::mouseClick(panel->tapKey(), Qt::LeftButton);
+    EXPECT_EQ(panel->state().tapTimes().size(), 4u);
+    EXPECT_EQ(proposed.back().bpm, 120);
+}
+
+TEST_F(MetronomePanelTest, BeatLampsFollowMetreAccentAndRunning) {
+    struct Case {
+        bool time68, accent, running;
+        std::optional<int> beat;
+        int count;
+        std::map<int, QRgb> lit;  // lamp -> colour; every other lamp is off
+    };
+    const std::vector<Case> cases = {
+        {true, false, true, 5, 6, {{5, kit::kLedAmber}}},
+        {false, true, true, 0, 4, {{0, kit::kLedGreen}}},
+        {false, false, true, 0, 4, {{0, kit::kLedAmber}}},
+        {true, true, true, 3, 6, {{3, kit::kLedAmber}}},
+        {false, true, false, 0, 4, {}},  // stopped: nothing lit, whatever the beat
+        {false, true, true, std::nullopt, 4, {}},
+    };
+    AppConfig config;
+    build(config);
+    for (const Case& c : cases) {
+        config.time68 = c.time68;
+        config.accent = c.accent;
+        panel->setInputs({config, c.running, c.beat});
+        BeatLamps* lamps = panel->beatLamps();
+        ASSERT_EQ(lamps->count(), c.count);
+        for (int i = 0; i < c.count; ++i) {
+            const QRgb expected = c.lit.count(i) ? c.lit.at(i) : kit::kLedOff;
+            EXPECT_EQ(lamps->lampColor(i), expected) << "lamp " << i;
+        }
+    }
+    // And on screen: the accented first beat glows green.
+    config.time68 = false;
+    config.accent = true;
+    panel->setInputs({config, true, 0});
+    QTest::qWait(20);
+    const QImage shot = snapshot(*panel->beatLamps());
+    const QPoint centre = panel->beatLamps()->lampArea(0).center();
+    const QColor seen = shot.pixelColor(centre);
+    EXPECT_GT(seen.green(), 200);
+    EXPECT_LT(seen.red(), 80);
+}
+
+// Counts paint events per widget.
+class PaintCounter : public QObject {
+public:
+    std::map<QObject*, int> paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints[watched];
+        return false;
+    }
+};
+
+TEST_F(MetronomePanelTest, ABeatRepaintsOnlyTheLamps) {
+    AppConfig config;
+    config.accent = true;
+    build(config, true, 0);
+    PaintCounter counter;
+    const QList<QWidget*> widgets = panel->findChildren<QWidget*>();
+    for (QWidget* widget : widgets) widget->installEventFilter(&counter);
+    // Let every look be drawn once.
+    for (const int beat : {1, 2, 3, 0}) {
+        panel->setInputs({config, true, beat});
+        QTest::qWait(20);
+    }
+    const int looksDrawn = panel->beatLamps()->renderCount();
+    counter.paints.clear();
+
+    for (const int beat : {1, 2, 3, 0, 1}) {
+        panel->setInputs({config, true, beat});
+        QTest::qWait(20);
+    }
+    EXPECT_GE(counter.paints[panel->beatLamps()], 5);
+    for (const auto& [widget, count] : counter.paints) {
+        if (widget == panel->beatLamps()) continue;
+        ADD_FAILURE() << widget->metaObject()->className() << " repainted " << count << " times";
+    }
+    EXPECT_EQ(panel->beatLamps()->renderCount(), looksDrawn) << "lamp looks come from the cache";
+}
+
+TEST_F(MetronomePanelTest, SoundMetreAndAccentProposeOneChangedField) {
+    AppConfig config;
+    config.metroSound = "click";
+    config.bpm = 99;
+    build(config);
+    EXPECT_EQ(panel->soundSelector()->shownText(), QStringLiteral("CLICK"));
+    panel->soundSelector()->pick(0);
+    QTest::mouseClick(panel->metreRow()->key(), Qt::LeftButton);
+    QTest::mouseClick(panel->accentRow()->key(), Qt::LeftButton);
+    ASSERT_EQ(proposed.size(), 3u);
+    AppConfig sound = config;
+    sound.metroSound = "beep";
+    AppConfig metre = config;
+    metre.time68 = true;
+    AppConfig accent = config;
+    accent.accent = true;
+    EXPECT_EQ(proposed[0], sound);
+    EXPECT_EQ(proposed[1], metre);
+    EXPECT_EQ(proposed[2], accent);
+    EXPECT_EQ(panel->soundSelector()->shownText(), QStringLiteral("CLICK")) << "until rebuilt";
+}
+
+TEST_F(MetronomePanelTest, StartStopOnlyAsksTheOwner) {
+    build(AppConfig{});
+    QTest::mouseClick(panel->startStopKey(), Qt::LeftButton);
+    EXPECT_EQ(calls, std::vector<std::string>{"toggle"});
+    EXPECT_FALSE(panel->startStopKey()->running());
+    panel->setInputs({AppConfig{}, true, std::nullopt});
+    EXPECT_TRUE(panel->startStopKey()->running());
+}
+
+TEST_F(MetronomePanelTest, KeysAndSelectorsLeaveTheStageKeysWithTheMainScreen) {
+    build(withBpm(100));
+    QTest::mouseClick(panel->plusKey(), Qt::LeftButton);
+    QTest::mouseClick(panel->tapKey(), Qt::LeftButton);
+    QTest::mouseClick(panel->startStopKey(), Qt::LeftButton);
+    QTest::mouseClick(panel->accentRow()->key(), Qt::LeftButton);
+    QTest::mouseClick(panel->accentRow(), Qt::LeftButton, {}, QPoint(30, 10));
+    EXPECT_EQ(QApplication::focusWidget(), &holder);
+
+    // The tempo field takes the focus only when clicked, and even then lets Escape through.
+    QTest::mouseClick(panel->tempoField(), Qt::LeftButton);
+    EXPECT_TRUE(panel->tempoField()->hasFocus());
+    QTest::keyClick(panel->tempoField(), Qt::Key_Escape);
+    EXPECT_EQ(holder.keys, std::vector<int>{Qt::Key_Escape});
+
+    holder.setFocus();
+    QTest::mouseClick(panel->soundSelector(), Qt::LeftButton);
+    EXPECT_TRUE(panel->soundSelector()->view()->isVisible());
+    panel->soundSelector()->hidePopup();
+    EXPECT_EQ(test::mainWindowFocus(holder), &holder);
+}
+
+}  // namespace
+}  // namespace velmora
