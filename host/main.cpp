@@ -17,11 +17,12 @@ int main(int argc, char** argv) {
 
     velmora::MainWindow window;
     QWidget* view = window.attachInterface();
+    // The engine outlives the native services: the click generator plays inside its stream.
+    velmora::AudioEngine audioEngine(std::make_unique<velmora::PortAudioBackend>());
     velmora::NativeRegistry registry;
-    velmora::NativeServices services(&window);
+    velmora::NativeServices services(&window, audioEngine);
     services.registerAll(registry);
 
-    velmora::AudioEngine audioEngine(std::make_unique<velmora::PortAudioBackend>());
     velmora::AppContext context(registry, view, audioEngine);
     velmora::startApplication(context);
     return application.exec();

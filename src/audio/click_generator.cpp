@@ -200,6 +200,10 @@ void ClickGenerator::armTimer() {
 // ---- audio thread ----------------------------------------------------------------------------
 
 void ClickGenerator::renderAdd(const RenderBlock& block) noexcept {
+    // Stream frames only move forward; should a new stream ever count from scratch, clicks and
+    // voices placed on the old count would wait for frames that never come.
+    if (block.firstFrame < m_audio.expectedFirstFrame) restartTimeline(block.firstFrame);
+    m_audio.expectedFirstFrame = block.firstFrame + block.frames;
     while (const Command* command = m_commands.front()) {
         if (!applyCommand(*command, block.firstFrame)) break;
         m_commands.pop();
@@ -271,6 +275,15 @@ bool ClickGenerator::applyCommand(const Command& command, std::uint64_t blockSta
             break;
     }
     return true;
+}
+
+void ClickGenerator::restartTimeline(std::uint64_t blockStart) noexcept {
+    for (Voice& voice : m_audio.voices) {
+        if (voice.active) releaseVoice(voice);
+    }
+    m_audio.anchorFrame = blockStart;
+    m_audio.clicksSinceAnchor = 0;
+    m_audio.hasClicked = false;
 }
 
 std::uint64_t ClickGenerator::clickOffset(std::uint64_t clicks) const noexcept {

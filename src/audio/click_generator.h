@@ -133,6 +133,7 @@ class ClickGenerator final : public ClickGeneratorCommands, public AudioSource {
         std::uint64_t lastClickFrame = 0;
         bool hasClicked = false;
         std::uint32_t nextTick = 0;
+        std::uint64_t expectedFirstFrame = 0;  // where the next block should start
         std::array<Voice, kMaxVoices> voices{};
     };
 
@@ -151,6 +152,7 @@ class ClickGenerator final : public ClickGeneratorCommands, public AudioSource {
     void startClick(std::uint64_t frame) noexcept;
     void mixVoices(const RenderBlock& block) noexcept;
     void reanchorAfterLastClick(std::uint64_t blockStart) noexcept;
+    void restartTimeline(std::uint64_t blockStart) noexcept;
     std::uint64_t clickOffset(std::uint64_t clicks) const noexcept;
     void replaceSounds(const Sounds* sounds) noexcept;
     void releaseVoice(Voice& voice) noexcept;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <vector>
 
 #include "audio/click_sound_decoder.h"
@@ -44,6 +45,10 @@ struct LevelCase {
     float left;   // gain on the left side
     float right;  // gain on the right side
 };
+
+void PrintTo(const LevelCase& c, std::ostream* os) {
+    *os << "pan " << c.pan << ", volume " << c.volume;
+}
 
 class PanAndVolume : public ::testing::TestWithParam<LevelCase> {};
 

@@ -94,6 +94,18 @@ TEST(ClickGeneratorTiming, SpeedingUpPastTheDueClickSoundsItAtOnce) {
               (std::vector<std::uint64_t>{0, 30000, 30000 + 11025, 30000 + 22050}));
 }
 
+TEST(ClickGeneratorTiming, AStreamCountingFromScratchRestartsTheRun) {
+    ClickGenerator generator;
+    generator.initialise(floatWav(kMainSound, 44100), {}, 120, 100, true, 4, 44100);
+    generator.play();
+    std::vector<float> block(2 * 512, 0.0F);
+    for (std::uint64_t first = 0; first < 30000; first += 512)
+        generator.renderAdd(RenderBlock{block.data(), 512, first, 44100});
+    std::fill(block.begin(), block.end(), 0.0F);
+    generator.renderAdd(RenderBlock{block.data(), 512, 0, 44100});
+    EXPECT_FLOAT_EQ(block[0], 0.5F);  // clicks again at once instead of waiting for frame 44100
+}
+
 TEST(ClickGeneratorTiming, StopEndsTheRunAndPlayStartsAFreshOne) {
     ClickGenerator generator;
     generator.initialise(floatWav(kMainSound, 44100), {}, 120, 100, true, 4, 44100);
