@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "platform/display_fonts.h"
@@ -26,11 +27,25 @@ const char* const kListStyle =
     " padding: 4px 6px; }"
     "QComboBox::drop-down { border: none; width: 16px; }"
     "QComboBox QAbstractItemView { background: #1A1A1C; border: 1px solid #333336;"
-    " selection-background-color: #2A2A2E; outline: none; }";
+    " selection-background-color: #2A2A2E; outline: none; }"
+    "QComboBox QAbstractItemView::item { min-height: 24px; padding: 0 6px; }";
 
 QColor nameColour(bool isDefault) {
     return QColor::fromRgba(isDefault ? kDefaultDevice : kOtherDevice);
 }
+
+// Keeps an entry's own colour under the highlight, so the default device stays green and no
+// name turns into the palette's dark highlighted text.
+class OwnColourDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->palette.setBrush(QPalette::HighlightedText, option->palette.brush(QPalette::Text));
+    }
+};
 }  // namespace
 
 DeviceSelector::DeviceSelector(std::vector<PlaybackDevice> devices,
@@ -62,6 +77,7 @@ DeviceSelector::DeviceSelector(std::vector<PlaybackDevice> devices,
     m_list->setFont(DisplayFonts::monospace(kNameSize, QFont::Medium));
     m_list->view()->setFont(m_list->font());
     m_list->view()->setTextElideMode(Qt::ElideRight);
+    m_list->setItemDelegate(new OwnColourDelegate(m_list));
     m_list->setStyleSheet(QString::fromLatin1(kListStyle));
     m_list->installEventFilter(this);
     column->addWidget(m_list);
