@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "models/playback_device.h"
+#include "audio/playback_device.h"
 #include "widgets/section_frame.h"
 
 class QComboBox;

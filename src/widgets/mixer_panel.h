@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "models/app_config.h"
-#include "models/playback_device.h"
+#include "audio/playback_device.h"
 
 class QVBoxLayout;
 

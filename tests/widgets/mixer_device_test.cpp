@@ -72,13 +72,13 @@ TEST(MixerDevice, PickingReportsTheFirstDeviceWithThatId) {
 }
 
 TEST(MixerDevice, LongNamesAreCutAndTheWheelChangesNothing) {
-    const std::string longName =
-        "Very Long Multichannel Audio Interface With A Name Nobody Reads To The End";
+    const QString longName =
+        QStringLiteral("Very Long Multichannel Audio Interface With A Name Nobody Reads To The End");
     DeviceSelectorFixture fixture({{1, longName, false}, {2, "Short", true}});
     EXPECT_LE(fixture.list()->width(), 250);
     const QString shown = fixture.list()->itemText(0);
     EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
-    EXPECT_EQ(fixture.list()->itemData(0, Qt::ToolTipRole).toString().toStdString(), longName);
+    EXPECT_EQ(fixture.list()->itemData(0, Qt::ToolTipRole).toString(), longName);
     EXPECT_EQ(fixture.list()->itemText(1), "Short");
 
     QWheelEvent wheel(QPointF(10, 10), fixture.list()->mapToGlobal(QPointF(10, 10)), {},
