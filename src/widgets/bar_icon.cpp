@@ -63,8 +63,8 @@ void paintPencilAt(QPainter& painter, const QColor& color, const QPointF& tip, q
     painter.drawPolygon(point);
     const qreal gap = length * 0.05;
     const qreal capLength = length * 0.16;
-    painter.drawRect(QRectF(tipLength + gap, -width / 2,
-                            length - tipLength - 2 * gap - capLength, width));
+    painter.drawRect(
+        QRectF(tipLength + gap, -width / 2, length - tipLength - 2 * gap - capLength, width));
     painter.drawRoundedRect(QRectF(length - capLength, -width / 2, capLength, width), 1.0, 1.0);
     painter.restore();
 }
@@ -106,15 +106,33 @@ void paintBarIcon(QPainter& painter, BarIcon icon, const QRectF& box, const QCol
     painter.translate(box.topLeft());
     painter.scale(box.width() / kGrid, box.height() / kGrid);
     switch (icon) {
-        case BarIcon::skipPrevious: paintSkip(painter, color, false); break;
-        case BarIcon::skipNext: paintSkip(painter, color, true); break;
-        case BarIcon::chevronLeft: paintChevron(painter, color, false); break;
-        case BarIcon::chevronRight: paintChevron(painter, color, true); break;
-        case BarIcon::plus: paintPlus(painter, color); break;
-        case BarIcon::pencil: paintPencilAt(painter, color, QPointF(4.0, 20.0), 22.0); break;
-        case BarIcon::editNote: paintEditNote(painter, color); break;
-        case BarIcon::save: paintSave(painter, color); break;
-        case BarIcon::close: paintClose(painter, color); break;
+        case BarIcon::skipPrevious:
+            paintSkip(painter, color, false);
+            break;
+        case BarIcon::skipNext:
+            paintSkip(painter, color, true);
+            break;
+        case BarIcon::chevronLeft:
+            paintChevron(painter, color, false);
+            break;
+        case BarIcon::chevronRight:
+            paintChevron(painter, color, true);
+            break;
+        case BarIcon::plus:
+            paintPlus(painter, color);
+            break;
+        case BarIcon::pencil:
+            paintPencilAt(painter, color, QPointF(4.0, 20.0), 22.0);
+            break;
+        case BarIcon::editNote:
+            paintEditNote(painter, color);
+            break;
+        case BarIcon::save:
+            paintSave(painter, color);
+            break;
+        case BarIcon::close:
+            paintClose(painter, color);
+            break;
     }
     painter.restore();
 }

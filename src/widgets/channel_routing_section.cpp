@@ -6,10 +6,11 @@
 
 #include "platform/display_fonts.h"
 #include "widgets/channel_selector.h"
+#include "widgets/kit/kit_style.h"
 
 namespace velmora {
 namespace {
-constexpr QRgb kTitle = 0xFFE8DDD0;
+constexpr QRgb kTitle = kit::kText;
 constexpr int kSpacing = 6;
 constexpr int kSelectorGap = 10;
 }  // namespace
@@ -28,13 +29,13 @@ ChannelRoutingSection::ChannelRoutingSection(const AppConfig& config,
     title->setPalette(palette);
     column->addWidget(title);
 
-    m_met = new ChannelSelector(QStringLiteral("MET"), config.metChannel,
-                                [this](OutputChannel channel) { report({.metChannel = channel}); },
-                                this);
+    m_met = new ChannelSelector(
+        QStringLiteral("MET"), config.metChannel,
+        [this](OutputChannel channel) { report({.metChannel = channel}); }, this);
     m_met->setObjectName(QStringLiteral("metChannelSelector"));
-    m_pad = new ChannelSelector(QStringLiteral("PAD"), config.padChannel,
-                                [this](OutputChannel channel) { report({.padChannel = channel}); },
-                                this);
+    m_pad = new ChannelSelector(
+        QStringLiteral("PAD"), config.padChannel,
+        [this](OutputChannel channel) { report({.padChannel = channel}); }, this);
     m_pad->setObjectName(QStringLiteral("padChannelSelector"));
     auto* row = new QHBoxLayout;
     row->setSpacing(kSelectorGap);

@@ -13,7 +13,7 @@ class ChannelSelector;
 // side. A click reports a copy of the latest `config` with only that channel replaced.
 class ChannelRoutingSection : public SectionFrame {
     Q_OBJECT
-public:
+  public:
     ChannelRoutingSection(const AppConfig& config,
                           std::function<void(const AppConfig&)> onConfigChanged,
                           QWidget* parent = nullptr);
@@ -23,7 +23,7 @@ public:
     ChannelSelector* metSelector() const { return m_met; }
     ChannelSelector* padSelector() const { return m_pad; }
 
-private:
+  private:
     void report(const AppConfigChanges& changes);
 
     AppConfig m_config;

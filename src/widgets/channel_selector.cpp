@@ -5,12 +5,13 @@
 #include <QPainter>
 
 #include "platform/display_fonts.h"
+#include "widgets/kit/kit_style.h"
 
 namespace velmora {
 namespace {
-constexpr QRgb kAccentRed = 0xFFC1203B;
-constexpr QRgb kMuted = 0xFF999088;
-constexpr QRgb kBorder = 0xFF333336;
+constexpr QRgb kAccentRed = kit::kAccentRed;
+constexpr QRgb kMuted = kit::kMutedText;
+constexpr QRgb kBorder = kit::kFrameBorder;
 constexpr qreal kMarkedFillOpacity = 0.2;
 constexpr qreal kMarkedBorderOpacity = 0.6;
 constexpr int kCaptionGap = 4;
@@ -19,8 +20,12 @@ constexpr int kSegmentGap = 3;
 constexpr qreal kCornerRadius = 3.0;
 constexpr int kSegmentCount = static_cast<int>(kAllOutputChannels.size());
 
-QFont captionFont() { return DisplayFonts::monospace(8, QFont::Bold, 1.2); }
-QFont segmentFont() { return DisplayFonts::monospace(9, QFont::Bold); }
+QFont captionFont() {
+    return DisplayFonts::monospace(8, QFont::Bold, 1.2);
+}
+QFont segmentFont() {
+    return DisplayFonts::monospace(9, QFont::Bold);
+}
 
 QColor accent(qreal opacity) {
     QColor colour = QColor::fromRgba(kAccentRed);
@@ -31,7 +36,10 @@ QColor accent(qreal opacity) {
 
 ChannelSelector::ChannelSelector(QString label, OutputChannel value,
                                  std::function<void(OutputChannel)> onChanged, QWidget* parent)
-    : QWidget(parent), m_label(std::move(label)), m_value(value), m_onChanged(std::move(onChanged)) {
+    : QWidget(parent),
+      m_label(std::move(label)),
+      m_value(value),
+      m_onChanged(std::move(onChanged)) {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -44,7 +52,8 @@ void ChannelSelector::setValue(OutputChannel value) {
 }
 
 QSize ChannelSelector::sizeHint() const {
-    return {kSegmentCount * 40, QFontMetrics(captionFont()).height() + kCaptionGap + kSegmentHeight};
+    return {kSegmentCount * 40,
+            QFontMetrics(captionFont()).height() + kCaptionGap + kSegmentHeight};
 }
 
 QSize ChannelSelector::minimumSizeHint() const {
@@ -80,7 +89,8 @@ void ChannelSelector::paintEvent(QPaintEvent*) {
     for (OutputChannel channel : kAllOutputChannels) {
         const bool marked = channel == m_value;
         const QRectF box = QRectF(segmentRect(channel)).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(QPen(marked ? accent(kMarkedBorderOpacity) : QColor::fromRgba(kBorder), 1.0));
+        painter.setPen(
+            QPen(marked ? accent(kMarkedBorderOpacity) : QColor::fromRgba(kBorder), 1.0));
         painter.setBrush(marked ? QBrush(accent(kMarkedFillOpacity)) : QBrush(Qt::NoBrush));
         painter.drawRoundedRect(box, kCornerRadius, kCornerRadius);
         painter.setPen(marked ? accent(1.0) : QColor::fromRgba(kMuted));

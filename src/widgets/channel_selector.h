@@ -13,7 +13,7 @@ namespace velmora {
 // until the owner sets another. Never takes the keyboard focus. UI thread.
 class ChannelSelector : public QWidget {
     Q_OBJECT
-public:
+  public:
     ChannelSelector(QString label, OutputChannel value,
                     std::function<void(OutputChannel)> onChanged, QWidget* parent = nullptr);
 
@@ -26,12 +26,12 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     int segmentAt(const QPoint& point) const;
 
     QString m_label;

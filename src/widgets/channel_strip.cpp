@@ -34,12 +34,15 @@ ChannelStrip::ChannelStrip(const QString& label, int value, std::function<void(i
     caption->setObjectName(QStringLiteral("stripLabel"));
     column->addWidget(caption);
 
-    m_fader = new VerticalFader(value, QColor::fromRgba(color), [this](double position) {
-        // std::lround rounds halves away from zero: 69.5 gives 70.
-        const int rounded = static_cast<int>(std::lround(position));
-        const auto onChangedCopy = m_onChanged;
-        if (onChangedCopy) onChangedCopy(rounded);
-    }, this);
+    m_fader = new VerticalFader(
+        value, QColor::fromRgba(color),
+        [this](double position) {
+            // std::lround rounds halves away from zero: 69.5 gives 70.
+            const int rounded = static_cast<int>(std::lround(position));
+            const auto onChangedCopy = m_onChanged;
+            if (onChangedCopy) onChangedCopy(rounded);
+        },
+        this);
     column->addWidget(m_fader, 1, Qt::AlignHCenter);
 
     m_readout = centredLabel(QString::number(value), ChannelStrip::kDefaultColor,
@@ -54,6 +57,8 @@ void ChannelStrip::setValue(int value) {
     m_readout->setText(QString::number(value));
 }
 
-QString ChannelStrip::valueText() const { return m_readout->text(); }
+QString ChannelStrip::valueText() const {
+    return m_readout->text();
+}
 
 }  // namespace velmora

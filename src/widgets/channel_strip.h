@@ -17,7 +17,7 @@ class VerticalFader;
 // owner sets another. UI thread.
 class ChannelStrip : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr QRgb kDefaultColor = 0xFFE8DDD0;
 
     // `value` 0..100.
@@ -30,7 +30,7 @@ public:
     VerticalFader* fader() const { return m_fader; }
     QString valueText() const;
 
-private:
+  private:
     int m_value;
     std::function<void(int)> m_onChanged;
     QLabel* m_readout;

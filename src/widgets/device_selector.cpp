@@ -10,12 +10,13 @@
 #include <QVBoxLayout>
 
 #include "platform/display_fonts.h"
+#include "widgets/kit/kit_style.h"
 
 namespace velmora {
 namespace {
-constexpr QRgb kTitle = 0xFFE8DDD0;
-constexpr QRgb kDefaultDevice = 0xFF22DD44;
-constexpr QRgb kOtherDevice = 0xFFE8DDD0;
+constexpr QRgb kTitle = kit::kText;
+constexpr QRgb kDefaultDevice = kit::kLedGreen;
+constexpr QRgb kOtherDevice = kit::kText;
 constexpr int kSpacing = 6;
 constexpr int kNameSize = 10;
 constexpr int kListInset = 12;  // the popup's own item padding, so its names fit as well
@@ -37,10 +38,10 @@ QColor nameColour(bool isDefault) {
 // Keeps an entry's own colour under the highlight, so the default device stays green and no
 // name turns into the palette's dark highlighted text.
 class OwnColourDelegate : public QStyledItemDelegate {
-public:
+  public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-protected:
+  protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
         option->palette.setBrush(QPalette::HighlightedText, option->palette.brush(QPalette::Text));
@@ -118,9 +119,8 @@ int DeviceSelector::chosenRow() const {
 void DeviceSelector::elideNames() {
     QStyleOptionComboBox option;
     option.initFrom(m_list);
-    const QRect field =
-        m_list->style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                        QStyle::SC_ComboBoxEditField, m_list);
+    const QRect field = m_list->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                        QStyle::SC_ComboBoxEditField, m_list);
     const int width = std::max(1, field.width() - kListInset);
     const QFontMetrics metrics(m_list->font());
     const QSignalBlocker quiet(m_list);

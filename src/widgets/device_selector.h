@@ -19,7 +19,7 @@ namespace velmora {
 // the scroll wheel so that scrolling past it cannot switch the output. UI thread.
 class DeviceSelector : public SectionFrame {
     Q_OBJECT
-public:
+  public:
     DeviceSelector(std::vector<PlaybackDevice> devices, std::optional<PlaybackDevice> currentDevice,
                    std::function<void(const PlaybackDevice&)> onDeviceChanged,
                    QWidget* parent = nullptr);
@@ -29,10 +29,10 @@ public:
 
     QComboBox* list() const { return m_list; }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void fill();
     int chosenRow() const;
     void elideNames();

@@ -20,14 +20,17 @@ bool filtering(const AppConfig& config) {
     return config.lowCut > FilterSection::kLowCutEngaged || config.softPad;
 }
 
-QString softStateText(bool on) { return on ? QStringLiteral("ON") : QStringLiteral("OFF"); }
+QString softStateText(bool on) {
+    return on ? QStringLiteral("ON") : QStringLiteral("OFF");
+}
 
-QFont headerFont() { return DisplayFonts::monospace(9, QFont::Bold, 1.5); }
+QFont headerFont() {
+    return DisplayFonts::monospace(9, QFont::Bold, 1.5);
+}
 }  // namespace
 
 FilterSection::FilterSection(const AppConfig& config,
-                             std::function<void(const AppConfig&)> onConfigChanged,
-                             QWidget* parent)
+                             std::function<void(const AppConfig&)> onConfigChanged, QWidget* parent)
     : SectionFrame(parent),
       m_config(config),
       m_onConfigChanged(std::move(onConfigChanged)),
@@ -38,13 +41,13 @@ FilterSection::FilterSection(const AppConfig& config,
     // The header row is painted; this keeps its place.
     column->addSpacing(kHeaderHeight);
 
-    m_knob = new RidiKnob(QStringLiteral("LO CUT"), config.lowCut,
-                          [this](double lowCut) { report({.lowCut = lowCut}); },
-                          kit::kAccentRed, this);
+    m_knob = new RidiKnob(
+        QStringLiteral("LO CUT"), config.lowCut,
+        [this](double lowCut) { report({.lowCut = lowCut}); }, kit::kAccentRed, this);
     m_knob->setObjectName(QStringLiteral("lowCutKnob"));
-    m_soft = new RidiToggleSmall(QStringLiteral("SOFT"), softStateText(config.softPad),
-                                 config.softPad, kit::kLedAmber,
-                                 [this] { report({.softPad = !m_config.softPad}); }, this);
+    m_soft = new RidiToggleSmall(
+        QStringLiteral("SOFT"), softStateText(config.softPad), config.softPad, kit::kLedAmber,
+        [this] { report({.softPad = !m_config.softPad}); }, this);
     m_soft->setObjectName(QStringLiteral("softSwitch"));
     auto* row = new QHBoxLayout;
     row->addStretch(1);

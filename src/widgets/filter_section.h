@@ -17,7 +17,7 @@ class RidiToggleSmall;
 // (unrounded, 0..1) on every drag step; SOFT reports one with softPad negated. UI thread.
 class FilterSection : public SectionFrame {
     Q_OBJECT
-public:
+  public:
     static constexpr double kLowCutEngaged = 0.01;
 
     FilterSection(const AppConfig& config, std::function<void(const AppConfig&)> onConfigChanged,
@@ -29,10 +29,10 @@ public:
     RidiKnob* knob() const { return m_knob; }
     RidiToggleSmall* softSwitch() const { return m_soft; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void report(const AppConfigChanges& changes);
 
     AppConfig m_config;

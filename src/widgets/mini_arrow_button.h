@@ -7,7 +7,7 @@ namespace velmora {
 // The 20-pixel variant of the navigation key, for the move arrows beside a song card.
 class MiniArrowButton : public RidiNavButton {
     Q_OBJECT
-public:
+  public:
     static constexpr int kSide = 20;
 
     MiniArrowButton(BarIcon icon, bool enabled, std::function<void()> onTap = {},

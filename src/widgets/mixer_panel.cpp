@@ -14,7 +14,9 @@ namespace {
 constexpr int kSectionGap = 8;
 constexpr int kStripGap = 4;
 
-int percent(std::int64_t volume) { return static_cast<int>(volume); }
+int percent(std::int64_t volume) {
+    return static_cast<int>(volume);
+}
 }  // namespace
 
 MixerPanel::MixerPanel(MixerPanelInputs inputs, QWidget* parent)
@@ -25,17 +27,17 @@ MixerPanel::MixerPanel(MixerPanelInputs inputs, QWidget* parent)
     m_column->setSpacing(kSectionGap);
     const AppConfig& config = m_inputs.config;
 
-    m_met = new ChannelStrip(QStringLiteral("MET"), percent(config.metVol),
-                             [this](int volume) { report({.metVol = volume}); },
-                             ChannelStrip::kDefaultColor, this);
+    m_met = new ChannelStrip(
+        QStringLiteral("MET"), percent(config.metVol),
+        [this](int volume) { report({.metVol = volume}); }, ChannelStrip::kDefaultColor, this);
     m_met->setObjectName(QStringLiteral("metStrip"));
-    m_pad = new ChannelStrip(QStringLiteral("PAD"), percent(config.padVol),
-                             [this](int volume) { report({.padVol = volume}); },
-                             ChannelStrip::kDefaultColor, this);
+    m_pad = new ChannelStrip(
+        QStringLiteral("PAD"), percent(config.padVol),
+        [this](int volume) { report({.padVol = volume}); }, ChannelStrip::kDefaultColor, this);
     m_pad->setObjectName(QStringLiteral("padStrip"));
-    m_master = new ChannelStrip(QStringLiteral("MASTER"), percent(config.masterVol),
-                                [this](int volume) { report({.masterVol = volume}); },
-                                kit::kAccentRed, this);
+    m_master = new ChannelStrip(
+        QStringLiteral("MASTER"), percent(config.masterVol),
+        [this](int volume) { report({.masterVol = volume}); }, kit::kAccentRed, this);
     m_master->setObjectName(QStringLiteral("masterStrip"));
     auto* strips = new QHBoxLayout;
     strips->setSpacing(kStripGap);
@@ -45,17 +47,21 @@ MixerPanel::MixerPanel(MixerPanelInputs inputs, QWidget* parent)
     m_column->addLayout(strips, 1);
 
     m_filter = new FilterSection(
-        config, [this](const AppConfig& changed) {
+        config,
+        [this](const AppConfig& changed) {
             const auto onConfigChanged = m_inputs.onConfigChanged;
             if (onConfigChanged) onConfigChanged(changed);
-        }, this);
+        },
+        this);
     m_filter->setObjectName(QStringLiteral("filterSection"));
     m_column->addWidget(m_filter);
     m_routing = new ChannelRoutingSection(
-        config, [this](const AppConfig& changed) {
+        config,
+        [this](const AppConfig& changed) {
             const auto onConfigChanged = m_inputs.onConfigChanged;
             if (onConfigChanged) onConfigChanged(changed);
-        }, this);
+        },
+        this);
     m_routing->setObjectName(QStringLiteral("routingSection"));
     m_column->addWidget(m_routing);
     showDevices();
@@ -72,7 +78,9 @@ void MixerPanel::setInputs(MixerPanelInputs inputs) {
     showDevices();
 }
 
-DeviceSelector* MixerPanel::deviceSelector() const { return m_devices.data(); }
+DeviceSelector* MixerPanel::deviceSelector() const {
+    return m_devices.data();
+}
 
 void MixerPanel::report(const AppConfigChanges& changes) {
     const auto onConfigChanged = m_inputs.onConfigChanged;  // the owner may call setInputs inside
@@ -99,9 +107,9 @@ void MixerPanel::showDevices() {
         m_devices->setDevices(m_inputs.devices, m_inputs.currentDevice);
         return;
     }
-    m_devices = new DeviceSelector(m_inputs.devices, m_inputs.currentDevice,
-                                   [this](const PlaybackDevice& device) { reportDevice(device); },
-                                   this);
+    m_devices = new DeviceSelector(
+        m_inputs.devices, m_inputs.currentDevice,
+        [this](const PlaybackDevice& device) { reportDevice(device); }, this);
     m_devices->setObjectName(QStringLiteral("deviceSelector"));
     m_column->addWidget(m_devices);
     // Children added after the panel is shown stay hidden until told otherwise.

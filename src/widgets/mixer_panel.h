@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "models/app_config.h"
 #include "audio/playback_device.h"
+#include "models/app_config.h"
 
 class QVBoxLayout;
 
@@ -35,7 +35,7 @@ struct MixerPanelInputs {
 // UI thread.
 class MixerPanel : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit MixerPanel(MixerPanelInputs inputs, QWidget* parent = nullptr);
 
     void setInputs(MixerPanelInputs inputs);
@@ -49,7 +49,7 @@ public:
     // Null while there are no devices.
     DeviceSelector* deviceSelector() const;
 
-private:
+  private:
     void report(const AppConfigChanges& changes);
     void reportDevice(const PlaybackDevice& device);
     void showDevices();

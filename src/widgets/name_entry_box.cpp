@@ -8,13 +8,14 @@
 #include <QVBoxLayout>
 
 #include "platform/display_fonts.h"
+#include "widgets/kit/kit_style.h"
 
 namespace velmora {
 namespace {
-constexpr QRgb kAccentRed = 0xFFC1203B;
-constexpr QRgb kMuted = 0xFF999088;
-constexpr QRgb kFill = 0xFF1A1A1C;
-constexpr QRgb kBorder = 0xFF333336;
+constexpr QRgb kAccentRed = kit::kAccentRed;
+constexpr QRgb kMuted = kit::kMutedText;
+constexpr QRgb kFill = kit::kModuleFill;
+constexpr QRgb kBorder = kit::kFrameBorder;
 constexpr QRgb kPlaceholder = 0xFF666058;
 constexpr qreal kCornerRadius = 10.0;
 constexpr int kPadding = 22;

@@ -15,12 +15,12 @@ namespace velmora {
 // ModalOverlay, which holds the keys while it is open. UI thread only.
 class NameEntryBox : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kWidth = 360;
 
     QLineEdit* nameField() const { return m_field; }
 
-protected:
+  protected:
     NameEntryBox(const QString& title, const QString& name, const QStringList& details,
                  QWidget* parent);
 
@@ -29,7 +29,7 @@ protected:
 
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void confirm();
 
     QLineEdit* m_field;

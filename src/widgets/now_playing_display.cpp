@@ -5,15 +5,16 @@
 #include <array>
 
 #include "platform/display_fonts.h"
+#include "widgets/kit/kit_style.h"
 #include "widgets/song_summary.h"
 #include "widgets/status_lamp.h"
 
 namespace velmora {
 namespace {
-constexpr QRgb kAccentRed = 0xFFC1203B;
-constexpr QRgb kLampRed = 0xFFEE3333;
-constexpr QRgb kFill = 0xFF0A0A0C;
-constexpr QRgb kBorder = 0xFF333336;
+constexpr QRgb kAccentRed = kit::kAccentRed;
+constexpr QRgb kLampRed = kit::kLampRed;
+constexpr QRgb kFill = kit::kKeyWell;
+constexpr QRgb kBorder = kit::kFrameBorder;
 constexpr qreal kCornerRadius = 4.0;
 constexpr int kPaddingX = 8;
 constexpr int kItemGap = 14;
@@ -23,8 +24,12 @@ constexpr int kMinNameWidth = 40;
 // Name, tempo, key, metre, position: later items recede.
 constexpr std::array<qreal, 5> kOpacities = {1.0, 0.8, 0.65, 0.5, 0.38};
 
-QFont nameFont() { return DisplayFonts::display(kNameSize, QFont::Bold, 1.5); }
-QFont detailFont() { return DisplayFonts::display(kDetailSize, QFont::DemiBold, 1.0); }
+QFont nameFont() {
+    return DisplayFonts::display(kNameSize, QFont::Bold, 1.5);
+}
+QFont detailFont() {
+    return DisplayFonts::display(kDetailSize, QFont::DemiBold, 1.0);
+}
 }  // namespace
 
 NowPlayingDisplay::NowPlayingDisplay(const SetlistSong& song, QString keyName, int position,
@@ -37,9 +42,13 @@ NowPlayingDisplay::NowPlayingDisplay(const SetlistSong& song, QString keyName, i
     setFocusPolicy(Qt::NoFocus);
 }
 
-QSize NowPlayingDisplay::sizeHint() const { return {400, kHeight}; }
+QSize NowPlayingDisplay::sizeHint() const {
+    return {400, kHeight};
+}
 
-QSize NowPlayingDisplay::minimumSizeHint() const { return {kMinNameWidth * 3, kHeight}; }
+QSize NowPlayingDisplay::minimumSizeHint() const {
+    return {kMinNameWidth * 3, kHeight};
+}
 
 void NowPlayingDisplay::resizeEvent(QResizeEvent*) {
     m_lamp->move(kPaddingX - 4, (height() - m_lamp->height()) / 2);

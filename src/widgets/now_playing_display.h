@@ -15,7 +15,7 @@ class StatusLamp;
 // than the one before.
 class NowPlayingDisplay : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kHeight = 28;
 
     // position is 1-based; count is the number of songs in the setlist.
@@ -28,11 +28,11 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     QStringList m_texts;
     StatusLamp* m_lamp;
 };

@@ -7,8 +7,8 @@
 
 namespace velmora {
 
-RenameDialog::RenameDialog(SetlistSong song, RenameHandler onRename,
-                           std::function<void()> onClose, QWidget* parent)
+RenameDialog::RenameDialog(SetlistSong song, RenameHandler onRename, std::function<void()> onClose,
+                           QWidget* parent)
     : NameEntryBox(QStringLiteral("RENOMEAR"), QString::fromStdString(song.name), {}, parent),
       m_song(std::move(song)),
       m_onRename(std::move(onRename)),

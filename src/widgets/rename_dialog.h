@@ -14,17 +14,17 @@ class ModalOverlay;
 // (trimmed, not blank) goes to onRename, then onClose runs; "Cancelar" runs onClose alone.
 class RenameDialog : public NameEntryBox {
     Q_OBJECT
-public:
+  public:
     using RenameHandler = std::function<void(const SetlistSong& song, const std::string& name)>;
 
     RenameDialog(SetlistSong song, RenameHandler onRename, std::function<void()> onClose,
                  QWidget* parent = nullptr);
 
-protected:
+  protected:
     void nameConfirmed(const QString& name) override;
     void cancelled() override;
 
-private:
+  private:
     SetlistSong m_song;
     RenameHandler m_onRename;
     std::function<void()> m_onClose;

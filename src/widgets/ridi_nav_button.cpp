@@ -1,4 +1,5 @@
 #include "widgets/ridi_nav_button.h"
+#include "widgets/kit/kit_style.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -7,11 +8,11 @@ namespace velmora {
 namespace {
 constexpr QRgb kFaceTop = 0xFF303034;
 constexpr QRgb kFaceBottom = 0xFF242428;
-constexpr QRgb kFaceBorder = 0xFF444448;
+constexpr QRgb kFaceBorder = kit::kKeyFacePressed;
 constexpr QRgb kFlatFace = 0xFF161618;
-constexpr QRgb kFlatBorder = 0xFF2A2A2E;
+constexpr QRgb kFlatBorder = kit::kKeyFace;
 constexpr QRgb kShadow = 0x99000000;
-constexpr QRgb kIcon = 0xFFE8DDD0;
+constexpr QRgb kIcon = kit::kText;
 constexpr QRgb kIconDimmed = 0xFF444444;
 constexpr qreal kCornerRadius = 4.0;
 constexpr qreal kIconShare = 0.55;  // of the key's side

@@ -11,7 +11,7 @@ namespace velmora {
 // not. The caller passes no handler for a disabled key, which then does nothing when clicked.
 class RidiNavButton : public TappableWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kSide = 34;
 
     RidiNavButton(BarIcon icon, bool enabled, std::function<void()> onTap = {},
@@ -19,12 +19,12 @@ public:
 
     BarIcon icon() const { return m_icon; }
 
-protected:
+  protected:
     RidiNavButton(BarIcon icon, bool enabled, std::function<void()> onTap, int side,
                   QWidget* parent);
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     BarIcon m_icon;
 };
 

@@ -1,12 +1,13 @@
 #include "widgets/ridi_small_button.h"
+#include "widgets/kit/kit_style.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
 
 namespace velmora {
 namespace {
-constexpr QRgb kFace = 0xFF1E1E22;
-constexpr QRgb kNeutralBorder = 0xFF333336;
+constexpr QRgb kFace = kit::kKeyFaceBottom;
+constexpr QRgb kNeutralBorder = kit::kFrameBorder;
 constexpr qreal kCornerRadius = 4.0;
 constexpr qreal kIconShare = 0.6;  // of the side
 constexpr qreal kGlowBlur = 10.0;

@@ -12,7 +12,7 @@ namespace velmora {
 // unlit: neutral border, no glow. `side` is the square's side in pixels.
 class RidiSmallButton : public TappableWidget {
     Q_OBJECT
-public:
+  public:
     RidiSmallButton(BarIcon icon, QColor color, bool active, int side, std::function<void()> onTap,
                     QWidget* parent = nullptr);
 
@@ -20,10 +20,10 @@ public:
     QColor color() const { return m_color; }
     bool isActive() const { return m_active; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     BarIcon m_icon;
     QColor m_color;
     bool m_active;

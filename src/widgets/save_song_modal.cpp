@@ -27,8 +27,7 @@ QStringList summaryLines(const AppConfig& config, const std::vector<Note>& notes
 SaveSongModal::SaveSongModal(const AppConfig& config, const std::vector<Note>& notes,
                              std::function<void(const std::string&)> onSave,
                              std::function<void()> onCancel, QWidget* parent)
-    : NameEntryBox(QStringLiteral("SALVAR MUSICA"), QString(), summaryLines(config, notes),
-                   parent),
+    : NameEntryBox(QStringLiteral("SALVAR MUSICA"), QString(), summaryLines(config, notes), parent),
       m_onSave(std::move(onSave)),
       m_onCancel(std::move(onCancel)) {
     setObjectName(QStringLiteral("SaveSongModal"));

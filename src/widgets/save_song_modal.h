@@ -17,16 +17,16 @@ namespace velmora {
 // and dismisses that after either report. A click outside or Escape closes the overlay silently.
 class SaveSongModal : public NameEntryBox {
     Q_OBJECT
-public:
+  public:
     SaveSongModal(const AppConfig& config, const std::vector<Note>& notes,
                   std::function<void(const std::string& name)> onSave,
                   std::function<void()> onCancel, QWidget* parent = nullptr);
 
-protected:
+  protected:
     void nameConfirmed(const QString& name) override;
     void cancelled() override;
 
-private:
+  private:
     std::function<void(const std::string&)> m_onSave;
     std::function<void()> m_onCancel;
 };

@@ -1,11 +1,12 @@
 #include "widgets/section_frame.h"
+#include "widgets/kit/kit_style.h"
 
 #include <QPainter>
 
 namespace velmora {
 namespace {
 constexpr QRgb kFill = 0xFF141416;
-constexpr QRgb kBorder = 0xFF333336;
+constexpr QRgb kBorder = kit::kFrameBorder;
 constexpr qreal kCornerRadius = 4.0;
 }  // namespace
 

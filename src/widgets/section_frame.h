@@ -7,12 +7,12 @@ namespace velmora {
 // The thin-bordered box the mixer's filter, output-channel and device sections sit in.
 class SectionFrame : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kPadding = 8;
 
     explicit SectionFrame(QWidget* parent = nullptr);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 };
 

@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 
 #include "platform/display_fonts.h"
+#include "widgets/kit/kit_style.h"
 #include "widgets/mini_arrow_button.h"
 #include "widgets/now_playing_display.h"
 #include "widgets/rename_dialog.h"
@@ -21,13 +22,13 @@
 namespace velmora {
 namespace {
 constexpr QRgb kBackground = 0xFF121214;
-constexpr QRgb kRule = 0xFF333336;
-constexpr QRgb kTitle = 0xFFE8DDD0;
-constexpr QRgb kAccentRed = 0xFFC1203B;
-constexpr QRgb kGreen = 0xFF22DD44;
-constexpr QRgb kMuted = 0xFF999088;
-constexpr QRgb kAmber = 0xFFFFAA00;
-constexpr QRgb kRemoveRed = 0xFFEE3333;
+constexpr QRgb kRule = kit::kFrameBorder;
+constexpr QRgb kTitle = kit::kText;
+constexpr QRgb kAccentRed = kit::kAccentRed;
+constexpr QRgb kGreen = kit::kLedGreen;
+constexpr QRgb kMuted = kit::kMutedText;
+constexpr QRgb kAmber = kit::kLedAmber;
+constexpr QRgb kRemoveRed = kit::kLampRed;
 constexpr qreal kEmptyOpacity = 0.3;
 constexpr int kHeaderButtonSide = 28;
 constexpr int kCardButtonSide = 22;
@@ -140,8 +141,8 @@ QWidget* SetlistBar::buildHeader(int active) {
 
     if (active >= 0) {
         const SetlistSong& song = in.songs[static_cast<std::size_t>(active)];
-        auto* nowPlaying = new NowPlayingDisplay(song, keyName(in.notes, song.config.noteId, kNoKey),
-                                                 active + 1, count, header);
+        auto* nowPlaying = new NowPlayingDisplay(
+            song, keyName(in.notes, song.config.noteId, kNoKey), active + 1, count, header);
         nowPlaying->setObjectName(QStringLiteral("nowPlaying"));
         row->addWidget(nowPlaying, 1);
     } else {
@@ -150,18 +151,20 @@ QWidget* SetlistBar::buildHeader(int active) {
 
     const bool canGoBack = active > 0;
     const bool canGoOn = active >= 0 && active < count - 1;
-    auto* prev = new RidiNavButton(BarIcon::skipPrevious, canGoBack,
-                                   canGoBack ? tapHandler(in.onPrev) : std::function<void()>{}, header);
+    auto* prev =
+        new RidiNavButton(BarIcon::skipPrevious, canGoBack,
+                          canGoBack ? tapHandler(in.onPrev) : std::function<void()>{}, header);
     prev->setObjectName(QStringLiteral("prevButton"));
-    auto* next = new RidiNavButton(BarIcon::skipNext, canGoOn,
-                                   canGoOn ? tapHandler(in.onNext) : std::function<void()>{}, header);
+    auto* next =
+        new RidiNavButton(BarIcon::skipNext, canGoOn,
+                          canGoOn ? tapHandler(in.onNext) : std::function<void()>{}, header);
     next->setObjectName(QStringLiteral("nextButton"));
     auto* add = new RidiSmallButton(BarIcon::plus, QColor::fromRgba(kGreen), false,
                                     kHeaderButtonSide, tapHandler(in.onAdd), header);
     add->setObjectName(QStringLiteral("addButton"));
-    auto* edit = new RidiSmallButton(BarIcon::pencil,
-                                     QColor::fromRgba(in.editMode ? kAccentRed : kMuted),
-                                     in.editMode, kHeaderButtonSide, tapHandler(in.onToggleEdit), header);
+    auto* edit =
+        new RidiSmallButton(BarIcon::pencil, QColor::fromRgba(in.editMode ? kAccentRed : kMuted),
+                            in.editMode, kHeaderButtonSide, tapHandler(in.onToggleEdit), header);
     edit->setObjectName(QStringLiteral("editButton"));
     for (QWidget* button : {static_cast<QWidget*>(prev), static_cast<QWidget*>(next),
                             static_cast<QWidget*>(add), static_cast<QWidget*>(edit)}) {
@@ -210,15 +213,17 @@ QWidget* SetlistBar::buildEntry(int position, QWidget* parent) {
         arrows->setSpacing(kArrowGap);
         const bool canMoveLeft = position > 0;
         const bool canMoveRight = position < last;
-        auto* left = new MiniArrowButton(
-            BarIcon::chevronLeft, canMoveLeft,
-            canMoveLeft ? tapHandler(in.onReorder, position, position - 1) : std::function<void()>{},
-            entry);
+        auto* left =
+            new MiniArrowButton(BarIcon::chevronLeft, canMoveLeft,
+                                canMoveLeft ? tapHandler(in.onReorder, position, position - 1)
+                                            : std::function<void()>{},
+                                entry);
         left->setObjectName(QStringLiteral("moveLeftButton"));
-        auto* right = new MiniArrowButton(
-            BarIcon::chevronRight, canMoveRight,
-            canMoveRight ? tapHandler(in.onReorder, position, position + 1) : std::function<void()>{},
-            entry);
+        auto* right =
+            new MiniArrowButton(BarIcon::chevronRight, canMoveRight,
+                                canMoveRight ? tapHandler(in.onReorder, position, position + 1)
+                                             : std::function<void()>{},
+                                entry);
         right->setObjectName(QStringLiteral("moveRightButton"));
         arrows->addWidget(left);
         arrows->addWidget(right);
@@ -226,9 +231,9 @@ QWidget* SetlistBar::buildEntry(int position, QWidget* parent) {
     }
 
     const bool active = in.activeSongId && song.id == *in.activeSongId;
-    auto* card = new SongCard(QString::fromStdString(song.name), cardSummary(song.config, in.notes),
-                              active, in.editMode ? std::function<void()>{} : tapHandler(in.onSelect, song),
-                              entry);
+    auto* card =
+        new SongCard(QString::fromStdString(song.name), cardSummary(song.config, in.notes), active,
+                     in.editMode ? std::function<void()>{} : tapHandler(in.onSelect, song), entry);
     card->setObjectName(QStringLiteral("songCard"));
     row->addWidget(card);
 
@@ -238,18 +243,17 @@ QWidget* SetlistBar::buildEntry(int position, QWidget* parent) {
         auto* rename = new RidiSmallButton(
             BarIcon::editNote, QColor::fromRgba(kTitle), false, kCardButtonSide,
             [this, song, onRename = in.onRename] {
-                showRenameDialog(m_dialogScreen ? m_dialogScreen.data() : window(), song,
-                                 onRename);
+                showRenameDialog(m_dialogScreen ? m_dialogScreen.data() : window(), song, onRename);
             },
             entry);
         rename->setObjectName(QStringLiteral("renameButton"));
-        auto* store = new RidiSmallButton(BarIcon::save, QColor::fromRgba(kAmber), false,
-                                          kCardButtonSide, tapHandler(in.onUpdate, song, position),
-                                          entry);
+        auto* store =
+            new RidiSmallButton(BarIcon::save, QColor::fromRgba(kAmber), false, kCardButtonSide,
+                                tapHandler(in.onUpdate, song, position), entry);
         store->setObjectName(QStringLiteral("storeButton"));
-        auto* remove = new RidiSmallButton(BarIcon::close, QColor::fromRgba(kRemoveRed), false,
-                                           kCardButtonSide, tapHandler(in.onDelete, song, position),
-                                           entry);
+        auto* remove =
+            new RidiSmallButton(BarIcon::close, QColor::fromRgba(kRemoveRed), false,
+                                kCardButtonSide, tapHandler(in.onDelete, song, position), entry);
         remove->setObjectName(QStringLiteral("removeButton"));
         tools->addWidget(rename);
         tools->addWidget(store);

@@ -43,7 +43,7 @@ struct SetlistBarInputs {
 // safe. The bar never takes the keyboard focus. UI thread only.
 class SetlistBar : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kStripHeight = 80;
 
     explicit SetlistBar(SetlistBarInputs inputs, QWidget* parent = nullptr);
@@ -55,11 +55,11 @@ public:
     // closes, so it should be the stage keys' focus holder. The bar's window when unset.
     void setDialogScreen(QWidget* screen) { m_dialogScreen = screen; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void rebuild();
     QWidget* buildHeader(int active);
     QWidget* buildStrip();

@@ -8,13 +8,14 @@
 #include <cmath>
 
 #include "platform/display_fonts.h"
+#include "widgets/kit/kit_style.h"
 
 namespace velmora {
 namespace {
-constexpr QRgb kAccentRed = 0xFFC1203B;
+constexpr QRgb kAccentRed = kit::kAccentRed;
 constexpr QRgb kFace = 0xFF141416;
 constexpr QRgb kActiveFace = 0xFF1C1216;
-constexpr QRgb kNeutralBorder = 0xFF333336;
+constexpr QRgb kNeutralBorder = kit::kFrameBorder;
 constexpr qreal kFaintOpacity = 0.45;
 constexpr qreal kActiveSummaryOpacity = 0.75;
 constexpr qreal kGlowOpacity = 0.5;
@@ -32,8 +33,12 @@ QColor accent(qreal opacity) {
     return colour;
 }
 
-QFont nameFont() { return DisplayFonts::display(kNameSize, QFont::Bold, 1.0); }
-QFont summaryFont() { return DisplayFonts::display(kSummarySize, QFont::Medium, 0.5); }
+QFont nameFont() {
+    return DisplayFonts::display(kNameSize, QFont::Bold, 1.0);
+}
+QFont summaryFont() {
+    return DisplayFonts::display(kSummarySize, QFont::Medium, 0.5);
+}
 }  // namespace
 
 SongCard::SongCard(QString name, QString summary, bool active, std::function<void()> onTap,
@@ -81,10 +86,10 @@ void SongCard::paintEvent(QPaintEvent*) {
 
     painter.setFont(lineFont);
     painter.setPen(m_active ? accent(kActiveSummaryOpacity) : accent(kFaintOpacity));
-    painter.drawText(QRect(kPaddingX, top + titleMetrics.height() + kLineGap, textWidth,
-                           lineMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     lineMetrics.elidedText(m_summary, Qt::ElideRight, textWidth));
+    painter.drawText(
+        QRect(kPaddingX, top + titleMetrics.height() + kLineGap, textWidth, lineMetrics.height()),
+        Qt::AlignLeft | Qt::AlignVCenter,
+        lineMetrics.elidedText(m_summary, Qt::ElideRight, textWidth));
 }
 
 }  // namespace velmora

@@ -12,7 +12,7 @@ namespace velmora {
 // when its texts are short. Without a tap handler (edit mode) a click does nothing.
 class SongCard : public TappableWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kMaxWidth = 220;
     static constexpr int kHeight = 72;
 
@@ -23,10 +23,10 @@ public:
     QString summary() const { return m_summary; }
     bool isActive() const { return m_active; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QString m_name;
     QString m_summary;
     bool m_active;

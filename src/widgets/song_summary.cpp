@@ -7,7 +7,9 @@ namespace {
 constexpr std::string_view kNumberedPadPrefix = "Pad #";
 const QString kCardNoKey = QStringLiteral("--");
 
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 }  // namespace
 
 QString keyName(const std::vector<Note>& notes, const std::optional<std::string>& noteId,
@@ -51,6 +53,8 @@ int activeIndex(const std::vector<SetlistSong>& songs, const std::optional<std::
     return -1;
 }
 
-QString metreText(bool time68) { return time68 ? QStringLiteral("6/8") : QStringLiteral("4/4"); }
+QString metreText(bool time68) {
+    return time68 ? QStringLiteral("6/8") : QStringLiteral("4/4");
+}
 
 }  // namespace velmora

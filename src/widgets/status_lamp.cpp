@@ -1,12 +1,13 @@
 #include "widgets/status_lamp.h"
+#include "widgets/kit/kit_style.h"
 
 #include <QPainter>
 #include <QRadialGradient>
 
 namespace velmora {
 namespace {
-constexpr QRgb kOff = 0xFF2A2A2A;
-constexpr QRgb kOffBorder = 0xFF3A3A3A;
+constexpr QRgb kOff = kit::kLedOff;
+constexpr QRgb kOffBorder = kit::kLampOffBorder;
 constexpr int kHaloReach = 5;
 constexpr qreal kHaloOpacity = 0.55;
 }  // namespace
@@ -17,7 +18,9 @@ StatusLamp::StatusLamp(QColor onColor, bool lit, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
-QColor StatusLamp::shownColor() const { return m_lit ? m_onColor : QColor::fromRgba(kOff); }
+QColor StatusLamp::shownColor() const {
+    return m_lit ? m_onColor : QColor::fromRgba(kOff);
+}
 
 void StatusLamp::paintEvent(QPaintEvent*) {
     QPainter painter(this);

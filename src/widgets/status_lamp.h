@@ -9,7 +9,7 @@ namespace velmora {
 // is larger than the lamp by the halo's reach so the halo is not clipped.
 class StatusLamp : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kDiameter = 8;
 
     StatusLamp(QColor onColor, bool lit, QWidget* parent = nullptr);
@@ -17,10 +17,10 @@ public:
     bool isLit() const { return m_lit; }
     QColor shownColor() const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QColor m_onColor;
     bool m_lit;
 };

@@ -10,16 +10,16 @@ namespace velmora {
 // the keyboard focus, so the screen's stage keys keep working after a click. UI thread only.
 class TappableWidget : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TappableWidget(std::function<void()> onTap, QWidget* parent = nullptr);
 
     bool hasTapHandler() const { return static_cast<bool>(m_onTap); }
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     std::function<void()> m_onTap;
     bool m_pressed = false;
 };

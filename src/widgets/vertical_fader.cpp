@@ -4,13 +4,14 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "widgets/kit/kit_style.h"
 #include "widgets/kit/ridi_fader_thumb_shape.h"
 
 namespace velmora {
 namespace {
-constexpr QRgb kDarkTrack = 0xFF0A0A0C;
-constexpr QRgb kTrackBorder = 0xFF2A2A2E;
-constexpr QRgb kScaleMark = 0xFF333336;
+constexpr QRgb kDarkTrack = kit::kKeyWell;
+constexpr QRgb kTrackBorder = kit::kKeyFace;
+constexpr QRgb kScaleMark = kit::kFrameBorder;
 constexpr qreal kLitOpacity = 0.6;
 constexpr qreal kTrackWidth = 4.0;
 constexpr int kScaleSteps = 10;  // a mark every tenth of the travel
@@ -19,8 +20,8 @@ constexpr qreal kScaleGap = 6.0;  // between the track and its marks
 constexpr int kMinimumHeight = 80;
 }  // namespace
 
-VerticalFader::VerticalFader(double position, QColor litColor,
-                             std::function<void(double)> onMoved, QWidget* parent)
+VerticalFader::VerticalFader(double position, QColor litColor, std::function<void(double)> onMoved,
+                             QWidget* parent)
     : QWidget(parent),
       m_position(std::clamp(position, 0.0, kMaximum)),
       m_litColor(litColor),
@@ -43,7 +44,9 @@ QSize VerticalFader::sizeHint() const {
             200};
 }
 
-QSize VerticalFader::minimumSizeHint() const { return {sizeHint().width(), kMinimumHeight}; }
+QSize VerticalFader::minimumSizeHint() const {
+    return {sizeHint().width(), kMinimumHeight};
+}
 
 qreal VerticalFader::trackTop() const {
     // The cap must fit at both ends, so the travel stops half a cap short of each edge.

@@ -14,7 +14,7 @@ namespace velmora {
 // does nothing. UI thread.
 class VerticalFader : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr double kMaximum = 100.0;
 
     VerticalFader(double position, QColor litColor, std::function<void(double)> onMoved,
@@ -33,13 +33,13 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     qreal trackTop() const;
     qreal trackBottom() const;
 

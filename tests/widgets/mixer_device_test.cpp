@@ -57,8 +57,8 @@ TEST(MixerDevice, ChosenEntryFollowsTheCurrentDeviceOrTheFirst) {
 }
 
 TEST(MixerDevice, PickingReportsTheFirstDeviceWithThatId) {
-    DeviceSelectorFixture fixture({{2, "Speakers", true}, {5, "Phones A", false},
-                                   {5, "Phones B", false}});
+    DeviceSelectorFixture fixture(
+        {{2, "Speakers", true}, {5, "Phones A", false}, {5, "Phones B", false}});
     fixture.pick(2);
     ASSERT_EQ(fixture.reported.size(), 1u);
     EXPECT_EQ(fixture.reported[0], (PlaybackDevice{5, "Phones A", false}));
@@ -72,8 +72,8 @@ TEST(MixerDevice, PickingReportsTheFirstDeviceWithThatId) {
 }
 
 TEST(MixerDevice, LongNamesAreCutAndTheWheelChangesNothing) {
-    const QString longName =
-        QStringLiteral("Very Long Multichannel Audio Interface With A Name Nobody Reads To The End");
+    const QString longName = QStringLiteral(
+        "Very Long Multichannel Audio Interface With A Name Nobody Reads To The End");
     DeviceSelectorFixture fixture({{1, longName, false}, {2, "Short", true}});
     EXPECT_LE(fixture.list()->width(), 250);
     const QString shown = fixture.list()->itemText(0);

@@ -48,7 +48,7 @@ void sendMouse(QWidget* widget, QEvent::Type type, QPointF at, Qt::MouseButtons 
 // A panel in a mixer-sized frame whose reports are collected; optionally rebuilt with each
 // report, as the home screen does.
 class MixerPanelTest : public ::testing::Test {
-protected:
+  protected:
     void build(const AppConfig& config, bool rebuildOnReport = false,
                std::vector<PlaybackDevice> devices = {}) {
         MixerPanelInputs in;
@@ -61,7 +61,9 @@ protected:
             next.config = changed;
             panel->setInputs(next);
         };
-        in.onDeviceChanged = [this](const PlaybackDevice& device) { devicesPicked.push_back(device); };
+        in.onDeviceChanged = [this](const PlaybackDevice& device) {
+            devicesPicked.push_back(device);
+        };
         panel = std::make_unique<MixerPanel>(in);
         panel->resize(246, 520);
         panel->show();
@@ -78,8 +80,8 @@ TEST_F(MixerPanelTest, FaderPositionsRoundHalfAwayFromZero) {
     const struct {
         double position;
         std::int64_t volume;
-    } cases[] = {{69.5, 70}, {69.4, 69}, {0.0, 0}, {100.0, 100}, {0.5, 1}, {99.5, 100},
-                 {12.2, 12}};  // rounds to the value shown: still a report
+    } cases[] = {{69.5, 70}, {69.4, 69},  {0.0, 0},  {100.0, 100},
+                 {0.5, 1},   {99.5, 100}, {12.2, 12}};  // rounds to the value shown: still a report
     ChannelStrip* strips[] = {panel->metStrip(), panel->padStrip(), panel->masterStrip()};
     std::int64_t AppConfig::*fields[] = {&AppConfig::metVol, &AppConfig::padVol,
                                          &AppConfig::masterVol};

@@ -87,7 +87,8 @@ TEST(MixerRouting, SegmentsSplitTheWidthInChannelOrder) {
     ChannelSelector counted(QStringLiteral("PAD"), OutputChannel::both,
                             [&](OutputChannel) { ++reports; });
     counted.resize(121, counted.sizeHint().height());
-    QTest::mousePress(&counted, Qt::LeftButton, {}, counted.segmentRect(OutputChannel::ch1).center());
+    QTest::mousePress(&counted, Qt::LeftButton, {},
+                      counted.segmentRect(OutputChannel::ch1).center());
     QTest::mouseRelease(&counted, Qt::LeftButton, {},
                         counted.segmentRect(OutputChannel::ch2).center());
     EXPECT_EQ(reports, 0);

@@ -14,7 +14,7 @@ namespace {
 
 // The dialog in its overlay over a small screen, reporting what it hands on.
 class SaveSongModalTest : public ::testing::Test {
-protected:
+  protected:
     void open(const AppConfig& config = {}) {
         m_screen.resize(640, 400);
         m_screen.show();

@@ -140,8 +140,7 @@ TEST(SetlistBar, NowPlayingShowsTheFirstSongWithTheActiveId) {
     SetlistBar bar(wired(reports, songs, std::string("c")));
     auto* display = child<NowPlayingDisplay>(bar, "nowPlaying");
     ASSERT_NE(display, nullptr);
-    EXPECT_EQ(display->texts(),
-              QStringList({"OFERTÓRIO", "120 BPM", "E", "6/8", "1/4"}));
+    EXPECT_EQ(display->texts(), QStringList({"OFERTÓRIO", "120 BPM", "E", "6/8", "1/4"}));
 
     // Both cards of the shared id are highlighted; no other card is.
     std::vector<bool> highlighted;
@@ -233,8 +232,7 @@ TEST(SetlistBar, EditModeOffersArrowsAndToolsButIgnoresCardClicks) {
     click(inEntry<QWidget>(shown[0], "moveLeftButton"));  // disabled: nothing
     click(inEntry<QWidget>(shown[2], "storeButton"));
     click(inEntry<QWidget>(shown[0], "removeButton"));
-    EXPECT_EQ(reports.calls,
-              (std::vector<std::string>{"reorder", "reorder", "update", "delete"}));
+    EXPECT_EQ(reports.calls, (std::vector<std::string>{"reorder", "reorder", "update", "delete"}));
     EXPECT_EQ(reports.positions, (std::vector<int>{1, 0, 1, 2, 2, 0}));
     EXPECT_EQ(reports.songs, (std::vector<SetlistSong>{threeSongs()[2], threeSongs()[0]}));
 
@@ -255,7 +253,7 @@ TEST(SetlistBar, StoreAndRemoveNameTheCardAmongSongsSharingAnId) {
 
 // A screen holding the bar in edit mode, as the rename dialog needs one to cover.
 class SetlistRenameTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_screen.resize(1000, 500);
         m_bar = new SetlistBar(wired(m_reports, threeSongs(), std::nullopt, true), &m_screen);

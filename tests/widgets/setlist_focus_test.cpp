@@ -16,16 +16,16 @@ namespace {
 
 // Stands in for the main screen's focus holder: records the keys that reach it.
 class KeyRecorder : public QWidget {
-public:
+  public:
     KeyRecorder() { setFocusPolicy(Qt::StrongFocus); }
     std::vector<int> keys;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override { keys.push_back(event->key()); }
 };
 
 class SetlistFocusTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SetlistBarInputs in;
         in.songs = {test::makeSong("a", "Um"), test::makeSong("b", "Dois")};
@@ -57,8 +57,8 @@ protected:
 };
 
 TEST_F(SetlistFocusTest, ClicksOnTheBarLeaveTheFocusWithTheScreen) {
-    for (const char* name : {"nextButton", "addButton", "editButton", "songCard",
-                             "moveRightButton", "storeButton", "setlistStrip"}) {
+    for (const char* name : {"nextButton", "addButton", "editButton", "songCard", "moveRightButton",
+                             "storeButton", "setlistStrip"}) {
         test::click(m_bar->findChild<QWidget*>(QString::fromLatin1(name)));
         EXPECT_EQ(QApplication::focusWidget(), &m_screen) << name << " took the focus";
     }

@@ -15,9 +15,9 @@ TEST(SetlistSummary, TimbreLabelDropsOnlyTheNumberingPrefix) {
         {"Pad #1 Airy High", "Airy High"},
         {"Pad #X Warm", "Pad #X Warm"},
         {"My Pads", "My Pads"},
-        {"Pad # Warm", "Pad # Warm"},     // no digits
-        {"Pad #3", "Pad #3"},             // no blank after the number
-        {"Pad #3  Wide", " Wide"},        // one blank belongs to the prefix
+        {"Pad # Warm", "Pad # Warm"},           // no digits
+        {"Pad #3", "Pad #3"},                   // no blank after the number
+        {"Pad #3  Wide", " Wide"},              // one blank belongs to the prefix
         {"Pad #2 Pad #3 Deep", "Pad #3 Deep"},  // only the first, leading match
         {"The Pad #2 Warm", "The Pad #2 Warm"},
         {std::nullopt, ""},
