@@ -339,6 +339,8 @@ int AudioEngine::filterSlot(SoundHandle sound, FilterType type) const {
     return -1;
 }
 
+int AudioEngine::filterCount(SoundHandle sound) const { return soundEntry(sound).filters.count; }
+
 int AudioEngine::attachFilter(SoundHandle sound, FilterType type) {
     requireInitialized();
     if (type == FilterType::none) throw AudioEngineError(QStringLiteral("no filter type given"));

@@ -98,6 +98,7 @@ public:
 
     // Filters of a sound, applied to voices started afterwards, in slot order.
     int filterSlot(SoundHandle sound, FilterType type) const;  // -1 when not attached
+    int filterCount(SoundHandle sound) const;
     int attachFilter(SoundHandle sound, FilterType type);      // the new slot
     // Without a voice: the value new voices of the sound start with. With a voice: that voice
     // only, which must play `sound`. Values are clamped to the attribute's range.

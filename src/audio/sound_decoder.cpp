@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -29,7 +30,13 @@ QString sndfileError(SNDFILE* file) { return QString::fromUtf8(sf_strerror(file)
 DecodedAudio decodeAudioFile(const QString& path, std::uint32_t targetRate) {
     SF_INFO info{};
     std::unique_ptr<SNDFILE, SndFileCloser> file(sf_open(QFile::encodeName(path).constData(), SFM_READ, &info));
-    if (!file) throw AudioEngineError(QStringLiteral("cannot decode %1: %2").arg(path, sndfileError(nullptr)));
+    if (!file) {
+        // libsndfile's own text blames the file type even when the file is simply missing.
+        const QString reason = QFileInfo(path).isFile()
+                                   ? QStringLiteral("unrecognised or corrupt audio data (%1)").arg(sndfileError(nullptr))
+                                   : QStringLiteral("no such file");
+        throw AudioEngineError(QStringLiteral("cannot decode %1: %2").arg(path, reason));
+    }
     if (info.channels <= 0 || info.samplerate <= 0)
         throw AudioEngineError(QStringLiteral("cannot decode %1: no audio stream").arg(path));
 
