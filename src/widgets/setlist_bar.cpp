@@ -243,7 +243,7 @@ QWidget* SetlistBar::buildEntry(int position, QWidget* parent) {
         auto* rename = new RidiSmallButton(
             BarIcon::editNote, QColor::fromRgba(kTitle), false, kCardButtonSide,
             [this, song, onRename = in.onRename] {
-                showRenameDialog(m_dialogScreen ? m_dialogScreen.data() : window(), song, onRename);
+                showRenameDialog(dialogScreen(), song, onRename);
             },
             entry);
         rename->setObjectName(QStringLiteral("renameButton"));
@@ -261,6 +261,14 @@ QWidget* SetlistBar::buildEntry(int position, QWidget* parent) {
         row->addLayout(tools);
     }
     return entry;
+}
+
+QWidget* SetlistBar::dialogScreen() const {
+    if (m_dialogScreen) return m_dialogScreen;
+    for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        if (ancestor->focusPolicy() != Qt::NoFocus) return ancestor;
+    }
+    return window();
 }
 
 void SetlistBar::paintEvent(QPaintEvent*) {

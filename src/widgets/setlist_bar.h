@@ -52,7 +52,8 @@ class SetlistBar : public QWidget {
     const SetlistBarInputs& inputs() const { return m_inputs; }
 
     // The screen the rename dialog covers; it gets the keyboard focus back when the dialog
-    // closes, so it should be the stage keys' focus holder. The bar's window when unset.
+    // closes, so it should be the stage keys' focus holder. Unset, it is the nearest ancestor
+    // that takes the focus, else the bar's window.
     void setDialogScreen(QWidget* screen) { m_dialogScreen = screen; }
 
   protected:
@@ -60,6 +61,7 @@ class SetlistBar : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    QWidget* dialogScreen() const;
     void rebuild();
     QWidget* buildHeader(int active);
     QWidget* buildStrip();

@@ -37,22 +37,28 @@ class SetlistFocusTest : public ::testing::Test {
         in.onToggleEdit = [] {};
         in.onReorder = [](int, int) {};
         in.onRename = [](const SetlistSong&, const std::string&) {};
-        m_bar = new SetlistBar(in, &m_screen);
-        m_bar->setDialogScreen(&m_screen);
-        auto* layout = new QVBoxLayout(&m_screen);
-        layout->addStretch(1);
-        layout->addWidget(m_bar);
-        m_screen.resize(1000, 400);
-        m_screen.show();
-        m_screen.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_screen));
-        m_screen.setFocus();
+        // As in the program: window > screen (the focus holder) > a plain container > bar. The
+        // bar finds the screen by itself as the one its rename dialog covers.
+        m_screen = new KeyRecorder;
+        auto* container = new QWidget(m_screen);
+        m_bar = new SetlistBar(in, container);
+        (new QVBoxLayout(container))->addWidget(m_bar);
+        auto* screenLayout = new QVBoxLayout(m_screen);
+        screenLayout->addStretch(1);
+        screenLayout->addWidget(container);
+        (new QVBoxLayout(&m_window))->addWidget(m_screen);
+        m_window.resize(1000, 400);
+        m_window.show();
+        m_window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+        m_screen->setFocus();
     }
 
     // A key as the system delivers it: to whatever window and widget hold the keyboard.
-    void typeKey(Qt::Key key) { QTest::keyClick(m_screen.windowHandle(), key); }
+    void typeKey(Qt::Key key) { QTest::keyClick(m_window.windowHandle(), key); }
 
-    KeyRecorder m_screen;
+    QWidget m_window;
+    KeyRecorder* m_screen = nullptr;
     SetlistBar* m_bar = nullptr;
 };
 
@@ -60,32 +66,34 @@ TEST_F(SetlistFocusTest, ClicksOnTheBarLeaveTheFocusWithTheScreen) {
     for (const char* name : {"nextButton", "addButton", "editButton", "songCard", "moveRightButton",
                              "storeButton", "setlistStrip"}) {
         test::click(m_bar->findChild<QWidget*>(QString::fromLatin1(name)));
-        EXPECT_EQ(QApplication::focusWidget(), &m_screen) << name << " took the focus";
+        EXPECT_EQ(QApplication::focusWidget(), m_screen) << name << " took the focus";
     }
     typeKey(Qt::Key_Right);
-    EXPECT_EQ(m_screen.keys, std::vector<int>{Qt::Key_Right});
+    EXPECT_EQ(m_screen->keys, std::vector<int>{Qt::Key_Right});
 }
 
 TEST_F(SetlistFocusTest, OpenDialogsTakeTheStageKeysUntilTheyClose) {
     test::click(m_bar->findChild<QWidget*>(QStringLiteral("renameButton")));
-    auto* rename = m_screen.findChild<RenameDialog*>();
+    auto* rename = m_screen->findChild<RenameDialog*>();
     ASSERT_NE(rename, nullptr);
     QPointer<QWidget> layer = rename->parentWidget();
     typeKey(Qt::Key_Space);
     typeKey(Qt::Key_Left);
-    EXPECT_TRUE(m_screen.keys.empty());
+    EXPECT_TRUE(m_screen->keys.empty());
     EXPECT_EQ(rename->nameField()->text(), "Um ");
     typeKey(Qt::Key_Escape);
     EXPECT_FALSE(layer && layer->isVisible());
-    EXPECT_TRUE(m_screen.keys.empty()) << "the Escape that closed the dialog reached the screen";
+    EXPECT_TRUE(m_screen->keys.empty()) << "the Escape that closed the dialog reached the screen";
+    typeKey(Qt::Key_Left);
+    EXPECT_EQ(m_screen->keys, std::vector<int>{Qt::Key_Left}) << "the screen lost the stage keys";
 
     int cancels = 0;
     auto* save = new SaveSongModal({}, {}, {}, [&cancels] { ++cancels; });
-    layer = ModalOverlay::open(&m_screen, save, true);
+    layer = ModalOverlay::open(m_screen, save, true);
     typeKey(Qt::Key_Space);
     typeKey(Qt::Key_Right);
     typeKey(Qt::Key_Return);
-    EXPECT_TRUE(m_screen.keys.empty());
+    EXPECT_EQ(m_screen->keys.size(), 1u);
     test::click(save->nameField());
     typeKey(Qt::Key_Space);
     EXPECT_EQ(save->nameField()->text(), " ");
@@ -94,7 +102,7 @@ TEST_F(SetlistFocusTest, OpenDialogsTakeTheStageKeysUntilTheyClose) {
     EXPECT_EQ(cancels, 0);
 
     typeKey(Qt::Key_Space);
-    EXPECT_EQ(m_screen.keys, std::vector<int>{Qt::Key_Space});
+    EXPECT_EQ(m_screen->keys, (std::vector<int>{Qt::Key_Left, Qt::Key_Space}));
 }
 
 }  // namespace
