@@ -1,16 +1,54 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+#include <memory>
 
 namespace velmora {
 
 class AppContext;
+class HomeScreenState;
+class MetronomePanel;
+class MixerPanel;
+class PadPanel;
+class PreferencesStore;
+class SetlistBar;
 
-// The main screen. Placeholder until the home controller and panels land: shows its name.
+// The main screen: header, the METRONOME / PAD / MIXER modules and the setlist bar, all drawn
+// from its controller's fields after every change. Holds the keyboard focus for the stage keys
+// (Space, Escape, Left, Right) and takes it back on any click no control uses. UI thread only.
 class HomeScreen : public QWidget {
     Q_OBJECT
 public:
     explicit HomeScreen(AppContext& context, QWidget* parent = nullptr);
+    ~HomeScreen() override;
+
+    HomeScreenState& state() { return *m_state; }
+    MetronomePanel* metronomePanel() const { return m_metronomePanel; }
+    PadPanel* padPanel() const { return m_padPanel; }
+    MixerPanel* mixerPanel() const { return m_mixerPanel; }
+    SetlistBar* setlistBar() const { return m_setlistBar; }
+
+    // Opens the save dialog over the screen (the setlist bar's add button).
+    void showSaveModal();
+    void showAbout();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void rebuild();
+    void rebuildBeat();
+
+    std::unique_ptr<PreferencesStore> m_ownStore;  // only when the host bound none
+    std::unique_ptr<HomeScreenState> m_state;
+    MetronomePanel* m_metronomePanel = nullptr;
+    PadPanel* m_padPanel = nullptr;
+    MixerPanel* m_mixerPanel = nullptr;
+    SetlistBar* m_setlistBar = nullptr;
+    bool m_shown = false;
 };
 
 }  // namespace velmora

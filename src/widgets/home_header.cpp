@@ -41,27 +41,52 @@ private:
     QColor m_color;
 };
 
-class InfoChip : public QLabel {
+// An outlined information sign followed by "by <developer>"; a click opens About.
+class InfoChip : public QWidget {
 public:
     InfoChip(std::function<void()> onTap, QWidget* parent)
-        : QLabel(parent), m_onTap(std::move(onTap)) {
+        : QWidget(parent),
+          m_onTap(std::move(onTap)),
+          m_text(QStringLiteral("by ") + QString::fromUtf8(build::kDeveloperName)),
+          m_font(DisplayFonts::monospace(11, QFont::Bold, 1)) {
         setObjectName(QStringLiteral("infoChip"));
-        setText(QStringLiteral("ⓘ  by ") + QString::fromUtf8(build::kDeveloperName));
-        setFont(DisplayFonts::monospace(11, QFont::Bold, 1));
         setCursor(Qt::PointingHandCursor);
-        setContentsMargins(10, 4, 10, 4);
-        setStyleSheet(QStringLiteral("QLabel { color: #999088; border: 1px solid #333336; "
-                                     "border-radius: 11px; background: #151518; }"));
+        const int textWidth = QFontMetrics(m_font).horizontalAdvance(m_text);
+        setFixedSize(kIcon + textWidth + 3 * kPad, kChipHeight);
     }
 
 protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor::fromRgba(0xFF333336), 1));
+        painter.setBrush(QColor::fromRgba(0xFF151518));
+        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.drawRoundedRect(frame, frame.height() / 2, frame.height() / 2);
+        const QRectF icon(kPad, (height() - kIcon) / 2.0, kIcon, kIcon);
+        painter.setPen(QPen(kChipText, 1.4));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(icon.adjusted(0.7, 0.7, -0.7, -0.7));
+        painter.drawLine(QPointF(icon.center().x(), icon.top() + kIcon * 0.45),
+                         QPointF(icon.center().x(), icon.bottom() - kIcon * 0.25));
+        painter.drawPoint(QPointF(icon.center().x(), icon.top() + kIcon * 0.28));
+        painter.setFont(m_font);
+        painter.drawText(QRectF(icon.right() + kPad, 0, width(), height()),
+                         Qt::AlignVCenter | Qt::AlignLeft, m_text);
+    }
+
     void mousePressEvent(QMouseEvent* event) override {
         event->accept();
         if (m_onTap) m_onTap();
     }
 
 private:
+    static constexpr int kIcon = 14;
+    static constexpr int kPad = 8;
+    static constexpr int kChipHeight = 24;
     std::function<void()> m_onTap;
+    QString m_text;
+    QFont m_font;
 };
 
 }  // namespace

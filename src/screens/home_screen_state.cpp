@@ -1,0 +1,407 @@
+#include "screens/home_screen_state.h"
+
+#include <QFutureWatcher>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QtConcurrent>
+#include <algorithm>
+
+#include "audio/audio_engine.h"
+#include "platform/debug_log.h"
+#include "platform/preferences_store.h"
+#include "services/metronome_service.h"
+#include "services/notes_loader.h"
+#include "services/notes_path_service.h"
+#include "services/pad_audio_service.h"
+#include "services/setlist_storage.h"
+
+namespace velmora {
+namespace {
+
+constexpr double kPercent = 100.0;
+constexpr int kBeatsIn44 = 4;
+constexpr int kBeatsIn68 = 6;
+
+double fraction(std::int64_t percent) { return static_cast<double>(percent) / kPercent; }
+
+int beatsPerMeasure(const AppConfig& config) { return config.time68 ? kBeatsIn68 : kBeatsIn44; }
+
+// Stored tempos are taken as they are; the metronome clamps them to its own range anyway.
+int clampToInt(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+QString errorText(const std::exception& error) { return QString::fromUtf8(error.what()); }
+
+// The catalogue read on a worker, or why the notes folder could not be used.
+struct LoadedCatalogue {
+    QString folder;
+    Catalogue catalogue;
+    QString error;
+};
+
+}  // namespace
+
+HomeScreenState::HomeScreenState(AudioEngine& engine, ClickGeneratorCommands* clickGenerator,
+                                 PreferencesStore& preferences, QObject* parent)
+    : QObject(parent),
+      m_engine(engine),
+      m_preferences(preferences),
+      m_notesLoader(std::make_unique<NotesLoader>()),
+      m_setlistStorage(std::make_unique<SetlistStorage>(m_preferences)),
+      m_metronomeService(std::make_unique<MetronomeService>(
+          clickGenerator, [this](int beat, bool) { onBeat(beat); })),
+      m_padAudioService(std::make_unique<PadAudioService>(*m_notesLoader, engine)) {}
+
+HomeScreenState::~HomeScreenState() {
+    m_metronomeService->dispose();
+    m_padAudioService->dispose();
+    if (m_engine.isInitialized()) {
+        try {
+            m_engine.deinit();
+        } catch (const std::exception&) {
+            // Nothing is left to tell at close.
+        }
+    }
+}
+
+void HomeScreenState::start() {
+    initAudioEngine();
+    load();
+}
+
+bool HomeScreenState::metronomeRunning() const { return m_metronomeService->running(); }
+
+std::optional<std::string> HomeScreenState::currentNoteId() const {
+    return m_padAudioService->currentNoteId();
+}
+
+// ---------------------------------------------------------------- start-up and configuration
+
+void HomeScreenState::initAudioEngine() {
+    try {
+        m_engine.init();
+        refreshDevices();
+    } catch (const std::exception& error) {
+        logDebug(QStringLiteral("[SoLoud] Error initializing: ") + errorText(error));
+    }
+    m_metronomeService->loadSounds();
+}
+
+void HomeScreenState::refreshDevices() {
+    if (!m_engine.isInitialized()) return;
+    try {
+        m_devices = m_engine.listPlaybackDevices();
+        if (m_devices.empty()) {
+            m_currentDevice.reset();
+        } else {
+            const auto chosen = std::find_if(m_devices.begin(), m_devices.end(),
+                                             [](const PlaybackDevice& d) { return d.isDefault; });
+            m_currentDevice = chosen != m_devices.end() ? *chosen : m_devices.front();
+        }
+        emit changed();
+    } catch (const std::exception& error) {
+        logDebug(QStringLiteral("[SoLoud] Error listing devices: ") + errorText(error));
+    }
+}
+
+void HomeScreenState::changeDevice(const PlaybackDevice& device) {
+    if (!m_engine.isInitialized()) return;
+    try {
+        m_engine.changeDevice(device.id);
+        m_engine.setGlobalVolume(fraction(m_config.masterVol));
+        m_currentDevice = device;
+        emit changed();
+    } catch (const std::exception& error) {
+        logDebug(QStringLiteral("[SoLoud] Error changing device: ") + errorText(error));
+    }
+}
+
+void HomeScreenState::load() {
+    auto* watcher = new QFutureWatcher<LoadedCatalogue>(this);
+    connect(watcher, &QFutureWatcher<LoadedCatalogue>::finished, this, [this, watcher] {
+        LoadedCatalogue loaded = watcher->result();
+        watcher->deleteLater();
+        if (loaded.error.isEmpty()) {
+            m_notesLoader->apply(loaded.folder, std::move(loaded.catalogue));
+        } else {
+            // Without a notes folder the pads cannot sound; the keys still show.
+            logDebug(QStringLiteral("[Home] Could not open the notes folder: ") + loaded.error);
+            m_notesLoader->apply(QString(), NotesLoader::builtInCatalogue());
+        }
+        std::vector<SongRef> loadedSongs;
+        for (auto& song : m_setlistStorage->load()) {
+            loadedSongs.push_back(std::make_shared<const SetlistSong>(std::move(song)));
+        }
+        m_songs = std::move(loadedSongs);
+        const auto folders = m_notesLoader->padFolders();
+        if (!folders.empty()) m_config = m_config.copyWith({.padFolder = folders.front()});
+        emit changed();
+    });
+    // The watcher is a child of this controller: when the screen closes first, the result is
+    // dropped with it.
+    watcher->setFuture(QtConcurrent::run([] {
+        LoadedCatalogue loaded;
+        try {
+            loaded.folder = getNotesDirectory();
+            loaded.catalogue = NotesLoader::readCatalogue(loaded.folder);
+        } catch (const std::exception& error) {
+            loaded.error = errorText(error);
+        }
+        return loaded;
+    }));
+}
+
+AppConfig HomeScreenState::currentConfig() const {
+    AppConfig live = m_config;
+    live.noteId = m_padAudioService->currentNoteId();
+    live.metronomeOn = m_metronomeService->running();
+    return live;
+}
+
+void HomeScreenState::pushConfigToMetronome(const AppConfig& config) {
+    m_metronomeService->setBpm(clampToInt(config.bpm));
+    m_metronomeService->setBeatsPerMeasure(beatsPerMeasure(config));
+    m_metronomeService->setAccent(config.accent);
+    m_metronomeService->setSound(QString::fromStdString(config.metroSound));
+    m_metronomeService->setVolume(fraction(config.metVol), fraction(config.masterVol));
+    m_metronomeService->setChannel(config.metChannel);
+}
+
+void HomeScreenState::applyConfig(const AppConfig& newConfig) {
+    m_metronomeService->stop();
+    m_padAudioService->stopCurrent();
+
+    AppConfig next = newConfig;
+    next.noteId = m_config.noteId;
+    next.metronomeOn = m_config.metronomeOn;
+    if (!newConfig.padFolder) next.padFolder = m_config.padFolder;
+    m_config = next;
+
+    pushConfigToMetronome(newConfig);
+    m_padAudioService->setVolume(fraction(newConfig.padVol));
+    m_padAudioService->setChannel(newConfig.padChannel);
+    m_padAudioService->setFilters(newConfig.softPad, newConfig.lowCut);
+    if (m_engine.isInitialized()) {
+        try {
+            m_engine.setGlobalVolume(fraction(newConfig.masterVol));
+        } catch (const std::exception&) {
+            // The master volume stays as it was; nothing else depends on it.
+        }
+    }
+
+    const auto notes = m_notesLoader->notes();
+    if (newConfig.noteId && newConfig.padFolder && !notes.empty()) {
+        const auto note = std::find_if(notes.begin(), notes.end(),
+                                       [&](const Note& n) { return n.id == *newConfig.noteId; });
+        if (note != notes.end()) {
+            m_padAudioService->playNote(*note, QString::fromStdString(*newConfig.padFolder));
+        }
+    }
+    if (newConfig.metronomeOn) m_metronomeService->start();
+    emit changed();
+}
+
+int HomeScreenState::activeIndex() const {
+    if (!m_activeSongId) return -1;
+    for (std::size_t i = 0; i < m_songs.size(); ++i) {
+        if (m_songs[i]->id == *m_activeSongId) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void HomeScreenState::saveSetlist() {
+    std::vector<SetlistSong> values;
+    values.reserve(m_songs.size());
+    for (const auto& song : m_songs) values.push_back(*song);
+    QString error;
+    if (!m_setlistStorage->save(values, &error)) {
+        logDebug(QStringLiteral("[Setlist] Error saving: ") + error);
+    }
+}
+
+void HomeScreenState::onBeat(int beat) {
+    m_currentBeat = beat;
+    emit beatChanged();
+}
+
+void HomeScreenState::setSongs(std::vector<SongRef> songs) {
+    m_songs = std::move(songs);
+    emit changed();
+    saveSetlist();
+}
+
+// ---------------------------------------------------------------- stage keys
+
+bool HomeScreenState::handleKeyEvent(const QKeyEvent& event) {
+    if (event.type() != QEvent::KeyPress || event.isAutoRepeat()) return false;
+    switch (event.key()) {
+        case Qt::Key_Space: toggleMetronome(); return true;
+        case Qt::Key_Escape: stopAll(); return true;
+        case Qt::Key_Left: prevSong(); return true;
+        case Qt::Key_Right: nextSong(); return true;
+        default: return false;
+    }
+}
+
+void HomeScreenState::toggleMetronome() {
+    if (m_metronomeService->running()) {
+        m_metronomeService->stop();
+        m_currentBeat.reset();
+    } else {
+        m_metronomeService->start();
+    }
+    emit changed();
+}
+
+void HomeScreenState::stopAll() {
+    m_metronomeService->stop();
+    m_padAudioService->stopCurrent();
+    m_currentBeat.reset();
+    emit changed();
+}
+
+void HomeScreenState::nextSong() {
+    const int index = activeIndex();
+    if (index < 0 || index >= static_cast<int>(m_songs.size()) - 1) return;
+    const SongRef song = m_songs[static_cast<std::size_t>(index + 1)];
+    m_activeSongId = song->id;
+    emit changed();
+    applyConfig(song->config);
+}
+
+void HomeScreenState::prevSong() {
+    const int index = activeIndex();
+    if (index <= 0) return;
+    const SongRef song = m_songs[static_cast<std::size_t>(index - 1)];
+    m_activeSongId = song->id;
+    emit changed();
+    applyConfig(song->config);
+}
+
+void HomeScreenState::selectSong(const SongRef& song) {
+    if (!song) return;
+    m_activeSongId = song->id;
+    emit changed();
+    applyConfig(song->config);
+}
+
+void HomeScreenState::renameSong(const SongRef& song, const std::string& newName) {
+    std::vector<SongRef> songs = m_songs;
+    const auto it = std::find_if(songs.begin(), songs.end(),
+                                 [&](const SongRef& s) { return song && s->id == song->id; });
+    if (it != songs.end()) {
+        *it = std::make_shared<const SetlistSong>(SetlistSong{(*it)->id, newName, (*it)->config});
+    }
+    setSongs(std::move(songs));
+}
+
+void HomeScreenState::updateSong(const SongRef& song) {
+    std::vector<SongRef> songs = m_songs;
+    const auto it = std::find(songs.begin(), songs.end(), song);
+    if (it != songs.end()) {
+        *it = std::make_shared<const SetlistSong>(
+            SetlistSong{(*it)->id, (*it)->name, currentConfig()});
+    }
+    setSongs(std::move(songs));
+}
+
+void HomeScreenState::deleteSong(const SongRef& song) {
+    std::vector<SongRef> songs = m_songs;
+    const auto it = std::find(songs.begin(), songs.end(), song);
+    if (it != songs.end()) songs.erase(it);
+    if (song && m_activeSongId == song->id) m_activeSongId.reset();
+    setSongs(std::move(songs));
+}
+
+void HomeScreenState::reorderSong(int from, int to) {
+    const int count = static_cast<int>(m_songs.size());
+    // Positions come from the setlist bar; anything out of range would move nothing sensible.
+    if (from < 0 || from >= count || to < 0 || to >= count) return;
+    std::vector<SongRef> songs = m_songs;
+    const SongRef moved = songs[static_cast<std::size_t>(from)];
+    songs.erase(songs.begin() + from);
+    songs.insert(songs.begin() + to, moved);
+    setSongs(std::move(songs));
+}
+
+void HomeScreenState::toggleSetlistEditing() {
+    m_setlistEditing = !m_setlistEditing;
+    emit changed();
+}
+
+void HomeScreenState::saveNewSong(const std::string& name) {
+    const std::string id = makeSongId(m_clock);
+    auto song = std::make_shared<const SetlistSong>(SetlistSong{id, name, currentConfig()});
+    std::vector<SongRef> songs = m_songs;
+    songs.push_back(std::move(song));
+    m_songs = std::move(songs);
+    m_activeSongId = id;
+    emit changed();
+    saveSetlist();
+}
+
+// ---------------------------------------------------------------- panel reports
+
+void HomeScreenState::applyMetronomeConfig(const AppConfig& config) {
+    m_config = config;
+    emit changed();
+    m_metronomeService->setBeatsPerMeasure(beatsPerMeasure(config));
+    m_metronomeService->setAccent(config.accent);
+    m_metronomeService->setSound(QString::fromStdString(config.metroSound));
+    m_metronomeService->applyBpm();
+}
+
+void HomeScreenState::commitBpm() {
+    m_metronomeService->setBpm(clampToInt(m_config.bpm));
+    m_metronomeService->applyBpm();
+    emit changed();
+}
+
+void HomeScreenState::applyTappedBpm(int bpm) {
+    m_metronomeService->setBpm(bpm);
+    m_metronomeService->applyBpm();
+    emit changed();
+}
+
+void HomeScreenState::applyMixerConfig(const AppConfig& config) {
+    m_config = config;
+    emit changed();
+    m_metronomeService->setVolume(fraction(config.metVol), fraction(config.masterVol));
+    m_metronomeService->setChannel(config.metChannel);
+    m_padAudioService->setVolume(fraction(config.padVol));
+    m_padAudioService->setChannel(config.padChannel);
+    if (m_engine.isInitialized()) {
+        try {
+            m_engine.setGlobalVolume(fraction(config.masterVol));
+        } catch (const std::exception&) {
+            // The other mixer values still apply.
+        }
+    }
+    m_padAudioService->setFilters(config.softPad, config.lowCut);
+}
+
+void HomeScreenState::togglePad(const Note& note) {
+    const QPointer<HomeScreenState> self(this);
+    if (m_padAudioService->currentNoteId() == note.id) {
+        m_padAudioService->stopCurrent();
+        emit changed();
+        return;
+    }
+    std::string folder;
+    if (m_config.padFolder) {
+        folder = *m_config.padFolder;
+    } else if (const auto folders = m_notesLoader->padFolders(); !folders.empty()) {
+        folder = folders.front();
+    }
+    m_padAudioService->playNote(note, QString::fromStdString(folder)).then(this, [self] {
+        if (self) emit self->changed();
+    });
+}
+
+void HomeScreenState::selectPadFolder(const std::string& folder) {
+    m_config = m_config.copyWith({.padFolder = folder});
+    emit changed();
+}
+
+}  // namespace velmora

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "models/app_config.h"
+#include "models/note.h"
+#include "audio/playback_device.h"
+#include "models/setlist_song.h"
+#include "screens/song_id.h"
+
+class QKeyEvent;
+
+namespace velmora {
+
+class AudioEngine;
+class ClickGeneratorCommands;
+class MetronomeService;
+class NotesLoader;
+class PadAudioService;
+class PreferencesStore;
+class SetlistStorage;
+
+// A song of the setlist as the controller holds it: shared so that "this very song" (the object a
+// card shows) can be told apart from another song with the same identifier.
+using SongRef = std::shared_ptr<const SetlistSong>;
+
+// The main screen's controller: owns the four services for the life of the screen, starts and
+// stops the audio engine, loads the catalogue and the setlist, keeps the configuration the panels
+// show and applies whole song configurations. Every change ends in `changed()` (redraw); a beat
+// ends in `beatChanged()` only, so just the beat lamps repaint. UI thread only.
+class HomeScreenState : public QObject {
+    Q_OBJECT
+public:
+    HomeScreenState(AudioEngine& engine, ClickGeneratorCommands* clickGenerator,
+                    PreferencesStore& preferences, QObject* parent = nullptr);
+    // The close sequence: metronome, pad player, then the engine.
+    ~HomeScreenState() override;
+
+    // The start of the screen: services exist already; starts the engine and the loading.
+    void start();
+    void setClock(SongClock clock) { m_clock = std::move(clock); }
+
+    // --- fields the screen reads
+    const std::vector<SongRef>& songs() const { return m_songs; }
+    const std::optional<std::string>& activeSongId() const { return m_activeSongId; }
+    bool setlistEditing() const { return m_setlistEditing; }
+    const AppConfig& config() const { return m_config; }
+    std::optional<int> currentBeat() const { return m_currentBeat; }
+    const std::vector<PlaybackDevice>& devices() const { return m_devices; }
+    const std::optional<PlaybackDevice>& currentDevice() const { return m_currentDevice; }
+    NotesLoader& notesLoader() { return *m_notesLoader; }
+    MetronomeService& metronomeService() { return *m_metronomeService; }
+    PadAudioService& padAudioService() { return *m_padAudioService; }
+    bool metronomeRunning() const;
+    std::optional<std::string> currentNoteId() const;
+
+    // --- start-up and configuration
+    void initAudioEngine();
+    void refreshDevices();
+    void changeDevice(const PlaybackDevice& device);
+    void load();
+    AppConfig currentConfig() const;
+    void applyConfig(const AppConfig& newConfig);
+    int activeIndex() const;
+    void saveSetlist();
+
+    // --- stage keys and setlist operations
+    // True when the key was handled (Space, Escape, Left, Right on key-down, repeats excluded).
+    bool handleKeyEvent(const QKeyEvent& event);
+    void toggleMetronome();
+    void stopAll();
+    void nextSong();
+    void prevSong();
+    void selectSong(const SongRef& song);
+    void renameSong(const SongRef& song, const std::string& newName);
+    void updateSong(const SongRef& song);
+    void deleteSong(const SongRef& song);
+    void reorderSong(int from, int to);
+    void toggleSetlistEditing();
+    // The steps after the save dialog confirmed `name` (already trimmed and not empty).
+    void saveNewSong(const std::string& name);
+
+    // --- panel reports
+    void applyMetronomeConfig(const AppConfig& config);
+    void commitBpm();
+    void applyTappedBpm(int bpm);
+    void applyMixerConfig(const AppConfig& config);
+    void togglePad(const Note& note);
+    void selectPadFolder(const std::string& folder);
+
+signals:
+    void changed();
+    void beatChanged();
+
+private:
+    void onBeat(int beat);
+    void setSongs(std::vector<SongRef> songs);
+    void pushConfigToMetronome(const AppConfig& config);
+
+    AudioEngine& m_engine;
+    PreferencesStore& m_preferences;
+    std::unique_ptr<NotesLoader> m_notesLoader;
+    std::unique_ptr<SetlistStorage> m_setlistStorage;
+    std::unique_ptr<MetronomeService> m_metronomeService;
+    std::unique_ptr<PadAudioService> m_padAudioService;
+
+    std::vector<SongRef> m_songs;
+    std::optional<std::string> m_activeSongId;
+    bool m_setlistEditing = false;
+    AppConfig m_config;
+    std::optional<int> m_currentBeat;
+    std::vector<PlaybackDevice> m_devices;
+    std::optional<PlaybackDevice> m_currentDevice;
+    SongClock m_clock = SongClock::system();
+};
+
+}  // namespace velmora

@@ -1,0 +1,358 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtEndian>
+#include <cmath>
+
+#include "audio/audio_engine.h"
+#include "audio/click_generator.h"
+#include "audio/offline_backend.h"
+#include "platform/preferences_store.h"
+#include "screens/home_screen_state.h"
+#include "services/metronome_service.h"
+#include "services/notes_loader.h"
+#include "services/notes_path_service.h"
+#include "services/pad_audio_service.h"
+#include "services/setlist_storage.h"
+#include "support/log_capture.h"
+#include "support/temp_home.h"
+
+namespace velmora {
+namespace {
+
+// A short stereo sine as a WAV file; the decoder reads it whatever the file is called.
+void writeTone(const QString& path, double frequency) {
+    constexpr int kRate = 44100;
+    constexpr int kFrames = kRate / 2;
+    QByteArray data;
+    for (int i = 0; i < kFrames; ++i) {
+        const auto sample = static_cast<qint16>(8000 * std::sin(2 * M_PI * frequency * i / kRate));
+        for (int channel = 0; channel < 2; ++channel) {
+            data.append(reinterpret_cast<const char*>(&sample), 2);
+        }
+    }
+    const auto u32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+    const auto u16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+    QByteArray file = "RIFF" + u32(static_cast<quint32>(36 + data.size())) + "WAVEfmt " + u32(16) +
+                      u16(1) + u16(2) + u32(kRate) + u32(kRate * 4) + u16(4) + u16(16) + "data" +
+                      u32(static_cast<quint32>(data.size())) + data;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(file);
+}
+
+class HomeScreenStateTest : public ::testing::Test {
+protected:
+    HomeScreenStateTest() {
+        backend = new OfflineBackend();
+        engine = std::make_unique<AudioEngine>(std::unique_ptr<AudioBackend>(backend));
+    }
+
+    // Starts the controller and waits until the catalogue and setlist are in.
+    void startState() {
+        state = std::make_unique<HomeScreenState>(*engine, &generator, store);
+        state->setClock(SongClock{[this] { return ++clockMs; }, [this] { return ++clockUs; }});
+        QSignalSpy changed(state.get(), &HomeScreenState::changed);
+        state->start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state->notesLoader().notesPath().has_value(); },
+                                    5000));
+    }
+
+    // Lets asynchronous loads and starts of the pad player finish.
+    void settle() {
+        for (int i = 0; i < 20; ++i) {
+            QTest::qWait(5);
+            backend->render(512);
+        }
+    }
+
+    SongRef songAt(int index) { return state->songs()[static_cast<std::size_t>(index)]; }
+
+    void pressKey(int key, bool autoRepeat = false) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, QString(), autoRepeat);
+        state->handleKeyEvent(event);
+    }
+
+    std::vector<SetlistSong> storedSongs() { return SetlistStorage(store).load(); }
+
+    test::TempHome home;
+    PreferencesStore store;
+    OfflineBackend* backend;
+    std::unique_ptr<AudioEngine> engine;
+    ClickGenerator generator;
+    std::unique_ptr<HomeScreenState> state;
+    std::int64_t clockMs = 1700000000000;
+    std::int64_t clockUs = 1700000000123456;
+};
+
+TEST_F(HomeScreenStateTest, LoadingSelectsTheFirstPadFolderAndTheStoredSetlist) {
+    SetlistStorage(store).save({SetlistSong{"a", "One", AppConfig{}}});
+    startState();
+    EXPECT_EQ(state->config().padFolder, "Pad #0 Default");
+    ASSERT_EQ(state->songs().size(), 1u);
+    EXPECT_EQ(state->songs()[0]->name, "One");
+    EXPECT_TRUE(engine->isInitialized());
+    EXPECT_EQ(state->activeIndex(), -1);
+}
+
+TEST_F(HomeScreenStateTest, DeviceChoiceFollowsTheDefaultFlagOrTheFirstDevice) {
+    const struct {
+        std::vector<PlaybackDevice> devices;
+        std::optional<int> expected;
+    } cases[] = {
+        {{{3, "A", false}, {7, "B", true}}, 7},
+        {{{3, "A", false}, {7, "B", false}}, 3},
+        {{}, std::nullopt},
+    };
+    for (const auto& entry : cases) {
+        backend->setDevices(entry.devices);
+        startState();
+        ASSERT_EQ(state->devices().size(), entry.devices.size());
+        EXPECT_EQ(state->currentDevice() ? std::optional<int>(state->currentDevice()->id)
+                                         : std::nullopt,
+                  entry.expected);
+        state.reset();
+    }
+}
+
+TEST_F(HomeScreenStateTest, ChangingTheDeviceSetsTheMasterVolume) {
+    backend->setDevices({{1, "One", true}, {2, "Two", false}});
+    startState();
+    engine->setGlobalVolume(0.2);
+    state->changeDevice(PlaybackDevice{2, "Two", false});
+    EXPECT_EQ(state->currentDevice()->id, 2);
+    EXPECT_DOUBLE_EQ(engine->globalVolume(), 0.9);
+}
+
+TEST_F(HomeScreenStateTest, AFailedEngineStartLeavesNoDevicesAndALine) {
+    backend->failInitialize(QStringLiteral("no sound card"));
+    test::LogCapture log;
+    startState();
+    EXPECT_TRUE(log.contains("[SoLoud] Error initializing: no sound card"));
+    EXPECT_TRUE(state->devices().empty());
+    EXPECT_TRUE(log.contains("[Metronome] Loaded (bpm=120, ts=4, sound=beep, vol=100)"));
+}
+
+TEST_F(HomeScreenStateTest, RecallAppliesEverySettingAndRestartsOnlyWhatTheSongSays) {
+    writeTone(getNotesDirectory() + "/Pad #2 Shimmer/C#.mp3", 277.18);
+    startState();
+    state->metronomeService().start();
+
+    AppConfig song;
+    song.bpm = 97;
+    song.time68 = true;
+    song.accent = true;
+    song.metVol = 50;
+    song.masterVol = 80;
+    song.padVol = 30;
+    song.padChannel = OutputChannel::ch2;
+    song.metChannel = OutputChannel::ch1;
+    song.noteId = "Db";
+    song.padFolder = "Pad #2 Shimmer";
+    song.lowCut = 0.5;
+    song.softPad = true;
+    state->applyConfig(song);
+    settle();
+
+    MetronomeService& metronome = state->metronomeService();
+    EXPECT_FALSE(metronome.running());
+    EXPECT_EQ(metronome.bpm(), 97);
+    EXPECT_EQ(metronome.beatsPerMeasure(), 6);
+    EXPECT_TRUE(metronome.accent());
+    EXPECT_EQ(metronome.nativeVolume(), 40);
+    EXPECT_EQ(metronome.channel(), OutputChannel::ch1);
+    PadAudioService& pad = state->padAudioService();
+    EXPECT_EQ(pad.currentNoteId(), "Db");
+    ASSERT_TRUE(pad.currentHandle().has_value());
+    EXPECT_TRUE(engine->isValidVoiceHandle(*pad.currentHandle()));
+    EXPECT_DOUBLE_EQ(pad.volume(), 0.3);
+    EXPECT_EQ(pad.channel(), OutputChannel::ch2);
+    EXPECT_TRUE(pad.softMode());
+    EXPECT_DOUBLE_EQ(pad.lowCut(), 0.5);
+    EXPECT_DOUBLE_EQ(engine->globalVolume(), 0.8);
+    // The controller's own record never carries the live key or running state.
+    EXPECT_FALSE(state->config().noteId.has_value());
+    EXPECT_FALSE(state->config().metronomeOn);
+    EXPECT_EQ(state->config().padFolder, "Pad #2 Shimmer");
+
+    song.metronomeOn = true;
+    song.noteId.reset();
+    state->applyConfig(song);
+    settle();
+    EXPECT_TRUE(metronome.running());
+    EXPECT_FALSE(pad.currentNoteId().has_value());
+    EXPECT_FALSE(pad.currentHandle().has_value());
+
+    // Without a folder, the folder in use stays and no key starts.
+    AppConfig noFolder;
+    noFolder.noteId = "Db";
+    state->applyConfig(noFolder);
+    settle();
+    EXPECT_EQ(state->config().padFolder, "Pad #2 Shimmer");
+    EXPECT_FALSE(pad.currentNoteId().has_value());
+}
+
+TEST_F(HomeScreenStateTest, CurrentConfigCarriesTheLiveKeyAndClick) {
+    startState();
+    state->togglePad(state->notesLoader().notes()[4]);  // E: no file, still the key asked for
+    settle();
+    state->toggleMetronome();
+    const AppConfig live = state->currentConfig();
+    EXPECT_EQ(live.noteId, "E");
+    EXPECT_TRUE(live.metronomeOn);
+    EXPECT_FALSE(state->config().noteId.has_value());
+    EXPECT_FALSE(state->config().metronomeOn);
+}
+
+TEST_F(HomeScreenStateTest, ArrowsStepThroughTheSetlistWithoutWrapping) {
+    startState();
+    for (const char* name : {"One", "Two", "Three"}) state->saveNewSong(name);
+    ASSERT_EQ(state->activeIndex(), 2);  // the last one saved
+    state->selectSong(songAt(1));
+    const struct {
+        int key;
+        int expectedIndex;
+    } steps[] = {{Qt::Key_Right, 2}, {Qt::Key_Right, 2}, {Qt::Key_Left, 1},
+                 {Qt::Key_Left, 0},  {Qt::Key_Left, 0},  {Qt::Key_Right, 1}};
+    for (const auto& step : steps) {
+        pressKey(step.key);
+        EXPECT_EQ(state->activeIndex(), step.expectedIndex);
+    }
+}
+
+TEST_F(HomeScreenStateTest, ArrowsDoNothingWithoutAnActiveSongAndSpaceAndEscapeStillWork) {
+    startState();
+    pressKey(Qt::Key_Right);
+    pressKey(Qt::Key_Left);
+    EXPECT_EQ(state->activeIndex(), -1);
+    pressKey(Qt::Key_Space);
+    EXPECT_TRUE(state->metronomeRunning());
+    pressKey(Qt::Key_Space, true);  // held down: the repeat does nothing
+    EXPECT_TRUE(state->metronomeRunning());
+    pressKey(Qt::Key_Escape);
+    EXPECT_FALSE(state->metronomeRunning());
+    EXPECT_FALSE(state->currentBeat().has_value());
+    QKeyEvent shifted(QEvent::KeyPress, Qt::Key_Space, Qt::ShiftModifier);
+    EXPECT_TRUE(state->handleKeyEvent(shifted));
+    EXPECT_TRUE(state->metronomeRunning());
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    EXPECT_FALSE(state->handleKeyEvent(other));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+    EXPECT_FALSE(state->handleKeyEvent(release));
+}
+
+TEST_F(HomeScreenStateTest, SetlistEditsAreStoredAfterEveryChange) {
+    startState();
+    state->saveNewSong("One");
+    state->saveNewSong("Two");
+    state->saveNewSong("Two");
+    EXPECT_EQ(storedSongs().size(), 3u);
+    EXPECT_NE(songAt(1)->id, songAt(2)->id);
+
+    state->renameSong(songAt(1), "Renamed");
+    EXPECT_EQ(storedSongs()[1].name, "Renamed");
+    EXPECT_EQ(storedSongs()[2].name, "Two");
+
+    // The active song (the last saved) moves one place left; Right recalls the one after it.
+    const std::string activeId = *state->activeSongId();
+    state->reorderSong(2, 1);
+    EXPECT_EQ(storedSongs()[1].id, activeId);
+    EXPECT_EQ(state->activeIndex(), 1);
+    pressKey(Qt::Key_Right);
+    EXPECT_EQ(state->activeIndex(), 2);
+    EXPECT_EQ(*state->activeSongId(), storedSongs()[2].id);
+
+    state->toggleMetronome();
+    state->updateSong(songAt(0));
+    EXPECT_TRUE(storedSongs()[0].config.metronomeOn);
+
+    state->deleteSong(songAt(2));  // the active one
+    EXPECT_EQ(state->activeIndex(), -1);
+    EXPECT_EQ(storedSongs().size(), 2u);
+    pressKey(Qt::Key_Left);
+    pressKey(Qt::Key_Right);
+    EXPECT_EQ(state->activeIndex(), -1);
+
+    // A song no longer in the list changes nothing but the list is still stored.
+    const SongRef gone = std::make_shared<const SetlistSong>(SetlistSong{"x", "x", AppConfig{}});
+    state->updateSong(gone);
+    state->renameSong(gone, "y");
+    EXPECT_EQ(storedSongs().size(), 2u);
+    EXPECT_EQ(*store.text(SetlistStorage::kKey),
+              QString::fromStdString(SetlistStorage::encode(storedSongs())));
+}
+
+TEST_F(HomeScreenStateTest, SavingWhileNoSongIsActiveAppendsAndActivates) {
+    startState();
+    state->saveNewSong("One");
+    state->deleteSong(songAt(0));
+    state->saveNewSong("Two");
+    state->saveNewSong("Three");
+    state->deleteSong(songAt(1));  // "Three", the active one
+    ASSERT_EQ(state->activeIndex(), -1);
+    state->saveNewSong("Four");
+    EXPECT_EQ(state->activeIndex(), 1);
+    pressKey(Qt::Key_Left);
+    EXPECT_EQ(state->activeIndex(), 0);
+    EXPECT_EQ(songAt(0)->name, "Two");
+}
+
+TEST_F(HomeScreenStateTest, SongIdentifiersAreBase36MillisecondsAndFourMicrosecondDigits) {
+    EXPECT_EQ(makeSongId(SongClock{[] { return std::int64_t{1700000000000}; },
+                                   [] { return std::int64_t{1700000000123456}; }}),
+              "loyw3v283456");
+    EXPECT_EQ(makeSongId(SongClock{[] { return std::int64_t{1700000000000}; },
+                                   [] { return std::int64_t{1700000000000042}; }}),
+              "loyw3v280042");
+}
+
+TEST_F(HomeScreenStateTest, SavingWhileAKeySoundsStoresTheKeyAndFolder) {
+    writeTone(getNotesDirectory() + "/Pad #2 Shimmer/E.mp3", 329.63);
+    startState();
+    state->selectPadFolder("Pad #2 Shimmer");
+    state->togglePad(state->notesLoader().notes()[4]);
+    settle();
+    state->saveNewSong("Live");
+    const SetlistSong saved = storedSongs().at(0);
+    EXPECT_EQ(saved.config.noteId, "E");
+    EXPECT_EQ(saved.config.padFolder, "Pad #2 Shimmer");
+    EXPECT_FALSE(saved.config.metronomeOn);
+    // Clicking the lit key stops it.
+    state->togglePad(state->notesLoader().notes()[4]);
+    settle();
+    EXPECT_FALSE(state->currentNoteId().has_value());
+}
+
+TEST_F(HomeScreenStateTest, MixerReportsReachEveryService) {
+    startState();
+    AppConfig config = state->config();
+    config.padVol = 60;
+    config.metVol = 70;
+    config.masterVol = 90;
+    config.padChannel = OutputChannel::ch1;
+    config.metChannel = OutputChannel::ch2;
+    config.lowCut = 0.25;
+    state->applyMixerConfig(config);
+    EXPECT_EQ(state->metronomeService().nativeVolume(), 63);
+    EXPECT_EQ(state->metronomeService().channel(), OutputChannel::ch2);
+    EXPECT_DOUBLE_EQ(state->padAudioService().volume(), 0.6);
+    EXPECT_EQ(state->padAudioService().channel(), OutputChannel::ch1);
+    EXPECT_DOUBLE_EQ(state->padAudioService().lowCut(), 0.25);
+    EXPECT_DOUBLE_EQ(engine->globalVolume(), 0.9);
+}
+
+TEST_F(HomeScreenStateTest, AClosedScreenDropsTheLateCatalogue) {
+    state = std::make_unique<HomeScreenState>(*engine, &generator, store);
+    state->start();
+    state.reset();
+    QTest::qWait(100);
+    EXPECT_FALSE(engine->isInitialized());
+}
+
+}  // namespace
+}  // namespace velmora

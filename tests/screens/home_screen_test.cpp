@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/app_context.h"
+#include "app/native_service_keys.h"
+#include "app/plugin_registrant.h"
+#include "audio/audio_engine.h"
+#include "audio/click_generator.h"
+#include "audio/offline_backend.h"
+#include "platform/native_registry.h"
+#include "platform/preferences_store.h"
+#include "screens/home_screen.h"
+#include "screens/home_screen_state.h"
+#include "widgets/metronome_panel.h"
+#include "widgets/modal_overlay.h"
+#include "support/temp_home.h"
+
+namespace velmora {
+namespace {
+
+class HomeScreenTest : public ::testing::Test {
+protected:
+    HomeScreenTest() {
+        registry.add(keys::kClickGenerator, &generator);
+        registry.add(keys::kPreferencesStore, &store);
+        PluginRegistrant::registerAll(context);
+        window.resize(1280, 800);
+        screen = new HomeScreen(context, &window);
+        screen->resize(window.size());
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        closeBlessing();
+    }
+
+    // The blessing dialog opens after the first frame and holds the keys until it is closed.
+    void closeBlessing() {
+        QDialog* blessing = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) {
+                    blessing = dialog;
+                }
+            }
+            return blessing != nullptr;
+        }, 2000);
+        ASSERT_NE(blessing, nullptr);
+        blessing->done(0);
+        QApplication::processEvents();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        screen->setFocus();
+    }
+
+    test::TempHome home;
+    PreferencesStore store;
+    ClickGenerator generator;
+    NativeRegistry registry;
+    QWidget window;
+    AudioEngine engine{std::make_unique<OfflineBackend>()};
+    AppContext context{registry, &window, engine};
+    HomeScreen* screen;
+};
+
+TEST_F(HomeScreenTest, StageKeysWorkAgainAfterTypingATempoAndClickingAnEmptySpot) {
+    QTest::keyClick(screen, Qt::Key_Space);
+    EXPECT_TRUE(screen->state().metronomeRunning());
+
+    QLineEdit* field = screen->metronomePanel()->tempoField();
+    QTest::mouseClick(field, Qt::LeftButton);
+    ASSERT_TRUE(field->hasFocus());
+    field->selectAll();
+    QTest::keyClicks(field, "120");
+    EXPECT_EQ(screen->state().config().bpm, 120);
+    // Typing Space into the field is the field's: the click keeps running.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(screen->state().metronomeRunning());
+
+    QTest::mouseClick(screen, Qt::LeftButton, {}, QPoint(screen->width() / 2, 5));
+    EXPECT_TRUE(screen->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_FALSE(screen->state().metronomeRunning());
+}
+
+TEST_F(HomeScreenTest, TheSaveDialogTakesTheKeysAndSavesTheCurrentSettings) {
+    screen->showSaveModal();
+    auto* overlay = screen->findChild<ModalOverlay*>();
+    ASSERT_NE(overlay, nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_FALSE(screen->state().metronomeRunning());
+    auto* name = overlay->findChild<QLineEdit*>();
+    ASSERT_NE(name, nullptr);
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClicks(name, "  Grande e o Senhor  ");
+    QTest::keyClick(name, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(screen->state().songs().size(), 1u);
+    EXPECT_EQ(screen->state().songs()[0]->name, "Grande e o Senhor");
+    EXPECT_EQ(screen->state().activeIndex(), 0);
+    EXPECT_EQ(screen->findChild<ModalOverlay*>(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(screen->state().metronomeRunning());
+}
+
+}  // namespace
+}  // namespace velmora
