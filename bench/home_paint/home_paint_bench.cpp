@@ -1,0 +1,80 @@
+// Paint cost of the whole main screen at 1280 x 800, and of one beat.
+// Run: QT_QPA_PLATFORM=offscreen build/bench/home_paint/bench_home_paint
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "app/app_context.h"
+#include "app/native_service_keys.h"
+#include "app/plugin_registrant.h"
+#include "audio/audio_engine.h"
+#include "audio/click_generator.h"
+#include "audio/offline_backend.h"
+#include "platform/native_registry.h"
+#include "platform/preferences_store.h"
+#include "screens/home_screen.h"
+#include "screens/home_screen_state.h"
+
+namespace {
+
+struct Screen {
+    Screen() {
+        qputenv("HOME", home.path().toLocal8Bit());
+        registry.add(velmora::keys::kClickGenerator, &generator);
+        registry.add(velmora::keys::kPreferencesStore, &store);
+        velmora::PluginRegistrant::registerAll(context);
+        window.resize(1280, 800);
+        screen = new velmora::HomeScreen(context, &window);
+        screen->resize(window.size());
+        window.show();
+        QApplication::processEvents();
+    }
+    QTemporaryDir home;
+    velmora::PreferencesStore store{home.path() + "/preferences.json"};
+    velmora::ClickGenerator generator;
+    velmora::NativeRegistry registry;
+    QWidget window;
+    velmora::AudioEngine engine{std::make_unique<velmora::OfflineBackend>()};
+    velmora::AppContext context{registry, &window, engine};
+    velmora::HomeScreen* screen;
+};
+
+Screen& screen() {
+    static Screen instance;
+    return instance;
+}
+
+void BM_HomeScreenFullFrame(benchmark::State& state) {
+    QImage image(1280, 800, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        screen().screen->render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_HomeScreenFullFrame)->Unit(benchmark::kMillisecond);
+
+void BM_HomeScreenFrameAfterAChange(benchmark::State& state) {
+    QImage image(1280, 800, QImage::Format_ARGB32_Premultiplied);
+    int tempo = 60;
+    for (auto _ : state) {
+        velmora::AppConfig config = screen().screen->state().config();
+        config.bpm = 60 + (tempo++ % 100);
+        screen().screen->state().applyMetronomeConfig(config);
+        screen().screen->render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_HomeScreenFrameAfterAChange)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
+                                                                      : qgetenv("QT_QPA_PLATFORM"));
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
