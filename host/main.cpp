@@ -25,5 +25,9 @@ int main(int argc, char** argv) {
 
     velmora::AppContext context(registry, view, audioEngine);
     velmora::startApplication(context);
-    return application.exec();
+    const int result = application.exec();
+    // The screens release their services and stop the engine while the engine and the native
+    // services still exist; the window itself is destroyed last.
+    delete view;
+    return result;
 }

@@ -1,5 +1,8 @@
 #include "main_window.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+
 namespace velmora {
 namespace {
 constexpr QSize kInitialSize(1280, 800);
@@ -15,6 +18,11 @@ QWidget* MainWindow::attachInterface() {
     setCentralWidget(view);
     setGeometry(frame);
     return view;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    QCoreApplication::quit();
 }
 
 }  // namespace velmora

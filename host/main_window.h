@@ -13,6 +13,10 @@ public:
 
     // Installs the application's view as the window content, keeping the window's frame.
     QWidget* attachInterface();
+
+protected:
+    // Closing the main window ends the program, even while a dialog of its own is open.
+    void closeEvent(QCloseEvent* event) override;
 };
 
 }  // namespace velmora

@@ -1,5 +1,7 @@
 #include "widgets/blessing_dialog.h"
 
+#include <QCloseEvent>
+
 #include <QClipboard>
 #include <QEasingCurve>
 #include <QFrame>
@@ -390,6 +392,11 @@ QWidget* BlessingDialog::buildSuggestionPage() {
 
     layout->addWidget(ridiButton(true, QStringLiteral("FECHAR"), [this] { accept(); }));
     return page;
+}
+
+void BlessingDialog::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (event->spontaneous() && parentWidget()) parentWidget()->window()->close();
 }
 
 }  // namespace velmora

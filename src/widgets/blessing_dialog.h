@@ -52,6 +52,9 @@ class BlessingDialog : public QDialog {
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // A close from the window system (Alt+F4, the quit command) asks to leave the program, and
+    // the dialog does not stand in its way; dismissing only the dialog is left to "FECHAR".
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void showPage(BlessingPage page);
