@@ -33,10 +33,10 @@ struct Screen {
     }
     QTemporaryDir home;
     velmora::PreferencesStore store{home.path() + "/preferences.json"};
+    velmora::AudioEngine engine{std::make_unique<velmora::OfflineBackend>()};
     velmora::ClickGenerator generator;
     velmora::NativeRegistry registry;
     QWidget window;
-    velmora::AudioEngine engine{std::make_unique<velmora::OfflineBackend>()};
     velmora::AppContext context{registry, &window, engine};
     velmora::HomeScreen* screen;
 };

@@ -104,7 +104,8 @@ void SetlistBar::rebuild() {
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     QWidget* header = buildHeader(active);
     if (m_header) {
-        layout->replaceWidget(m_header, header);
+        // The layout hands back the old header's item; it is ours to delete.
+        delete layout->replaceWidget(m_header, header);
         retire(m_header);
     } else {
         layout->insertWidget(0, header);

@@ -56,12 +56,13 @@ protected:
         screen->setFocus();
     }
 
+    // Declared before the window, so they outlive the screen the window deletes.
     test::TempHome home;
     PreferencesStore store;
+    AudioEngine engine{std::make_unique<OfflineBackend>()};
     ClickGenerator generator;
     NativeRegistry registry;
     QWidget window;
-    AudioEngine engine{std::make_unique<OfflineBackend>()};
     AppContext context{registry, &window, engine};
     HomeScreen* screen;
 };
