@@ -82,15 +82,13 @@ void BiquadResonantFilter::process(float* samples, std::uint32_t frames) noexcep
             m_framesLeftInStep = kGlideStepFrames;
         }
         const std::uint32_t chunk = std::min(frames, m_framesLeftInStep);
-        processBiquad(m_coefficients, m_history[0], samples, chunk);
-        processBiquad(m_coefficients, m_history[1], samples + 1, chunk);
+        processBiquad(m_coefficients, m_history, samples, chunk);
         samples += 2 * chunk;
         frames -= chunk;
         m_framesLeftInStep -= chunk;
     }
     if (frames == 0) return;
-    processBiquad(m_coefficients, m_history[0], samples, frames);
-    processBiquad(m_coefficients, m_history[1], samples + 1, frames);
+    processBiquad(m_coefficients, m_history, samples, frames);
 }
 
 }  // namespace velmora

@@ -24,7 +24,7 @@ private:
     void updateCoefficients() noexcept;
 
     BiquadCoefficients m_coefficients;
-    std::array<BiquadHistory, 2> m_history{};
+    BiquadHistory m_history{};
     double m_sampleRate = 44100.0;
     int m_type = 0;
     double m_frequency = 16000.0;

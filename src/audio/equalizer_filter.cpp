@@ -30,10 +30,8 @@ void EqualizerFilter::redesign(Band& band, int index, bool wasIdentity) noexcept
     band.dirty = false;
     if (!wasIdentity || band.design.sectionCount == 0) return;
     // Until now the band passed its input unchanged, so every section's history is that input.
-    for (std::size_t channel = 0; channel < 2; ++channel) {
-        const auto& tail = m_inputTail[static_cast<std::size_t>(index)][channel];
-        for (auto& history : band.history[channel]) history.primeAsIdentity(tail[0], tail[1]);
-    }
+    const auto& tail = m_inputTail[static_cast<std::size_t>(index)];
+    for (auto& history : band.history) history.primeAsIdentity(tail[0], tail[1]);
 }
 
 void EqualizerFilter::process(float* samples, std::uint32_t frames) noexcept {
@@ -50,16 +48,12 @@ void EqualizerFilter::process(float* samples, std::uint32_t frames) noexcept {
         Band& band = m_bands[i];
         auto& tail = m_inputTail[i];
         // Remember the band's input tail before it is overwritten, in case the band wakes up.
-        for (std::size_t channel = 0; channel < 2; ++channel) {
-            const float newer = samples[2 * (frames - 1) + channel];
-            const float older = frames >= 2 ? samples[2 * (frames - 2) + channel] : tail[channel][1];
-            tail[channel] = {older, newer};
-        }
-        if (band.design.sectionCount == 0) continue;
-        for (std::size_t channel = 0; channel < 2; ++channel)
-            for (int s = 0; s < band.design.sectionCount; ++s)
-                processBiquad(band.design.sections[static_cast<std::size_t>(s)],
-                              band.history[channel][static_cast<std::size_t>(s)], samples + channel, frames);
+        const StereoDouble newer = loadFrame(samples + 2 * (frames - 1));
+        const StereoDouble older = frames >= 2 ? loadFrame(samples + 2 * (frames - 2)) : tail[1];
+        tail = {older, newer};
+        for (int s = 0; s < band.design.sectionCount; ++s)
+            processBiquad(band.design.sections[static_cast<std::size_t>(s)], band.history[static_cast<std::size_t>(s)],
+                          samples, frames);
     }
 }
 

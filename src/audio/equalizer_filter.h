@@ -23,7 +23,7 @@ public:
 private:
     struct Band {
         EqualizerBandDesign design;
-        std::array<std::array<BiquadHistory, kMaxBandSections>, 2> history{};  // [channel][section]
+        std::array<BiquadHistory, kMaxBandSections> history{};
         float gain = 1.0f;
         bool dirty = false;
     };
@@ -31,8 +31,8 @@ private:
     void redesign(Band& band, int index, bool wasIdentity) noexcept;
 
     std::array<Band, filter_attribute::kBandCount> m_bands{};
-    // Last two input frames each band saw in the previous block, [band][channel][older, newer].
-    std::array<std::array<std::array<float, 2>, 2>, filter_attribute::kBandCount> m_inputTail{};
+    // Last two input frames each band saw in the previous block: [band][older, newer].
+    std::array<std::array<StereoDouble, 2>, filter_attribute::kBandCount> m_inputTail{};
     double m_sampleRate = 44100.0;
     bool m_anyDirty = false;
 };

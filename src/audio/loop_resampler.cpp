@@ -15,14 +15,14 @@ constexpr double kWrapSeconds = 0.05;
 
 }  // namespace
 
-std::vector<float> resampleStereoLoop(const std::vector<float>& samples, std::uint32_t fromRate,
+SampleBuffer resampleStereoLoop(const SampleBuffer& samples, std::uint32_t fromRate,
                                       std::uint32_t toRate) {
     const std::size_t frames = samples.size() / 2;
     if (fromRate == toRate || frames == 0) return samples;
     const double ratio = static_cast<double>(toRate) / fromRate;
     const std::size_t wrap = std::min<std::size_t>(frames, static_cast<std::size_t>(std::ceil(kWrapSeconds * fromRate)));
 
-    std::vector<float> padded;
+    SampleBuffer padded;
     padded.reserve(2 * (frames + 2 * wrap));
     padded.insert(padded.end(), samples.end() - static_cast<std::ptrdiff_t>(2 * wrap), samples.end());
     padded.insert(padded.end(), samples.begin(), samples.end());
@@ -30,7 +30,7 @@ std::vector<float> resampleStereoLoop(const std::vector<float>& samples, std::ui
 
     const std::size_t paddedFrames = padded.size() / 2;
     const auto outCapacity = static_cast<std::size_t>(std::ceil(static_cast<double>(paddedFrames) * ratio)) + 16;
-    std::vector<float> converted(2 * outCapacity);
+    SampleBuffer converted(2 * outCapacity);
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
     std::size_t consumed = 0;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include "decoded_audio.h"
 
 namespace velmora {
 
@@ -9,7 +9,7 @@ namespace velmora {
 // sound is treated as one period of a loop: the converter sees the end before the start and
 // the start after the end, so the seam stays as smooth as in the original. Any thread.
 // Throws AudioEngineError when the converter fails.
-std::vector<float> resampleStereoLoop(const std::vector<float>& samples, std::uint32_t fromRate,
+SampleBuffer resampleStereoLoop(const SampleBuffer& samples, std::uint32_t fromRate,
                                       std::uint32_t toRate);
 
 }  // namespace velmora

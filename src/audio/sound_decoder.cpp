@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,23 @@ struct SndFileCloser {
 };
 
 QString sndfileError(SNDFILE* file) { return QString::fromUtf8(sf_strerror(file)); }
+
+// NaN or infinity would poison every filter the sound passes through. Works on the bit
+// patterns, four at a time: a float is non-finite exactly when its exponent bits are all set.
+void silenceNonFinite(SampleBuffer& samples) {
+    using Bits = std::uint32_t __attribute__((vector_size(16)));
+    constexpr std::uint32_t kExponent = 0x7f800000u;
+    const std::size_t whole = samples.size() / 4 * 4;
+    for (std::size_t i = 0; i < whole; i += 4) {
+        Bits bits;
+        std::memcpy(&bits, samples.data() + i, sizeof bits);
+        const Bits finite = (bits & kExponent) != kExponent;  // all ones where finite
+        bits &= reinterpret_cast<Bits>(finite);
+        std::memcpy(samples.data() + i, &bits, sizeof bits);
+    }
+    for (std::size_t i = whole; i < samples.size(); ++i)
+        if (!std::isfinite(samples[i])) samples[i] = 0.0f;
+}
 
 }  // namespace
 
@@ -47,7 +65,7 @@ DecodedAudio decodeAudioFile(const QString& path, std::uint32_t targetRate) {
         throw AudioEngineError(QStringLiteral("cannot decode %1: longer than %2 minutes").arg(path).arg(kMaxSeconds / 60.0));
 
     const auto channels = static_cast<std::size_t>(info.channels);
-    std::vector<float> stereo;
+    SampleBuffer stereo;
     // One spare chunk: the read that finds the end must not reallocate the whole sound.
     stereo.reserve(2 * static_cast<std::size_t>((lengthKnown ? info.frames : 0) + kChunkFrames));
     std::vector<float> chunk(channels == 2 ? 0 : static_cast<std::size_t>(kChunkFrames) * channels);
@@ -79,10 +97,10 @@ DecodedAudio decodeAudioFile(const QString& path, std::uint32_t targetRate) {
         throw AudioEngineError(
             QStringLiteral("cannot decode %1: file ends early (%2 of %3 frames)").arg(path).arg(total).arg(info.frames));
 
-    for (float& sample : stereo)
-        if (!std::isfinite(sample)) sample = 0.0f;
+    silenceNonFinite(stereo);
 
     DecodedAudio audio;
+    if (targetRate == 0) targetRate = sourceRate;
     audio.sampleRate = targetRate;
     audio.samples = sourceRate == targetRate ? std::move(stereo) : resampleStereoLoop(stereo, sourceRate, targetRate);
     return audio;

@@ -35,7 +35,7 @@ DecodedAudio constantSound(float left, float right, std::uint32_t frames) {
     return audio;
 }
 
-double toneAmplitude(const std::vector<float>& x, int channel, std::size_t start, std::size_t count,
+double toneAmplitude(std::span<const float> x, int channel, std::size_t start, std::size_t count,
                      double frequency, double rate) {
     std::complex<double> sum;
     double weight = 0.0;
@@ -49,7 +49,7 @@ double toneAmplitude(const std::vector<float>& x, int channel, std::size_t start
     return 2.0 * std::abs(sum) / weight;
 }
 
-double residualDb(const std::vector<float>& x, int channel, std::size_t start, std::size_t count, double frequency,
+double residualDb(std::span<const float> x, int channel, std::size_t start, std::size_t count, double frequency,
                   double rate) {
     // Least squares on sin, cos and a constant.
     double ss = 0, sc = 0, cc = 0, s1 = 0, c1 = 0, n1 = 0, xs = 0, xc = 0, x1 = 0;
@@ -80,7 +80,7 @@ double residualDb(const std::vector<float>& x, int channel, std::size_t start, s
 
 double toDb(double ratio) { return 20.0 * std::log10(ratio); }
 
-void writeSoundFile(const QString& path, const std::vector<float>& interleaved, int channels, int rate, int format) {
+void writeSoundFile(const QString& path, std::span<const float> interleaved, int channels, int rate, int format) {
     SF_INFO info{};
     info.channels = channels;
     info.samplerate = rate;

@@ -43,7 +43,7 @@ TEST_F(SoundDecoderTest, MonoIsDoubledAndOtherRatesAreConvertedAsALoop) {
     for (std::size_t i = 0; i < audio.frames(); i += 997) ASSERT_EQ(audio.samples[2 * i], audio.samples[2 * i + 1]);
 
     // Two periods back to back must still be one clean sine across the seam.
-    std::vector<float> twice = audio.samples;
+    std::vector<float> twice(audio.samples.begin(), audio.samples.end());
     twice.insert(twice.end(), audio.samples.begin(), audio.samples.end());
     EXPECT_LT(residualDb(twice, 0, kRate - 2000, 4000, 480.0), -60.0);
 }
