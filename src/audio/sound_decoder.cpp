@@ -17,8 +17,19 @@ namespace velmora {
 namespace {
 
 constexpr sf_count_t kChunkFrames = 1 << 16;
-// Longer than any pad or click; a bigger file is refused before it can exhaust memory.
-constexpr double kMaxSeconds = 20.0 * 60.0;
+// Far louder than any real recording (+18 dBFS): a float file may hold values up to 3e38, which
+// the rate converter's arithmetic would turn into infinities.
+constexpr float kMaxSampleMagnitude = 8.0f;
+// The rates real recordings use lie well inside; a header outside claims nonsense, and would
+// convert to almost nothing or to an enormous sound.
+constexpr int kMinSampleRate = 1000;
+constexpr int kMaxSampleRate = 768000;
+// Longer than any pad or click; a bigger file is refused before it can exhaust memory. Frames
+// are counted rather than seconds so that a high sample rate cannot multiply the memory taken.
+constexpr sf_count_t kMaxFrames = sf_count_t{20} * 60 * 48000;
+// What a file's header claims is reserved up front only up to here (about 45 s at 44.1 kHz); a
+// header may claim far more than the file holds.
+constexpr sf_count_t kMaxReservedFrames = sf_count_t{1} << 21;
 
 struct SndFileCloser {
     void operator()(SNDFILE* file) const { sf_close(file); }
@@ -43,6 +54,12 @@ void silenceNonFinite(SampleBuffer& samples) {
         if (!std::isfinite(samples[i])) samples[i] = 0.0f;
 }
 
+// Non-finite samples become silence and the rest is held within kMaxSampleMagnitude.
+void sanitize(SampleBuffer& samples) {
+    silenceNonFinite(samples);
+    for (float& sample : samples) sample = std::clamp(sample, -kMaxSampleMagnitude, kMaxSampleMagnitude);
+}
+
 }  // namespace
 
 DecodedAudio decodeAudioFile(const QString& path, std::uint32_t targetRate) {
@@ -57,18 +74,22 @@ DecodedAudio decodeAudioFile(const QString& path, std::uint32_t targetRate) {
     }
     if (info.channels <= 0 || info.samplerate <= 0)
         throw AudioEngineError(QStringLiteral("cannot decode %1: no audio stream").arg(path));
+    if (info.samplerate < kMinSampleRate || info.samplerate > kMaxSampleRate)
+        throw AudioEngineError(QStringLiteral("cannot decode %1: unsupported sample rate %2 Hz").arg(path).arg(info.samplerate));
 
     const auto sourceRate = static_cast<std::uint32_t>(info.samplerate);
-    const auto maxFrames = static_cast<sf_count_t>(kMaxSeconds * sourceRate);
     const bool lengthKnown = info.frames > 0 && info.frames < SF_COUNT_MAX;
-    if (lengthKnown && info.frames > maxFrames)
-        throw AudioEngineError(QStringLiteral("cannot decode %1: longer than %2 minutes").arg(path).arg(kMaxSeconds / 60.0));
+    const QString tooLong = QStringLiteral("cannot decode %1: too long (more than %2 frames)").arg(path).arg(kMaxFrames);
+    if (lengthKnown && info.frames > kMaxFrames) throw AudioEngineError(tooLong);
 
     const auto channels = static_cast<std::size_t>(info.channels);
     SampleBuffer stereo;
     // One spare chunk: the read that finds the end must not reallocate the whole sound.
-    stereo.reserve(2 * static_cast<std::size_t>((lengthKnown ? info.frames : 0) + kChunkFrames));
-    std::vector<float> chunk(channels == 2 ? 0 : static_cast<std::size_t>(kChunkFrames) * channels);
+    stereo.reserve(2 * static_cast<std::size_t>(std::min(lengthKnown ? info.frames : 0, kMaxReservedFrames) + kChunkFrames));
+    // Files with many channels are read in fewer frames at a time, so the buffer stays small.
+    const sf_count_t chunkFrames =
+        channels <= 2 ? kChunkFrames : std::max<sf_count_t>(1, 2 * kChunkFrames / static_cast<sf_count_t>(channels));
+    std::vector<float> chunk(channels == 2 ? 0 : static_cast<std::size_t>(chunkFrames) * channels);
     sf_count_t total = 0;
     for (;;) {
         sf_count_t got = 0;
@@ -78,7 +99,7 @@ DecodedAudio decodeAudioFile(const QString& path, std::uint32_t targetRate) {
             got = sf_readf_float(file.get(), stereo.data() + 2 * total, kChunkFrames);
             stereo.resize(2 * static_cast<std::size_t>(total + std::max<sf_count_t>(got, 0)));
         } else {
-            got = sf_readf_float(file.get(), chunk.data(), kChunkFrames);
+            got = sf_readf_float(file.get(), chunk.data(), chunkFrames);
             for (sf_count_t i = 0; i < got; ++i) {
                 const float* frame = chunk.data() + static_cast<std::size_t>(i) * channels;
                 stereo.push_back(frame[0]);
@@ -87,8 +108,7 @@ DecodedAudio decodeAudioFile(const QString& path, std::uint32_t targetRate) {
         }
         if (got <= 0) break;
         total += got;
-        if (total > maxFrames)
-            throw AudioEngineError(QStringLiteral("cannot decode %1: longer than %2 minutes").arg(path).arg(kMaxSeconds / 60.0));
+        if (total > kMaxFrames) throw AudioEngineError(tooLong);
     }
     if (sf_error(file.get()) != SF_ERR_NO_ERROR)
         throw AudioEngineError(QStringLiteral("cannot decode %1: %2").arg(path, sndfileError(file.get())));
@@ -97,12 +117,22 @@ DecodedAudio decodeAudioFile(const QString& path, std::uint32_t targetRate) {
         throw AudioEngineError(
             QStringLiteral("cannot decode %1: file ends early (%2 of %3 frames)").arg(path).arg(total).arg(info.frames));
 
-    silenceNonFinite(stereo);
+    sanitize(stereo);
 
     DecodedAudio audio;
     if (targetRate == 0) targetRate = sourceRate;
     audio.sampleRate = targetRate;
-    audio.samples = sourceRate == targetRate ? std::move(stereo) : resampleStereoLoop(stereo, sourceRate, targetRate);
+    if (sourceRate == targetRate) {
+        audio.samples = std::move(stereo);
+    } else {
+        // A low rate grows on conversion: the limit holds for what is kept, too.
+        if (static_cast<double>(total) * targetRate / sourceRate > static_cast<double>(kMaxFrames))
+            throw AudioEngineError(tooLong);
+        audio.samples = resampleStereoLoop(stereo, sourceRate, targetRate);
+        sanitize(audio.samples);
+        if (audio.samples.empty())
+            throw AudioEngineError(QStringLiteral("cannot decode %1: too short to play at %2 Hz").arg(path).arg(targetRate));
+    }
     return audio;
 }
 

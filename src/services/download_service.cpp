@@ -84,8 +84,13 @@ std::optional<QString> unpackDownloadedLibrary(
             .arg(zipPath, zipFile.errorString());
     }
     zipFile.close();
-    if (std::optional<QString> failure = LibraryUnpacker(notesFolder).unpack(zip, *cancelled)) {
-        return failure;
+    try {
+        if (std::optional<QString> failure = LibraryUnpacker(notesFolder).unpack(zip, *cancelled)) {
+            return failure;
+        }
+    } catch (const std::exception& error) {
+        // Out of memory, most likely: an exception must not cross into the UI thread.
+        return QStringLiteral("Nao foi possivel extrair os sons: %1").arg(QString::fromUtf8(error.what()));
     }
     if (!zipFile.remove()) {
         return QStringLiteral("Nao foi possivel apagar o arquivo temporario %1: %2")

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -14,6 +15,11 @@ namespace {
 
 const QString kLibraryPrefix = QStringLiteral("notes/");
 constexpr std::size_t kReadBlockBytes = 64 * 1024;
+// Far above any recording of the library. The size an entry declares is not trusted for more
+// than a first reservation, and an entry that inflates past the limit (a zip bomb) is refused
+// before it can exhaust memory.
+constexpr qsizetype kMaxEntryBytes = qsizetype{512} * 1024 * 1024;
+constexpr qsizetype kMaxReservationBytes = qsizetype{16} * 1024 * 1024;
 
 struct ArchiveReaderDeleter {
     void operator()(archive* reader) const { archive_read_free(reader); }
@@ -52,7 +58,8 @@ bool resolvesWithin(const QString& canonicalRoot, const QString& folder) {
 std::optional<QByteArray> readEntryData(archive* reader, archive_entry* entry, QString& error) {
     QByteArray content;
     if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0) {
-        content.reserve(static_cast<qsizetype>(archive_entry_size(entry)));
+        content.reserve(static_cast<qsizetype>(
+            std::min<la_int64_t>(archive_entry_size(entry), kMaxReservationBytes)));
     }
     std::array<char, kReadBlockBytes> block{};
     for (;;) {
@@ -60,6 +67,10 @@ std::optional<QByteArray> readEntryData(archive* reader, archive_entry* entry, Q
         if (count == 0) return content;
         if (count < 0) {
             error = readerError(reader);
+            return std::nullopt;
+        }
+        if (content.size() + count > kMaxEntryBytes) {
+            error = QStringLiteral("o conteudo passa de %1 MB").arg(kMaxEntryBytes / (1024 * 1024));
             return std::nullopt;
         }
         content.append(block.data(), static_cast<qsizetype>(count));

@@ -17,8 +17,9 @@ class LibraryUnpacker {
 
     // Nullopt once every entry is written; otherwise the reader's or the file system's failure,
     // worded for the user. A damaged archive writes nothing; after a file system failure the
-    // entries written before it stay. Memory: the zip plus its largest entry. Stops early when
-    // `cancelled` becomes true (the result is then a failure the caller is expected to drop).
+    // entries written before it stay. Memory: the zip plus its largest entry; an entry that
+    // inflates past 512 MB counts as damage. Stops early when `cancelled` becomes true (the
+    // result is then a failure the caller is expected to drop).
     std::optional<QString> unpack(const QByteArray& zip, const std::atomic<bool>& cancelled) const;
 
     // The name below the notes folder that an entry called `entryName` is written to, or

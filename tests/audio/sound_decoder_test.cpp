@@ -8,6 +8,7 @@
 #include "audio/audio_engine_error.h"
 #include "audio/sound_decoder.h"
 #include "audio_test_support.h"
+#include "click_generator_fixtures.h"
 
 namespace velmora::test {
 namespace {
@@ -52,11 +53,26 @@ TEST_F(SoundDecoderTest, NonFiniteSamplesBecomeSilence) {
     std::vector<float> samples(200, 0.25f);
     samples[10] = std::nanf("");
     samples[11] = INFINITY;
+    samples[12] = -3e38f;
     writeSoundFile(path("bad.wav"), samples, 2, kRate, kWavFloat);
     const DecodedAudio audio = decodeAudioFile(path("bad.wav"), kRate);
     EXPECT_EQ(audio.samples[10], 0.0f);
     EXPECT_EQ(audio.samples[11], 0.0f);
-    EXPECT_EQ(audio.samples[12], 0.25f);
+    EXPECT_EQ(audio.samples[12], -8.0f);
+    EXPECT_EQ(audio.samples[13], 0.25f);
+}
+
+TEST_F(SoundDecoderTest, HugeSamplesAtAnotherRateStayFinite) {
+    // Finite but near the float limit: converting the rate used to overflow them to infinity.
+    std::vector<float> samples(2 * 4800);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = (i / 2) % 2 ? 3e38f : -3e38f;
+    writeSoundFile(path("loud.wav"), samples, 2, 48000, kWavFloat);
+    const DecodedAudio audio = decodeAudioFile(path("loud.wav"), kRate);
+    ASSERT_FALSE(audio.samples.empty());
+    for (const float sample : audio.samples) {
+        ASSERT_TRUE(std::isfinite(sample));
+        ASSERT_LE(std::fabs(sample), 8.0f);
+    }
 }
 
 TEST_F(SoundDecoderTest, UnreadableFilesFailWithAReason) {
@@ -80,7 +96,10 @@ TEST_F(SoundDecoderTest, UnreadableFilesFailWithAReason) {
     };
     for (const Case& c : {Case{"missing", path("missing.mp3")}, Case{"empty", write("empty.mp3", {})},
                           Case{"noise", write("noise.mp3", noise)},
-                          Case{"truncated", write("truncated.mp3", bytes.left(bytes.size() / 2))}}) {
+                          Case{"truncated", write("truncated.mp3", bytes.left(bytes.size() / 2))},
+                          // Rates no recording has: they convert to nothing or to a huge sound.
+                          Case{"rate of 1 GHz", write("fast.wav", floatWav(std::vector<float>(440, 0.5f), 1'152'068'676, 2))},
+                          Case{"rate of 10 Hz", write("slow.wav", floatWav(std::vector<float>(440, 0.5f), 10, 2))}}) {
         SCOPED_TRACE(c.what);
         try {
             decodeAudioFile(c.file, kRate);

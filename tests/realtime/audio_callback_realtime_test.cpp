@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "audio/audio_engine.h"
+#include "audio/click_generator.h"
+#include "audio/offline_backend.h"
+#include "audio_test_support.h"
+#include "click_generator_fixtures.h"
+#include "realtime_guard.h"
+
+namespace velmora::test {
+
+// A source that breaks the callback's rules on demand, to show the check notices. Outside the
+// anonymous namespace so its name reaches the report.
+class MisbehavingSource final : public AudioSource {
+public:
+    enum class Fault { none, allocate, release, lock };
+
+    ~MisbehavingSource() override {
+        delete[] m_kept;
+        delete[] m_prepared;
+    }
+
+    // UI side: arms one fault for the next block; a release needs a block to free.
+    void arm(Fault fault) {
+        if (fault == Fault::release) m_prepared = new float[16];
+        m_fault.store(fault);
+    }
+
+    void renderAdd(const RenderBlock&) noexcept override {
+        switch (m_fault.exchange(Fault::none)) {
+            case Fault::allocate:
+                delete[] std::exchange(m_kept, nullptr);  // nothing to free on the first block
+                m_kept = new (std::nothrow) float[16];
+                break;
+            case Fault::release:
+                delete[] std::exchange(m_prepared, nullptr);
+                break;
+            case Fault::lock: {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_locked = m_locked + 1;
+                break;
+            }
+            case Fault::none: break;
+        }
+    }
+
+private:
+    std::atomic<Fault> m_fault{Fault::none};
+    float* m_kept = nullptr;
+    float* m_prepared = nullptr;
+    std::mutex m_mutex;
+    int m_locked = 0;
+};
+
+namespace {
+
+constexpr std::uint32_t kBlockSizes[] = {64, 256, 1000, 2048, 4096, 17};
+
+// The engine on the offline backend with the click generator attached, rendered block by block
+// the way the audio callback would; UI work (commands, retired voices, ticks) runs between
+// blocks, outside the watched calls.
+class AudioCallbackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto backend = std::make_unique<OfflineBackend>();
+        m_backend = backend.get();
+        m_engine = std::make_unique<AudioEngine>(std::move(backend));
+        m_engine->init();
+        m_click.setOutputClock(m_engine.get());
+        m_engine->attachSource(&m_click);
+        resetRealtimeReport();
+    }
+
+    void TearDown() override {
+        m_engine->detachSource(&m_click);
+        m_click.setOutputClock(nullptr);
+    }
+
+    // Renders `seconds` of audio; returns the loudest sample of each side.
+    std::pair<float, float> render(double seconds) {
+        const auto frames = static_cast<std::uint32_t>(seconds * kRate);
+        float left = 0.0f;
+        float right = 0.0f;
+        for (std::uint32_t done = 0; done < frames;) {
+            const std::uint32_t block = std::min(kBlockSizes[m_nextBlock++ % std::size(kBlockSizes)], frames - done);
+            {
+                const RealtimeScope callback;
+                m_backend->renderInto(m_buffer.data(), block);
+            }
+            for (std::uint32_t i = 0; i < block; ++i) {
+                left = std::max(left, std::fabs(m_buffer[2 * i]));
+                right = std::max(right, std::fabs(m_buffer[2 * i + 1]));
+            }
+            done += block;
+            m_click.deliverHeardTicks();
+            QCoreApplication::processEvents();
+        }
+        return {left, right};
+    }
+
+    SoundHandle padSound(double frequency) {
+        const SoundHandle sound = m_engine->loadDecoded(sineSound({frequency, 2 * frequency}, 0.2, kRate));
+        m_engine->attachFilter(sound, FilterType::equalizer);
+        m_engine->attachFilter(sound, FilterType::biquadResonant);
+        return sound;
+    }
+
+    // Starts a looping voice the way the pad player does: paused, routed, shaped, unpaused.
+    VoiceHandle startPad(SoundHandle sound, double left, double right, double lowBand, double cutoff) {
+        const VoiceHandle voice = m_engine->play(sound, 0.8, 0.0, true, true);
+        m_engine->setPanAbsolute(voice, left, right);
+        m_engine->setVolume(voice, 0.8);
+        shape(sound, voice, lowBand, cutoff);
+        m_engine->setPause(voice, false);
+        return voice;
+    }
+
+    void shape(SoundHandle sound, VoiceHandle voice, double lowBand, double cutoff) {
+        using namespace filter_attribute;
+        for (int band = 0; band < kBandCount; ++band)
+            m_engine->setFilterParameter(sound, FilterType::equalizer, kFirstBand + band, band < 2 ? lowBand : 1.0, voice);
+        m_engine->setFilterParameter(sound, FilterType::biquadResonant, kBiquadType, 0.0, voice);
+        m_engine->setFilterParameter(sound, FilterType::biquadResonant, kBiquadFrequency, cutoff, voice);
+        m_engine->setFilterParameter(sound, FilterType::biquadResonant, kBiquadResonance, 0.7, voice);
+    }
+
+    void route(VoiceHandle voice, double left, double right) {
+        m_engine->setPause(voice, true);
+        m_engine->setPanAbsolute(voice, left, right);
+        m_engine->setPause(voice, false);
+    }
+
+    void startClick() {
+        m_click.initialise(floatWav(kMainSound, kRate), floatWav(kAccentSound, kRate), 200, 80, true, 4, kRate);
+        m_click.play();
+    }
+
+    AudioEngine& engine() { return *m_engine; }
+    ClickGenerator& click() { return m_click; }
+
+private:
+    OfflineBackend* m_backend = nullptr;
+    std::unique_ptr<AudioEngine> m_engine;
+    ClickGenerator m_click;
+    std::vector<float> m_buffer = std::vector<float>(2 * 4096);
+    std::size_t m_nextBlock = 0;
+};
+
+TEST_F(AudioCallbackTest, PlayingCrossfadingFadingFilteringAndRoutingNeverAllocatesFreesOrLocks) {
+    QSignalSpy ticks(&click(), &ClickGenerator::tick);
+    startClick();
+    const SoundHandle padC = padSound(261.63);
+    const SoundHandle padD = padSound(293.66);
+
+    VoiceHandle current = startPad(padC, 1.0, 1.0, 1.0, 16000.0);
+    auto [left, right] = render(0.3);
+    EXPECT_GT(left, 0.1f);
+    EXPECT_GT(right, 0.1f);
+
+    // Soft and LO CUT on the sounding voice, then the pad to the left only, then the right.
+    shape(padC, current, 0.0, 2500.0);
+    render(0.2);
+    route(current, 1.0, 0.0);
+    click().setPan(1.0);
+    render(0.05);  // the 5 ms glides settle
+    std::tie(left, right) = render(0.2);
+    EXPECT_GT(left, 0.05f);
+    route(current, 0.0, 1.0);
+    click().setPan(-1.0);
+    render(0.2);
+
+    // Crossfade to another key: the old voice fades out under the new one and stops itself.
+    const VoiceHandle next = startPad(padD, 0.0, 1.0, 0.5, 8000.0);
+    engine().fadeVolume(current, 0.0, 0.35);
+    engine().scheduleStop(current, 0.35);
+    click().setTempo(180);
+    click().setBeatsPerBar(3);
+    render(0.5);
+    EXPECT_FALSE(engine().isValidVoiceHandle(current)) << "the faded voice ended in the callback";
+    current = next;
+
+    // The same key again: a second voice of the same sound while the first fades.
+    const VoiceHandle again = startPad(padD, 1.0, 1.0, 1.0, 16000.0);
+    engine().fadeVolume(current, 0.0, 0.35);
+    engine().scheduleStop(current, 0.35);
+    click().setSounds(floatWav(kAccentSound, kRate), floatWav(kMainSound, kRate));
+    click().setVolume(40);
+    engine().setGlobalVolume(0.6);
+    std::tie(left, right) = render(0.5);
+    EXPECT_GT(std::min(left, right), 0.05f);
+    current = again;
+
+    // Stop with a fade, start again, then release sounds while a voice still plays one.
+    engine().fadeVolume(current, 0.0, 0.35);
+    engine().scheduleStop(current, 0.35);
+    click().stop();
+    render(0.4);
+    current = startPad(padC, 1.0, 1.0, 1.0, 16000.0);
+    click().play();
+    render(0.2);
+    engine().disposeSource(padD);
+    engine().disposeSource(padC);
+    std::tie(left, right) = render(0.3);
+
+    EXPECT_GT(ticks.count(), 8) << "the click kept playing throughout";
+    const RealtimeReport report = realtimeReport();
+    EXPECT_TRUE(report.clean()) << report.describe();
+}
+
+TEST_F(AudioCallbackTest, TheCheckCatchesACallbackThatAllocatesFreesOrLocks) {
+    using Fault = MisbehavingSource::Fault;
+    struct Case {
+        Fault fault;
+        std::uint64_t RealtimeReport::*counter;
+        const char* name;
+    };
+    MisbehavingSource source;
+    engine().attachSource(&source);
+    startClick();
+    render(0.1);
+    ASSERT_TRUE(realtimeReport().clean()) << realtimeReport().describe();
+
+    for (const Case& c : {Case{Fault::allocate, &RealtimeReport::allocations, "allocation"},
+                          Case{Fault::release, &RealtimeReport::releases, "free"},
+                          Case{Fault::lock, &RealtimeReport::locks, "lock"}}) {
+        SCOPED_TRACE(c.name);
+        resetRealtimeReport();
+        source.arm(c.fault);
+        render(0.01);
+        const RealtimeReport report = realtimeReport();
+        EXPECT_EQ(report.*c.counter, 1u) << report.describe();
+        EXPECT_FALSE(report.firstCaller.empty());
+    }
+    resetRealtimeReport();
+    source.arm(Fault::allocate);
+    render(0.01);
+    EXPECT_NE(realtimeReport().firstCaller.find("MisbehavingSource::renderAdd"), std::string::npos)
+        << realtimeReport().describe();
+    engine().detachSource(&source);
+}
+
+}  // namespace
+}  // namespace velmora::test
