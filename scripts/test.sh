@@ -23,3 +23,16 @@ CC=clang CXX=clang++ configure_and_build "${SANITIZE_DIR}" -DVELMORA_WERROR=OFF 
   -DVELMORA_FUZZ=ON -DVELMORA_BUILD_BENCH=OFF
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "${SANITIZE_DIR}" --output-on-failure -j "${JOBS}" -E '^e2e'
+
+echo "== Engine, click generator and controller tests under ThreadSanitizer"
+# Only the suites that drive the audio engine, where the audio thread meets the UI thread; Qt's
+# own handovers between threads are invisible to the sanitizer and suppressed by name.
+TSAN_DIR="${VELMORA_ROOT}/build-tsan"
+export CCACHE_BASEDIR="${VELMORA_ROOT}" CCACHE_NOHASHDIR=true
+CC=clang CXX=clang++ cmake -S "${VELMORA_ROOT}" -B "${TSAN_DIR}" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+  -DVELMORA_WERROR=OFF -DVELMORA_SANITIZE=thread -DVELMORA_BUILD_BENCH=OFF >/dev/null
+cmake --build "${TSAN_DIR}" -j "${JOBS}" --target tests_audio tests_services tests_screens
+export TSAN_OPTIONS="second_deadlock_stack=1 suppressions=${VELMORA_ROOT}/scripts/tsan_suppressions.txt"
+QT_QPA_PLATFORM=offscreen "${TSAN_DIR}/tests/audio/tests_audio"
+QT_QPA_PLATFORM=offscreen "${TSAN_DIR}/tests/tests_services" --gtest_filter='Metronome*:PadAudio*'
+QT_QPA_PLATFORM=offscreen "${TSAN_DIR}/tests/tests_screens" --gtest_filter='HomeScreen*'
