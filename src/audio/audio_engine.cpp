@@ -72,6 +72,7 @@ void AudioEngine::deinit() noexcept {
     m_sounds.clear();
     m_backend->terminate();
     m_initialized = false;
+    m_streamLost = false;
     m_deviceId = -1;
 }
 
@@ -91,11 +92,14 @@ void AudioEngine::changeDevice(int deviceId) {
     m_backend->closeStream();
     try {
         openStream(deviceId);
+        m_streamLost = false;
     } catch (const AudioEngineError&) {
         try {
             openStream(previous);
         } catch (const AudioEngineError&) {
-            // Neither device plays; the voices wait for a later change or restart.
+            // Neither device plays; the voices wait for the previous one to come back.
+            m_streamLost = true;
+            m_sinceReopenAttempt.start();
         }
         throw;
     }
@@ -105,19 +109,40 @@ void AudioEngine::restartStream() {
     requireInitialized();
     m_backend->closeStream();
     openStream(m_deviceId);
+    m_streamLost = false;
 }
 
 bool AudioEngine::isStreamRunning() const { return m_initialized && m_backend->isStreamOpen(); }
 
 void AudioEngine::checkStream() {
     collectRetired();
-    if (!m_initialized || !m_backend->isStreamOpen()) return;
+    if (!m_initialized) return;
+    if (!m_backend->isStreamOpen()) {
+        if (m_streamLost) tryReopenLostStream();
+        return;
+    }
     const std::optional<QString> failure = m_backend->pollFailure();
     if (!failure) return;
     qDebug().noquote() << QStringLiteral("[SoLoud] Output stream stopped: ") + *failure;
     m_backend->closeStream();
     m_mixer->applyPendingCommands();
     collectRetired();
+    m_streamLost = true;
+    m_sinceReopenAttempt.start();
+}
+
+void AudioEngine::tryReopenLostStream() {
+    // A device that is gone fails to open at once or hangs for a moment; once a second keeps
+    // the UI thread responsive while still catching the device's return quickly.
+    if (!m_sinceReopenAttempt.hasExpired(kReopenIntervalMs)) return;
+    m_sinceReopenAttempt.start();
+    try {
+        openStream(m_deviceId);
+    } catch (const AudioEngineError&) {
+        return;
+    }
+    m_streamLost = false;
+    qDebug().noquote() << QStringLiteral("[SoLoud] Output stream resumed on device %1").arg(m_deviceId);
 }
 
 void AudioEngine::send(const EngineCommand& command) {

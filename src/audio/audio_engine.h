@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QObject>
 #include <QString>
@@ -115,8 +116,11 @@ public:
     std::uint32_t sampleRate() const noexcept override;
 
     // Looks for a dead stream: one debug line, then the stream is closed with every voice
-    // kept. Run by a timer every 200 ms; public so tests need not wait.
+    // kept. While it stays closed, reopening it on the same device is tried once a second, so
+    // playback resumes by itself when the device comes back (one more line then). Run by a
+    // timer every 200 ms; public so tests need not wait.
     void checkStream();
+    static constexpr int kReopenIntervalMs = 1000;
 
     AudioBackend& backend() { return *m_backend; }
 
@@ -142,6 +146,7 @@ private:
     int requireFilterSlot(const SoundEntry& entry, FilterType type, int attribute) const;
     SoundHandle registerSound(std::shared_ptr<const DecodedAudio> audio);
     void openStream(int deviceId);
+    void tryReopenLostStream();
     std::uint32_t framesFor(double seconds) const;
 
     std::unique_ptr<AudioBackend> m_backend;
@@ -152,6 +157,9 @@ private:
     EngineSettings m_settings;
     int m_deviceId = -1;
     bool m_initialized = false;
+    // The stream died (or no device would open) and has not been reopened since.
+    bool m_streamLost = false;
+    QElapsedTimer m_sinceReopenAttempt;
     double m_globalVolume = 1.0;
     QTimer m_watchdog;
 };

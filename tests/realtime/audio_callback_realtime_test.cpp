@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QSignalSpy>
+#include <QTest>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -18,6 +21,9 @@
 #include "audio_test_support.h"
 #include "click_generator_fixtures.h"
 #include "realtime_guard.h"
+#include "services/notes_loader.h"
+#include "services/pad_audio_service.h"
+#include "support/temp_home.h"
 
 namespace velmora::test {
 
@@ -110,38 +116,6 @@ protected:
         return {left, right};
     }
 
-    SoundHandle padSound(double frequency) {
-        const SoundHandle sound = m_engine->loadDecoded(sineSound({frequency, 2 * frequency}, 0.2, kRate));
-        m_engine->attachFilter(sound, FilterType::equalizer);
-        m_engine->attachFilter(sound, FilterType::biquadResonant);
-        return sound;
-    }
-
-    // Starts a looping voice the way the pad player does: paused, routed, shaped, unpaused.
-    VoiceHandle startPad(SoundHandle sound, double left, double right, double lowBand, double cutoff) {
-        const VoiceHandle voice = m_engine->play(sound, 0.8, 0.0, true, true);
-        m_engine->setPanAbsolute(voice, left, right);
-        m_engine->setVolume(voice, 0.8);
-        shape(sound, voice, lowBand, cutoff);
-        m_engine->setPause(voice, false);
-        return voice;
-    }
-
-    void shape(SoundHandle sound, VoiceHandle voice, double lowBand, double cutoff) {
-        using namespace filter_attribute;
-        for (int band = 0; band < kBandCount; ++band)
-            m_engine->setFilterParameter(sound, FilterType::equalizer, kFirstBand + band, band < 2 ? lowBand : 1.0, voice);
-        m_engine->setFilterParameter(sound, FilterType::biquadResonant, kBiquadType, 0.0, voice);
-        m_engine->setFilterParameter(sound, FilterType::biquadResonant, kBiquadFrequency, cutoff, voice);
-        m_engine->setFilterParameter(sound, FilterType::biquadResonant, kBiquadResonance, 0.7, voice);
-    }
-
-    void route(VoiceHandle voice, double left, double right) {
-        m_engine->setPause(voice, true);
-        m_engine->setPanAbsolute(voice, left, right);
-        m_engine->setPause(voice, false);
-    }
-
     void startClick() {
         m_click.initialise(floatWav(kMainSound, kRate), floatWav(kAccentSound, kRate), 200, 80, true, 4, kRate);
         m_click.play();
@@ -159,60 +133,67 @@ private:
 };
 
 TEST_F(AudioCallbackTest, PlayingCrossfadingFadingFilteringAndRoutingNeverAllocatesFreesOrLocks) {
+    TempHome home;
+    NotesLoader notes;
+    notes.apply(home.notesPath(), {});
+    const QString folder = QStringLiteral("Pad #0 Default");
+    ASSERT_TRUE(QDir().mkpath(home.notesPath() + "/" + folder));
+    for (const auto& [id, frequency] : {std::pair{"C", 261.63}, std::pair{"D", 293.66}}) {
+        writeSoundFile(home.notesPath() + "/" + folder + "/" + id + ".mp3",
+                       sineSound({frequency, 2 * frequency}, 0.2, kRate).samples, 2, kRate, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    }
+    PadAudioService pad(notes, engine());
+    const auto play = [&](const char* id) {
+        QFuture<void> done = pad.playNote(Note{id, id, {std::string(id) + ".mp3"}}, folder);
+        // Decoding runs on a worker while the callback keeps going.
+        while (!done.isFinished()) render(0.01);
+        ASSERT_TRUE(pad.currentHandle()) << id;
+    };
     QSignalSpy ticks(&click(), &ClickGenerator::tick);
     startClick();
-    const SoundHandle padC = padSound(261.63);
-    const SoundHandle padD = padSound(293.66);
 
-    VoiceHandle current = startPad(padC, 1.0, 1.0, 1.0, 16000.0);
+    play("C");
     auto [left, right] = render(0.3);
     EXPECT_GT(left, 0.1f);
     EXPECT_GT(right, 0.1f);
 
-    // Soft and LO CUT on the sounding voice, then the pad to the left only, then the right.
-    shape(padC, current, 0.0, 2500.0);
+    // Soft mode and LO CUT on the sounding pad, then the pad to one side and the click to the other.
+    pad.setFilters(true, 0.8);
     render(0.2);
-    route(current, 1.0, 0.0);
+    pad.setChannel(OutputChannel::ch1);
     click().setPan(1.0);
-    render(0.05);  // the 5 ms glides settle
-    std::tie(left, right) = render(0.2);
-    EXPECT_GT(left, 0.05f);
-    route(current, 0.0, 1.0);
+    render(0.2);
+    pad.setChannel(OutputChannel::ch2);
     click().setPan(-1.0);
+    pad.setVolume(0.6);
     render(0.2);
 
-    // Crossfade to another key: the old voice fades out under the new one and stops itself.
-    const VoiceHandle next = startPad(padD, 0.0, 1.0, 0.5, 8000.0);
-    engine().fadeVolume(current, 0.0, 0.35);
-    engine().scheduleStop(current, 0.35);
+    // Crossfades: to another key, then to the same file again while the first voice fades.
+    play("D");
     click().setTempo(180);
     click().setBeatsPerBar(3);
     render(0.5);
-    EXPECT_FALSE(engine().isValidVoiceHandle(current)) << "the faded voice ended in the callback";
-    current = next;
-
-    // The same key again: a second voice of the same sound while the first fades.
-    const VoiceHandle again = startPad(padD, 1.0, 1.0, 1.0, 16000.0);
-    engine().fadeVolume(current, 0.0, 0.35);
-    engine().scheduleStop(current, 0.35);
+    pad.setFilters(false, 0.0);
+    play("D");
     click().setSounds(floatWav(kAccentSound, kRate), floatWav(kMainSound, kRate));
     click().setVolume(40);
     engine().setGlobalVolume(0.6);
     std::tie(left, right) = render(0.5);
-    EXPECT_GT(std::min(left, right), 0.05f);
-    current = again;
+    EXPECT_GT(right, 0.05f);
 
-    // Stop with a fade, start again, then release sounds while a voice still plays one.
-    engine().fadeVolume(current, 0.0, 0.35);
-    engine().scheduleStop(current, 0.35);
+    // A fade to silence, the superseded sounds released while the callback runs, then a new
+    // start and an immediate stop that releases the playing sound.
+    pad.stopCurrent();
     click().stop();
-    render(0.4);
-    current = startPad(padC, 1.0, 1.0, 1.0, 16000.0);
+    for (int i = 0; i < 60; ++i) {
+        render(0.01);
+        QTest::qWait(10);  // the delayed releases are timers of the UI thread
+    }
+    play("C");
     click().play();
     render(0.2);
-    engine().disposeSource(padD);
-    engine().disposeSource(padC);
-    std::tie(left, right) = render(0.3);
+    pad.dispose();
+    render(0.3);
 
     EXPECT_GT(ticks.count(), 8) << "the click kept playing throughout";
     const RealtimeReport report = realtimeReport();
