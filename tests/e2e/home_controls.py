@@ -3,7 +3,7 @@
 import json
 import os
 
-from session import Skipped, StepFailed, wait_until
+from session import StepFailed, wait_until
 
 PAD_COUNT = 12
 CHANNEL_LABELS = {"both": "L+R", "ch1": "CH 1", "ch2": "CH 2"}
@@ -12,8 +12,7 @@ SEGMENT_HALF_HEIGHT = 10
 
 
 def missing(what):
-    """A control the scenario needs is not on screen: the feature has not been built yet."""
-    raise Skipped("%s is not on the main screen yet" % what)
+    raise StepFailed("%s is not on the main screen" % what)
 
 
 class HomeScreen:
@@ -64,7 +63,7 @@ class HomeScreen:
         pads = self.pads()
         if len(pads) <= index:
             raise StepFailed("only %d key pads on screen" % len(pads))
-        self.app.click(pads[index])
+        return self.app.click(pads[index])
 
     # ---- metronome --------------------------------------------------------------------------
 
@@ -119,7 +118,7 @@ class HomeScreen:
         self.give_focus_to_screen()
 
     def select_song(self, position):
-        self.app.click(self.song_cards()[position])
+        return self.app.click(self.song_cards()[position])
 
 
 def stored_setlist(session):

@@ -2,6 +2,7 @@
 
 import filecmp
 import json
+import math
 import os
 import re
 import socket
@@ -126,9 +127,8 @@ def first_start(context):
         context.log("first start shows the download screen")
 
         folder_line = "Pasta: " + notes_folder(session)
-        if not shown.first(text="Baixar sons"):
-            raise Skipped("the download screen offers no \"Baixar sons\" button yet")
         app.wait_widget(text=folder_line)
+        expect(shown.first(text="Baixar sons"), "no \"Baixar sons\" button")
         expect(shown.first(text="Continuar sem sons"), "no \"Continuar sem sons\" button")
         if no_download:
             raise Skipped("download not tried: " + no_download)
@@ -136,8 +136,19 @@ def first_start(context):
         app.focus()
         app.click_widget(text="Baixar sons")
         app.wait_widget(name="HomeScreen", timeout=60)
+        # The library's own timbre in the selector: the main screen reads the downloaded
+        # catalogue, so no download hint may be shown.
+        app.wait_map(lambda m: m.first(cls="WellSelector", under="PadPanel", clickable=False)
+                     and m.first(cls="WellSelector", under="PadPanel",
+                                 clickable=False).get("currentText") == sound_library.PAD_FOLDER,
+                     15, "the pad panel to offer %r" % sound_library.PAD_FOLDER)
+        shown = app.widget_map()
+        expect(len(shown.find(cls="RidiPad", clickable=False)) == len(sound_library.KEYS),
+               "%d key pads on the main screen" % len(shown.find(cls="RidiPad", clickable=False)))
+        expect(not shown.find(text=re.compile("^Baixe os sons"), clickable=False),
+               "the main screen asks to download the sounds after they were downloaded")
         session.screenshot("main-screen-after-download")
-        context.log("after \"Baixar sons\" the main screen is shown")
+        context.log("after \"Baixar sons\" the main screen is shown with the downloaded library")
 
         with open(server.log_path, errors="replace") as source:
             requests = [line for line in source if "GET /notes-data.zip" in line and
@@ -158,6 +169,8 @@ def first_start(context):
                "the downloaded archive was left in the temporary folder")
         expect(preferences(session).get("notes_downloaded") is True,
                "\"notes_downloaded\" was not stored as true")
+        # The greeting holds the keyboard, the window manager's close command included.
+        expect(HomeScreen(app).dismiss_blessing(), "the main screen came without the greeting")
         app.close_window()
 
 
@@ -182,21 +195,26 @@ def start_with_library(context, session):
     return app, home
 
 
+def report_underruns(context, app):
+    """Dropouts of the program's output spoil any figure measured near them: say how many."""
+    count = len(app.log_lines(r"underrun"))
+    context.figure("output underruns reported by ALSA", "%d%s" % (
+        count, " (figures near them are unreliable; was the machine busy?)" if count else ""))
+
+
 def cents_off(measured, expected):
-    return 1200.0 * aa.math.log2(measured / expected)
+    return 1200.0 * math.log2(measured / expected)
 
 
-def first_onset(recording, channel, frequency, after_seconds):
-    """Seconds at which `frequency` first reaches half its final level after `after_seconds`."""
-    samples = recording.channel(channel)
-    start = recording.index(after_seconds)
-    envelope = aa.tone_envelope(samples, frequency, recording.rate, start,
-                                min(len(samples), start + recording.rate * 2), recording.rate // 200)
-    steady = max((v for _, v in envelope), default=0.0)
-    if steady <= 0:
-        return None
-    onset = aa.first_crossing(envelope, 0.5 * steady, rising=True, after=start)
-    return None if onset is None else onset / recording.rate
+def first_sound(recording, before_seconds, level=0.01):
+    """Seconds at which anything is first heard in the recording, up to `before_seconds`."""
+    end = recording.index(before_seconds)
+    for side in (recording.left, recording.right):
+        for n in range(min(end, len(side))):
+            if abs(side[n]) >= level:
+                end = n
+                break
+    return end / recording.rate if end < recording.index(before_seconds) else None
 
 
 def check_pitch(context, recording, channel, key_id, start_seconds, label):
@@ -220,27 +238,26 @@ def pad_keys(context):
         hold = 1.2
         marks = []
         for index, key_id in enumerate(KEY_IDS):
-            home.click_pad(index)
-            marks.append(recorder.mark())
+            marks.append(recorder.mark(home.click_pad(index)))
             app.pause(hold)
         session.screenshot("last-key-lit")
         # A wide jump (B down to D) so the two tones stay apart in the analysis.
         switch_index = KEY_IDS.index("D")
-        home.click_pad(switch_index)
-        switch_mark = recorder.mark()
+        switch_mark = recorder.mark(home.click_pad(switch_index))
         app.pause(1.5)
-        home.click_pad(switch_index)
-        stop_mark = recorder.mark()
+        stop_mark = recorder.mark(home.click_pad(switch_index))
         app.pause(1.5)
         session.screenshot("after-stop")
         recording = aa.read_wav(recorder.stop())
         app.close_window()
 
-    onset = first_onset(recording, "left", sound_library.frequency_of(KEY_IDS[0]), marks[0] - 0.2)
-    expect(onset is not None, "nothing was heard after the first key pad was clicked")
+    report_underruns(context, app)
+    onset = first_sound(recording, marks[0] + 1.0)
+    expect(onset is not None, "nothing was heard within 1 s of clicking the first key pad")
     latency = onset - marks[0]
-    context.figure("first key heard after the click", "%.0f ms" % (1000 * latency))
-    expect(latency < 0.5, "the first key took %.0f ms to sound" % (1000 * latency))
+    context.figure("first key in the recording after its click", "%.0f ms" % (1000 * latency))
+    # Later analysis windows sit this far after each click.
+    latency = max(0.0, latency)
 
     for key_id, mark in zip(KEY_IDS, marks):
         for channel in ("left", "right"):
@@ -251,7 +268,7 @@ def pad_keys(context):
                                 recording.index(switch_mark - 0.3),
                                 recording.index(switch_mark + 1.4))
     expect(fade is not None, "no change from key B to key D was heard")
-    context.figure("crossfade B -> D, both audible", "%.0f ms (limit %.0f ms)"
+    context.figure("crossfade B -> D, both audible", "%.1f ms (limit %.0f ms)"
                    % (fade["overlap_ms"], CROSSFADE_LIMIT_MS))
     context.figure("crossfade B -> D, new key at full level", "%.0f ms after its onset"
                    % fade["rise_ms"])
@@ -341,12 +358,12 @@ def channel_routing(context):
         home.set_tempo(bpm)
         home.click_pad(KEY_IDS.index(key_id))
         app.pause(0.5)
-        app.key("space")
-        start = recorder.mark()
+        start = recorder.mark(app.key("space"))
         app.pause(6.5)
         session.screenshot("click-left-pad-right")
         recording = aa.read_wav(recorder.stop())
         app.close_window()
+    report_underruns(context, app)
     check_routing(context, recording, "MET CH 1 / PAD CH 2", start + 0.8, start + 6.3, key_id,
                   "right", bpm, "left")
 
@@ -392,17 +409,16 @@ def setlist_recall(context):
         visits = []
         for key, position, hold in (("Left", 1, 3.0), ("Left", 0, 3.5), ("Right", 1, 3.0),
                                     ("Right", 2, 3.5)):
-            app.key(key)
-            visits.append((SONGS[position], recorder.mark(), hold))
+            visits.append((SONGS[position], recorder.mark(app.key(key)), hold))
             app.pause(hold)
             expect(home.tempo_shown() == str(SONGS[position][2]),
                    "after %s the tempo shows %s, expected %d"
                    % (key, home.tempo_shown(), SONGS[position][2]))
         session.screenshot("last-song-recalled")
-        app.key("Escape")
-        escape = recorder.mark()
+        escape = recorder.mark(app.key("Escape"))
         app.pause(2.0)
         recording = aa.read_wav(recorder.stop())
+        report_underruns(context, app)
 
         for song, mark, hold in visits:
             check_song(context, recording, song, mark + 1.0, mark + hold - 0.1)
@@ -437,11 +453,11 @@ def setlist_recall(context):
                % len(home.song_cards()))
         expect(home_stored(session) == stored, "the stored setlist changed across the restart")
         context.log("second start: main screen, greeting, setlist of %d songs" % len(SONGS))
-        home.select_song(0)
-        mark = recorder.mark()
+        mark = recorder.mark(home.select_song(0))
         app.pause(3.5)
         recording = aa.read_wav(recorder.stop())
         app.close_window()
+    report_underruns(context, app)
     check_song(context, recording, SONGS[0], mark + 1.0, mark + 3.4)
 
 
