@@ -16,6 +16,8 @@ E2E_LIBRARY_PORT="${VELMORA_E2E_LIBRARY_PORT:-18443}"
 configure_and_build "${BUILD_DIR}" -DVELMORA_EXTRA_CA_CERT="${E2E_CERT}" \
   -DVELMORA_SOUND_LIBRARY_HOST="localhost:${E2E_LIBRARY_PORT}"
 ctest --test-dir "${BUILD_DIR}" --output-on-failure -j "${JOBS}"
+echo "== Figures measured by the end-to-end scenarios"
+cat "${BUILD_DIR}"/tests/e2e/runs/*/figures.txt
 
 echo "== Unit, engine and fuzz tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 SANITIZE_DIR="${VELMORA_ROOT}/build-asan"

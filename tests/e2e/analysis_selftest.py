@@ -111,18 +111,18 @@ class ClickTest(unittest.TestCase):
         return out
 
     def test_intervals_are_exact_to_the_sample_even_under_a_pad(self):
-        positions = [1000 + k * 22050 for k in range(6)]
+        positions = [5000 + k * 22050 for k in range(6)]
         positions[3] += 66  # one click 1.5 ms late
         with_pad = mix(self.clicks(positions, 3.0), tone(440.0, 3.0, amplitude=0.4))
         for samples, pad in ((self.clicks(positions, 3.0), None), (with_pad, 440.0)):
             with self.subTest(pad=pad):
-                onsets, intervals = aa.measure_clicks(samples, RATE, 0, len(samples), pad)
+                onsets, intervals = aa.measure_clicks(samples, RATE, 4000, len(samples), pad)
                 self.assertEqual(len(onsets), 6)
                 self.assertEqual([round(i, 2) for i in intervals],
                                  [500.0, 500.0, 501.5, 498.5, 500.0])
 
     def test_leaks_are_measured_in_db(self):
-        positions = [1000 + k * 22050 for k in range(4)]
+        positions = [5000 + k * 22050 for k in range(4)]
         left = self.clicks(positions, 2.0)
         pad = tone(392.0, 2.0)
         right_clean = pad

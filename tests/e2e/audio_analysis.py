@@ -267,15 +267,22 @@ def peak(samples, start, end):
     return max((abs(x) for x in segment), default=0.0)
 
 
-def notch(samples, frequency, rate):
-    """Removes one sinusoid exactly: y[n] = x[n] - 2cos(w)x[n-1] + x[n-2] has zeros at +-w.
+def notch(samples, frequency, rate, pole_radius=0.995):
+    """Removes one steady sinusoid and leaves the rest nearly untouched.
 
-    Used to look at clicks on a channel that also carries a steady pad tone.
+    Zeros on the unit circle at +-w cancel the tone exactly; poles just inside them make the
+    notch about 70 Hz wide, so clicks keep their level and a leak measured after the filter is
+    the leak before it. Where the tone starts or changes the filter needs about 50 ms to settle.
+    Used to look at clicks on a channel that also carries a pad tone.
     """
     c = 2.0 * math.cos(2.0 * math.pi * frequency / rate)
+    a1, a2 = pole_radius * c, pole_radius * pole_radius
     out = array.array("f", bytes(4 * len(samples)))
-    for n in range(2, len(samples)):
-        out[n] = samples[n] - c * samples[n - 1] + samples[n - 2]
+    x1 = x2 = y1 = y2 = 0.0
+    for n, x in enumerate(samples):
+        y = x - c * x1 + x2 + a1 * y1 - a2 * y2
+        out[n] = y
+        x2, x1, y2, y1 = x1, x, y1, y
     return out
 
 
@@ -401,8 +408,8 @@ def click_leak_db(loud, quiet, onsets, rate, pad_frequency=None, length=0.03):
     """How far the clicks on `loud` are heard on `quiet`, in dB below, `length` s per click.
 
     A steady pad tone is notched out of both channels first (the same filter on both, so a click
-    leaking across at some gain measures exactly that gain); what is left on the quiet channel in
-    the click windows is an upper bound for any click leaking across.
+    leaking across at some gain measures that gain); whatever is left on the quiet channel in the
+    click windows counts as leak, so the figure is a lower bound of the separation.
     """
     if pad_frequency:
         loud, quiet = notch(loud, pad_frequency, rate), notch(quiet, pad_frequency, rate)

@@ -3,7 +3,7 @@
 import json
 import os
 
-from session import Skipped, StepFailed, wait_until
+from session import StepFailed, wait_until
 
 PAD_COUNT = 12
 CHANNEL_LABELS = {"both": "L+R", "ch1": "CH 1", "ch2": "CH 2"}
@@ -12,8 +12,7 @@ SEGMENT_HALF_HEIGHT = 10
 
 
 def missing(what):
-    """A control the scenario needs is not on screen: the feature has not been built yet."""
-    raise Skipped("%s is not on the main screen yet" % what)
+    raise StepFailed("%s is not on the main screen" % what)
 
 
 class HomeScreen:
@@ -64,7 +63,7 @@ class HomeScreen:
         pads = self.pads()
         if len(pads) <= index:
             raise StepFailed("only %d key pads on screen" % len(pads))
-        self.app.click(pads[index])
+        return self.app.click(pads[index])
 
     # ---- metronome --------------------------------------------------------------------------
 
@@ -99,6 +98,28 @@ class HomeScreen:
         self.app.click_at(owner["x"] + owner["w"] * (2 * index + 1) // 6,
                           owner["y"] + owner["h"] - SEGMENT_HALF_HEIGHT)
 
+    def set_fader(self, strip, height):
+        """Presses a mixer fader at `height` of its travel (0 bottom, 1 top); returns the value
+        the strip then shows. strip: "metStrip", "padStrip" or "masterStrip"."""
+        fader = self.app.widget_map().first(cls="VerticalFader", under=strip)
+        if fader is None:
+            missing("the %s fader" % strip)
+        # The fader's travel ends half a cap short of its edges; a press beyond an end clamps.
+        y = fader["y"] + fader["h"] - 1 - int(height * (fader["h"] - 2))
+        before = self.fader_value(strip)
+        self.app.click_at(fader["x"] + fader["w"] // 2, y)
+        try:
+            self.app.wait_map(lambda m: self.fader_value(strip, m) != before, 2,
+                              "the %s readout to change" % strip)
+        except StepFailed:
+            pass  # the fader already stood there
+        self.give_focus_to_screen()
+        return self.fader_value(strip)
+
+    def fader_value(self, strip, widget_map=None):
+        readout = (widget_map or self.app.widget_map()).first(name="stripValue", under=strip)
+        return int(readout["text"]) if readout and readout.get("text") else None
+
     # ---- setlist ----------------------------------------------------------------------------
 
     def song_cards(self):
@@ -119,7 +140,7 @@ class HomeScreen:
         self.give_focus_to_screen()
 
     def select_song(self, position):
-        self.app.click(self.song_cards()[position])
+        return self.app.click(self.song_cards()[position])
 
 
 def stored_setlist(session):

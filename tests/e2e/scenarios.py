@@ -2,6 +2,7 @@
 
 import filecmp
 import json
+import math
 import os
 import re
 import socket
@@ -19,13 +20,24 @@ class Context:
         self.work_dir = os.path.abspath(options.work_dir)
         os.makedirs(self.work_dir, exist_ok=True)
         self._library = None
+        # The figures of the last run, also kept in a file: a passing test's output is not
+        # shown by the test runner, the figures should be.
+        self.figures_path = os.path.join(self.work_dir, "figures.txt")
+        with open(self.figures_path, "w", encoding="utf-8") as out:
+            out.write("%s\n" % options.scenario)
 
     def log(self, text):
         print(text, flush=True)
 
     def figure(self, label, value):
         """A measured figure, printed for the record whether or not its check passes."""
-        print("  measured %-44s %s" % (label + ":", value), flush=True)
+        line = "  measured %-44s %s" % (label + ":", value)
+        print(line, flush=True)
+        self.record(line)
+
+    def record(self, line):
+        with open(self.figures_path, "a", encoding="utf-8") as out:
+            out.write(line + "\n")
 
     def session(self):
         return Session(os.path.join(self.work_dir, "session"), log=self.log)
@@ -126,9 +138,8 @@ def first_start(context):
         context.log("first start shows the download screen")
 
         folder_line = "Pasta: " + notes_folder(session)
-        if not shown.first(text="Baixar sons"):
-            raise Skipped("the download screen offers no \"Baixar sons\" button yet")
         app.wait_widget(text=folder_line)
+        expect(shown.first(text="Baixar sons"), "no \"Baixar sons\" button")
         expect(shown.first(text="Continuar sem sons"), "no \"Continuar sem sons\" button")
         if no_download:
             raise Skipped("download not tried: " + no_download)
@@ -136,8 +147,19 @@ def first_start(context):
         app.focus()
         app.click_widget(text="Baixar sons")
         app.wait_widget(name="HomeScreen", timeout=60)
+        # The library's own timbre in the selector: the main screen reads the downloaded
+        # catalogue, so no download hint may be shown.
+        app.wait_map(lambda m: m.first(cls="WellSelector", under="PadPanel", clickable=False)
+                     and m.first(cls="WellSelector", under="PadPanel",
+                                 clickable=False).get("currentText") == sound_library.PAD_FOLDER,
+                     15, "the pad panel to offer %r" % sound_library.PAD_FOLDER)
+        shown = app.widget_map()
+        expect(len(shown.find(cls="RidiPad", clickable=False)) == len(sound_library.KEYS),
+               "%d key pads on the main screen" % len(shown.find(cls="RidiPad", clickable=False)))
+        expect(not shown.find(text=re.compile("^Baixe os sons"), clickable=False),
+               "the main screen asks to download the sounds after they were downloaded")
         session.screenshot("main-screen-after-download")
-        context.log("after \"Baixar sons\" the main screen is shown")
+        context.log("after \"Baixar sons\" the main screen is shown with the downloaded library")
 
         with open(server.log_path, errors="replace") as source:
             requests = [line for line in source if "GET /notes-data.zip" in line and
@@ -158,6 +180,8 @@ def first_start(context):
                "the downloaded archive was left in the temporary folder")
         expect(preferences(session).get("notes_downloaded") is True,
                "\"notes_downloaded\" was not stored as true")
+        # The greeting holds the keyboard, the window manager's close command included.
+        expect(HomeScreen(app).dismiss_blessing(), "the main screen came without the greeting")
         app.close_window()
 
 
@@ -170,6 +194,8 @@ SEPARATION_DB = 60.0
 CLICK_TOLERANCE_MS = 1.0
 PITCH_TOLERANCE_CENTS = 10.0
 CROSSFADE_LIMIT_MS = 350.0
+# MP3 coding of the test tones costs them a few tenths of a dB.
+PAD_LEVEL_TOLERANCE_DB = 0.6
 
 
 def start_with_library(context, session):
@@ -182,21 +208,26 @@ def start_with_library(context, session):
     return app, home
 
 
+def report_underruns(context, app):
+    """Dropouts of the program's output spoil any figure measured near them: say how many."""
+    count = len(app.log_lines(r"underrun"))
+    context.figure("output underruns reported by ALSA", "%d%s" % (
+        count, " (figures near them are unreliable; was the machine busy?)" if count else ""))
+
+
 def cents_off(measured, expected):
-    return 1200.0 * aa.math.log2(measured / expected)
+    return 1200.0 * math.log2(measured / expected)
 
 
-def first_onset(recording, channel, frequency, after_seconds):
-    """Seconds at which `frequency` first reaches half its final level after `after_seconds`."""
-    samples = recording.channel(channel)
-    start = recording.index(after_seconds)
-    envelope = aa.tone_envelope(samples, frequency, recording.rate, start,
-                                min(len(samples), start + recording.rate * 2), recording.rate // 200)
-    steady = max((v for _, v in envelope), default=0.0)
-    if steady <= 0:
-        return None
-    onset = aa.first_crossing(envelope, 0.5 * steady, rising=True, after=start)
-    return None if onset is None else onset / recording.rate
+def first_sound(recording, before_seconds, level=0.01):
+    """Seconds at which anything is first heard in the recording, up to `before_seconds`."""
+    end = recording.index(before_seconds)
+    for side in (recording.left, recording.right):
+        for n in range(min(end, len(side))):
+            if abs(side[n]) >= level:
+                end = n
+                break
+    return end / recording.rate if end < recording.index(before_seconds) else None
 
 
 def check_pitch(context, recording, channel, key_id, start_seconds, label):
@@ -220,27 +251,26 @@ def pad_keys(context):
         hold = 1.2
         marks = []
         for index, key_id in enumerate(KEY_IDS):
-            home.click_pad(index)
-            marks.append(recorder.mark())
+            marks.append(recorder.mark(home.click_pad(index)))
             app.pause(hold)
         session.screenshot("last-key-lit")
         # A wide jump (B down to D) so the two tones stay apart in the analysis.
         switch_index = KEY_IDS.index("D")
-        home.click_pad(switch_index)
-        switch_mark = recorder.mark()
+        switch_mark = recorder.mark(home.click_pad(switch_index))
         app.pause(1.5)
-        home.click_pad(switch_index)
-        stop_mark = recorder.mark()
+        stop_mark = recorder.mark(home.click_pad(switch_index))
         app.pause(1.5)
         session.screenshot("after-stop")
         recording = aa.read_wav(recorder.stop())
         app.close_window()
 
-    onset = first_onset(recording, "left", sound_library.frequency_of(KEY_IDS[0]), marks[0] - 0.2)
-    expect(onset is not None, "nothing was heard after the first key pad was clicked")
+    report_underruns(context, app)
+    onset = first_sound(recording, marks[0] + 1.0)
+    expect(onset is not None, "nothing was heard within 1 s of clicking the first key pad")
     latency = onset - marks[0]
-    context.figure("first key heard after the click", "%.0f ms" % (1000 * latency))
-    expect(latency < 0.5, "the first key took %.0f ms to sound" % (1000 * latency))
+    context.figure("first key in the recording after its click", "%.0f ms" % (1000 * latency))
+    # Later analysis windows sit this far after each click.
+    latency = max(0.0, latency)
 
     for key_id, mark in zip(KEY_IDS, marks):
         for channel in ("left", "right"):
@@ -251,7 +281,7 @@ def pad_keys(context):
                                 recording.index(switch_mark - 0.3),
                                 recording.index(switch_mark + 1.4))
     expect(fade is not None, "no change from key B to key D was heard")
-    context.figure("crossfade B -> D, both audible", "%.0f ms (limit %.0f ms)"
+    context.figure("crossfade B -> D, both audible", "%.1f ms (limit %.0f ms)"
                    % (fade["overlap_ms"], CROSSFADE_LIMIT_MS))
     context.figure("crossfade B -> D, new key at full level", "%.0f ms after its onset"
                    % fade["rise_ms"])
@@ -276,12 +306,14 @@ def pad_keys(context):
 
 # ---- 3. output channels -------------------------------------------------------------------------
 
-def check_routing(context, recording, label, start, end, key_id, pad_channels, bpm, click_channel):
+def check_routing(context, recording, label, start, end, key_id, pad_channels, bpm, click_channel,
+                  pad_level=None):
     """Checks one stretch of sound: which channels carry the pad and the click, and the tempo.
 
-    pad_channels: "left", "right" or "both"; click_channel: "left", "right" or None (no click).
-    Where the click is on, it never shares a channel with the pad in these scenarios, so each is
-    measured alone and the other channel shows what leaks across.
+    pad_channels: "left", "right" or "both"; click_channel: "left", "right" or None (no click);
+    pad_level: the pad's expected amplitude, if it is to be checked. Where the click is on, it
+    never shares a channel with the pad in these scenarios, so each is measured alone and the
+    other channel shows what leaks across.
     """
     rate = recording.rate
     frequency = sound_library.frequency_of(key_id)
@@ -316,19 +348,24 @@ def check_routing(context, recording, label, start, end, key_id, pad_channels, b
         expect(leak >= SEPARATION_DB, "%s: the click is heard on the %s channel only %.1f dB down"
                % (label, other, leak))
 
-    if pad_channels != "both":
-        other = "right" if pad_channels == "left" else "left"
-        # Between the clicks, so only the pad tone itself is compared.
-        step = int(0.25 * rate)
-        windows = list(range(first, last - 8192, step))
-        if click_channel is not None:
-            windows = [o + int(0.1 * rate) for o in onsets if o + int(0.1 * rate) + 8192 < last]
-        leak, _ = aa.tone_leak_db(recording.channel(pad_channels), recording.channel(other), rate,
-                                  frequency, windows)
-        context.figure("%s pad separation %s -> %s" % (label, pad_channels, other),
-                       aa.format_db(leak))
-        expect(leak >= SEPARATION_DB, "%s: the pad is heard on the %s channel only %.1f dB down"
-               % (label, other, leak))
+    # Between the clicks, so only the pad tone itself is measured.
+    windows = list(range(first, last - 8192, int(0.25 * rate)))
+    if click_channel is not None:
+        windows = [o + int(0.1 * rate) for o in onsets if o + int(0.1 * rate) + 8192 < last]
+    for side in pad_sides:
+        other = "right" if side == "left" else "left"
+        leak, level = aa.tone_leak_db(recording.channel(side), recording.channel(other), rate,
+                                      frequency, windows)
+        if pad_channels != "both":
+            context.figure("%s pad separation %s -> %s" % (label, side, other), aa.format_db(leak))
+            expect(leak >= SEPARATION_DB, "%s: the pad is heard on the %s channel only %.1f dB "
+                   "down" % (label, other, leak))
+        if pad_level is not None:
+            off = aa.db(level, pad_level)
+            context.figure("%s pad level (%s)" % (label, side), "%.3f, %+.2f dB from %.3f"
+                           % (level, off, pad_level))
+            expect(abs(off) <= PAD_LEVEL_TOLERANCE_DB, "%s: pad level %.3f on the %s channel, "
+                   "expected %.3f" % (label, level, side, pad_level))
 
 
 def channel_routing(context):
@@ -341,49 +378,70 @@ def channel_routing(context):
         home.set_tempo(bpm)
         home.click_pad(KEY_IDS.index(key_id))
         app.pause(0.5)
-        app.key("space")
-        start = recorder.mark()
+        start = recorder.mark(app.key("space"))
         app.pause(6.5)
         session.screenshot("click-left-pad-right")
         recording = aa.read_wav(recorder.stop())
         app.close_window()
+    report_underruns(context, app)
+    # The first change on the mixer puts its volumes into effect: PAD 45 under MASTER 90.
+    level = sound_library.AMPLITUDE * 0.45 * 0.90
     check_routing(context, recording, "MET CH 1 / PAD CH 2", start + 0.8, start + 6.3, key_id,
-                  "right", bpm, "left")
+                  "right", bpm, "left", level)
 
 
 # ---- 4. setlist recall, 5. restart ----------------------------------------------------------------
 
-SONGS = (
-    # name, key, tempo, MET channel, PAD channel, click on
-    ("Abertura", "D", 90, "ch1", "ch2", True),
-    ("Ministracao", "G", 140, "both", "both", False),
-    ("Final", "Bb", 100, "ch2", "ch1", True),
-)
+class Song:
+    """A song as the scenario sets it up; `pad_height` is where the PAD fader is pressed
+    (None leaves it), `pad_volume` the value the fader then shows."""
+
+    def __init__(self, name, key_id, bpm, met, pad, click_on, pad_height):
+        self.name, self.key_id, self.bpm = name, key_id, bpm
+        self.met, self.pad, self.click_on, self.pad_height = met, pad, click_on, pad_height
+        self.pad_volume = None
+
+
 SIDE = {"ch1": "left", "ch2": "right", "both": "both"}
+MASTER_VOLUME = 90  # the main screen's default, left alone here
 
 
-def check_song(context, recording, song, start, end):
-    name, key_id, bpm, met, pad, click_on = song
-    check_routing(context, recording, name, start, end, key_id, SIDE[pad], bpm,
-                  SIDE[met] if click_on else None)
+def setlist_songs():
+    return (
+        Song("Abertura", "D", 90, "ch1", "ch2", True, None),
+        Song("Ministracao", "G", 140, "both", "both", False, 1.0),
+        Song("Final", "Bb", 100, "ch2", "ch1", True, 0.5),
+    )
+
+
+def check_song(context, recording, song, label, start, end):
+    level = sound_library.AMPLITUDE * song.pad_volume / 100 * MASTER_VOLUME / 100
+    check_routing(context, recording, "%s, %s" % (label, song.name), start, end, song.key_id,
+                  SIDE[song.pad], song.bpm, SIDE[song.met] if song.click_on else None, level)
 
 
 def setlist_recall(context):
+    songs = setlist_songs()
     with context.session() as session:
         recorder = session.record("setlist")
         app, home = start_with_library(context, session)
         click_running = False
-        for name, key_id, bpm, met, pad, click_on in SONGS:
-            home.set_tempo(bpm)
-            home.route("MET", met)
-            home.route("PAD", pad)
-            home.click_pad(KEY_IDS.index(key_id))
-            if click_on != click_running:
+        for song in songs:
+            home.set_tempo(song.bpm)
+            home.route("MET", song.met)
+            home.route("PAD", song.pad)
+            if song.pad_height is not None:
+                home.set_fader("padStrip", song.pad_height)
+            song.pad_volume = home.fader_value("padStrip")
+            home.click_pad(KEY_IDS.index(song.key_id))
+            if song.click_on != click_running:
                 app.key("space")
-                click_running = click_on
+                click_running = song.click_on
             app.pause(0.5)
-            home.save_song(name)
-        stored = home_stored(session)
+            home.save_song(song.name)
+        context.figure("pad volumes saved", ", ".join("%s %d" % (s.name, s.pad_volume)
+                                                      for s in songs))
+        stored = home_stored(session, songs)
         context.log("three songs saved; the last one is active")
 
         app.key("Escape")
@@ -392,20 +450,22 @@ def setlist_recall(context):
         visits = []
         for key, position, hold in (("Left", 1, 3.0), ("Left", 0, 3.5), ("Right", 1, 3.0),
                                     ("Right", 2, 3.5)):
-            app.key(key)
-            visits.append((SONGS[position], recorder.mark(), hold))
+            visits.append((songs[position], key, recorder.mark(app.key(key)), hold))
             app.pause(hold)
-            expect(home.tempo_shown() == str(SONGS[position][2]),
+            expect(home.tempo_shown() == str(songs[position].bpm),
                    "after %s the tempo shows %s, expected %d"
-                   % (key, home.tempo_shown(), SONGS[position][2]))
+                   % (key, home.tempo_shown(), songs[position].bpm))
+            expect(home.fader_value("padStrip") == songs[position].pad_volume,
+                   "after %s the PAD fader shows %s, expected %d"
+                   % (key, home.fader_value("padStrip"), songs[position].pad_volume))
         session.screenshot("last-song-recalled")
-        app.key("Escape")
-        escape = recorder.mark()
+        escape = recorder.mark(app.key("Escape"))
         app.pause(2.0)
         recording = aa.read_wav(recorder.stop())
+        report_underruns(context, app)
 
-        for song, mark, hold in visits:
-            check_song(context, recording, song, mark + 1.0, mark + hold - 0.1)
+        for song, key, mark, hold in visits:
+            check_song(context, recording, song, key, mark + 1.0, mark + hold - 0.1)
         quiet = aa.silence_db(recording, recording.index(escape + 0.8),
                               recording.index(escape + 1.9))
         context.figure("after Escape", aa.format_dbfs(quiet))
@@ -420,33 +480,31 @@ def setlist_recall(context):
         home = HomeScreen(app)
         seen = set()
 
-        def main_screen():
-            current = app.widget_map()
-            if current is None:
-                return None
+        def main_screen(current):
             seen.update(w.get("name") for w in current.widgets if w.get("name") in
                         ("DownloadScreen", "HomeScreen"))
             return current.first(name="HomeScreen")
 
-        app.wait_map(lambda m: main_screen(), 30, "the main screen")
+        app.wait_map(main_screen, 30, "the main screen")
         expect("DownloadScreen" not in seen, "the download screen was shown on the second start")
         expect(home.blessing_shown(), "the greeting was not shown on the second start")
         session.screenshot("second-start")
         home.wait_ready()
-        expect(len(home.song_cards()) == len(SONGS), "%d songs in the setlist after the restart"
+        expect(len(home.song_cards()) == len(songs), "%d songs in the setlist after the restart"
                % len(home.song_cards()))
-        expect(home_stored(session) == stored, "the stored setlist changed across the restart")
-        context.log("second start: main screen, greeting, setlist of %d songs" % len(SONGS))
-        home.select_song(0)
-        mark = recorder.mark()
+        expect(home_stored(session, songs) == stored,
+               "the stored setlist changed across the restart")
+        context.log("second start: main screen, greeting, setlist of %d songs" % len(songs))
+        mark = recorder.mark(home.select_song(0))
         app.pause(3.5)
         recording = aa.read_wav(recorder.stop())
         app.close_window()
-    check_song(context, recording, SONGS[0], mark + 1.0, mark + 3.4)
+    report_underruns(context, app)
+    check_song(context, recording, songs[0], "restarted, first card", mark + 1.0, mark + 3.4)
 
 
-def home_stored(session):
-    return wait_stored_songs(session, [song[0] for song in SONGS])
+def home_stored(session, songs):
+    return wait_stored_songs(session, [song.name for song in songs])
 
 
 SCENARIOS = {

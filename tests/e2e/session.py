@@ -240,9 +240,11 @@ class Session:
 class Recorder:
     """Records the capture sink's monitor into a float WAV file while it is running.
 
-    `mark()` gives the seconds since recording started, for placing analysis windows; the real
-    position of a sound also includes the playback latency, so windows leave room for it.
+    `mark()` gives the position in the recording (seconds) that is being recorded now, so a
+    sound caused by an action appears at the action's mark plus the playback latency.
     """
+
+    BYTES_PER_FRAME = 8  # two float channels
 
     def __init__(self, session, name):
         self.session = session
@@ -250,13 +252,42 @@ class Recorder:
         self._child = session.spawn(
             "parecord-" + name,
             ["parecord", "-d", "capture.monitor", "--file-format=wav", "--format=float32le",
-             "--rate=%d" % SAMPLE_RATE, "--channels=2", self.path])
-        self._started = time.monotonic()
-        wait_until(lambda: os.path.exists(self.path) and os.path.getsize(self.path) > 4096, 10,
-                   "the recorder to start")
+             "--rate=%d" % SAMPLE_RATE, "--channels=2", "--latency-msec=20", self.path])
+        self._origin = self._find_origin()
 
-    def mark(self):
-        return time.monotonic() - self._started
+    def _header_length(self):
+        try:
+            with open(self.path, "rb") as source:
+                head = source.read(4096)
+        except OSError:
+            return None
+        found = head.find(b"data")
+        return found + 8 if found >= 0 and len(head) > found + 8 else None
+
+    def _find_origin(self):
+        """The monotonic time of the recording's first sample.
+
+        Samples reach the file in blocks, some time after they were taken, so each look at the
+        file size gives a time no earlier than the true origin; the earliest over half a second
+        of looks is close to it.
+        """
+        header = wait_until(self._header_length, 10, "the recorder to start")
+        origin = None
+        deadline = time.monotonic() + 0.5
+        while time.monotonic() < deadline:
+            now = time.monotonic()
+            frames = (os.path.getsize(self.path) - header) // self.BYTES_PER_FRAME
+            if frames > 0:
+                estimate = now - frames / SAMPLE_RATE
+                origin = estimate if origin is None else min(origin, estimate)
+            time.sleep(0.005)
+        if origin is None:
+            raise StepFailed("the recorder wrote no sound")
+        return origin
+
+    def mark(self, at=None):
+        """Position in the recording (s) of monotonic time `at`, by default now."""
+        return (time.monotonic() if at is None else at) - self._origin
 
     def stop(self):
         # SIGINT lets the recorder write the final header sizes.

@@ -14,7 +14,7 @@ import subprocess
 import wave
 import zipfile
 
-PAD_FOLDER = "Pad #0 Default"
+PAD_FOLDER = "Pad #0 Test Tones"
 RATE = 44100
 AMPLITUDE = 0.5
 LOOP_SECONDS = 3.0

@@ -165,12 +165,16 @@ class VelmoraApp:
     # ---- input ------------------------------------------------------------------------------
 
     def click_at(self, x, y):
+        """Clicks at a screen position; returns the monotonic time the button went down."""
         self._check_alive()
-        self.session.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"])
+        self.session.run(["xdotool", "mousemove", "--sync", str(x), str(y)])
+        pressed = time.monotonic()
+        self.session.run(["xdotool", "click", "1"])
+        return pressed
 
     def click(self, widget):
         x, y = widget.centre
-        self.click_at(x, y)
+        return self.click_at(x, y)
 
     def click_widget(self, timeout=10, **criteria):
         widget = self.wait_widget(timeout=timeout, **criteria)
@@ -178,8 +182,11 @@ class VelmoraApp:
         return widget
 
     def key(self, *names):
+        """Presses keys; returns the monotonic time the first went down."""
         self._check_alive()
+        pressed = time.monotonic()
         self.session.run(["xdotool", "key", "--clearmodifiers"] + list(names))
+        return pressed
 
     def type_text(self, text):
         self._check_alive()

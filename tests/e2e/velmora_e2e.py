@@ -57,26 +57,24 @@ def main():
 
     started = time.monotonic()
     context = scenarios.Context(options)
+    outcome, status = "PASSED", 0
     try:
         scenarios.SCENARIOS[options.scenario](context)
     except Skipped as reason:
-        print("SKIPPED %s: %s" % (options.scenario, reason))
-        return SKIP_EXIT
+        outcome, status = "SKIPPED: %s" % reason, SKIP_EXIT
     except StepFailed as failure:
-        print("FAILED %s: %s" % (options.scenario, failure))
-        return 1
+        outcome, status = "FAILED: %s" % failure, 1
     except Interrupted as reason:
-        print("FAILED %s: %s (after %.0f s)" % (options.scenario, reason,
-                                                time.monotonic() - started))
-        return 1
+        outcome, status = "FAILED: %s" % reason, 1
     except Exception:
         traceback.print_exc()
-        print("FAILED %s: error in the driver" % options.scenario)
-        return 1
+        outcome, status = "FAILED: error in the driver", 1
     finally:
         signal.alarm(0)
-    print("PASSED %s in %.1f s" % (options.scenario, time.monotonic() - started))
-    return 0
+    line = "%s %s (%.1f s)" % (options.scenario, outcome, time.monotonic() - started)
+    print(line)
+    context.record("  " + line)
+    return status
 
 
 if __name__ == "__main__":
