@@ -1,5 +1,6 @@
 """What a musician does on the main screen, expressed as clicks and keys on its controls."""
 
+import time
 import json
 import os
 
@@ -42,9 +43,18 @@ class HomeScreen:
         if not self.blessing_shown(timeout):
             return False
         self.app.click_widget(text="AINDA NÃO")
-        self.app.click_widget(text="FECHAR")
-        self.app.wait_map(lambda m: not m.find(name="BlessingDialog", clickable=False), 10,
-                          "the greeting to close")
+        # The dialog animates to the new page's height for 250 ms: a button read from the map
+        # during that time may have moved by the time it is clicked, so let it settle and retry.
+        for attempt in range(3):
+            time.sleep(0.6)
+            self.app.click_widget(text="FECHAR")
+            try:
+                self.app.wait_map(lambda m: not m.find(name="BlessingDialog", clickable=False),
+                                  5, "the greeting to close")
+                return True
+            except StepFailed:
+                if attempt == 2:
+                    raise
         return True
 
     def give_focus_to_screen(self):
