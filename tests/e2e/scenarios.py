@@ -15,16 +15,17 @@ from session import Session, Skipped, StepFailed, wait_until
 from velmora_app import VelmoraApp
 
 class Context:
-    def __init__(self, options):
+    def __init__(self, options, work_dir, again=False):
         self.options = options
-        self.work_dir = os.path.abspath(options.work_dir)
+        self.work_dir = os.path.abspath(work_dir)
         os.makedirs(self.work_dir, exist_ok=True)
         self._library = None
-        # The figures of the last run, also kept in a file: a passing test's output is not
-        # shown by the test runner, the figures should be.
-        self.figures_path = os.path.join(self.work_dir, "figures.txt")
-        with open(self.figures_path, "w", encoding="utf-8") as out:
-            out.write("%s\n" % options.scenario)
+        self.apps = []
+        # The figures are also kept in a file: the test runner does not show a passing test's
+        # output, and the figures should be seen.
+        self.figures_path = os.path.join(os.path.abspath(options.work_dir), "figures.txt")
+        with open(self.figures_path, "a" if again else "w", encoding="utf-8") as out:
+            out.write("%s%s\n" % (options.scenario, ", run again" if again else ""))
 
     def log(self, text):
         print(text, flush=True)
@@ -50,8 +51,13 @@ class Context:
 
     def start(self, session, name="velmora"):
         app = VelmoraApp(session, self.options.velmora, name=name)
+        self.apps.append(app)
         app.wait_window()
         return app
+
+    def underruns(self):
+        """Output underruns the program reported in this run, over all its starts."""
+        return sum(len(app.log_lines(r"underrun")) for app in self.apps)
 
 
 def notes_folder(session):
@@ -475,8 +481,7 @@ def setlist_recall(context):
         code = app.close_window()
         expect(code == 0, "Velmora ended with status %s when its window was closed" % code)
         recorder = session.record("restart")
-        app = VelmoraApp(session, context.options.velmora, name="velmora-again")
-        app.wait_window()
+        app = context.start(session, name="velmora-again")
         home = HomeScreen(app)
         seen = set()
 

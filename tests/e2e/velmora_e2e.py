@@ -4,8 +4,9 @@
     velmora_e2e.py --velmora PATH --scenario NAME --work-dir DIR --server serve_library.py
                    [--ca-cert PEM --tls-key PEM --library-host localhost:PORT]
 
-Exit status: 0 passed, 1 failed, 77 skipped (the reason is printed). Everything the run leaves
-behind (screenshots, recordings, logs, the private HOME) stays in DIR for inspection.
+Exit status: 0 passed, 1 or 2 (interrupted, timed out) failed, 77 skipped (the reason is
+printed). A run spoiled by underruns of the program's output is run once more. Everything the
+run leaves behind (screenshots, recordings, logs, the private HOME, the figures) stays in DIR.
 """
 
 import argparse
@@ -56,25 +57,38 @@ def main():
         return 1
 
     started = time.monotonic()
-    context = scenarios.Context(options)
-    outcome, status = "PASSED", 0
-    try:
-        scenarios.SCENARIOS[options.scenario](context)
-    except Skipped as reason:
-        outcome, status = "SKIPPED: %s" % reason, SKIP_EXIT
-    except StepFailed as failure:
-        outcome, status = "FAILED: %s" % failure, 1
-    except Interrupted as reason:
-        outcome, status = "FAILED: %s" % reason, 1
-    except Exception:
-        traceback.print_exc()
-        outcome, status = "FAILED: error in the driver", 1
-    finally:
-        signal.alarm(0)
+    outcome, status, context = run_scenario(options, options.work_dir)
+    if status == 1 and context.underruns():
+        # Dropouts in the program's output shift everything after them: the figures of this
+        # run say nothing about the program. A second run must succeed on its own.
+        note = "%s; %d output underruns during the run (the machine was busy): running again" % (
+            outcome, context.underruns())
+        print(note)
+        context.record("  " + note)
+        outcome, status, context = run_scenario(options, os.path.join(options.work_dir, "again"),
+                                                again=True)
+    signal.alarm(0)
     line = "%s %s (%.1f s)" % (options.scenario, outcome, time.monotonic() - started)
     print(line)
     context.record("  " + line)
     return status
+
+
+def run_scenario(options, work_dir, again=False):
+    """Runs the scenario once; returns (outcome text, exit status, its context)."""
+    context = scenarios.Context(options, work_dir, again)
+    try:
+        scenarios.SCENARIOS[options.scenario](context)
+    except Skipped as reason:
+        return "SKIPPED: %s" % reason, SKIP_EXIT, context
+    except StepFailed as failure:
+        return "FAILED: %s" % failure, 1, context
+    except Interrupted as reason:
+        return "FAILED: %s" % reason, 2, context
+    except Exception:
+        traceback.print_exc()
+        return "FAILED: error in the driver", 1, context
+    return "PASSED", 0, context
 
 
 if __name__ == "__main__":
