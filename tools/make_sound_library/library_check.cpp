@@ -164,7 +164,7 @@ void LibraryCheck::print(const LibraryCheckResult& result, std::ostream& out) {
     out << std::fixed;
     out << "entry                                 frames   seam/maxstep rough/med(max)  lvl "
            "dB(max)  "
-           "spec dB(max)  class  root Hz   cents  RMS dB  peak dB   DC dB  centroid  corr\n";
+           "spct dB(max)  class  root Hz   cents  RMS dB  peak dB   DC dB  centroid  corr\n";
     for (const auto& loop : result.loops) {
         const auto& m = loop.measures;
         out << std::left << std::setw(36) << loop.entry.substr(6) << std::right << std::setw(9)
