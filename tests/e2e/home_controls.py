@@ -1,12 +1,13 @@
 """What a musician does on the main screen, expressed as clicks and keys on its controls."""
 
-import time
 import json
 import os
+import time
 
+import sound_library
 from session import StepFailed, wait_until
 
-PAD_COUNT = 12
+PAD_COUNT = len(sound_library.KEYS)
 CHANNEL_LABELS = {"both": "L+R", "ch1": "CH 1", "ch2": "CH 2"}
 # Clicks land this far above the bottom edge of an output-channel selector: inside its segments.
 SEGMENT_HALF_HEIGHT = 10
@@ -23,11 +24,8 @@ class HomeScreen:
     def wait_ready(self, timeout=30):
         """Waits for the main screen with its key pads, and answers the greeting if it comes."""
         self.app.wait_widget(name="HomeScreen", timeout=timeout)
-        try:
-            self.app.wait_map(lambda m: len(m.find(cls="RidiPad")) >= PAD_COUNT, 10,
-                              "the key pads")
-        except StepFailed:
-            missing("the pad panel")
+        self.app.wait_map(lambda m: len(m.find(cls="RidiPad")) >= PAD_COUNT, 10,
+                          "the %d key pads" % PAD_COUNT)
         self.dismiss_blessing()
         self.app.focus()
         self.give_focus_to_screen()
