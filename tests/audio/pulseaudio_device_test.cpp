@@ -1,0 +1,173 @@
+// A real sound server: a private PulseAudio daemon with one null sink, which is unloaded while
+// the pad and the click play through PortAudio and ALSA's PulseAudio plug-in, then loaded again.
+// Skips when no PulseAudio daemon can be started here. Runs in a process of its own: ALSA reads
+// its configuration once per process.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <optional>
+
+#include "audio/audio_engine.h"
+#include "audio/click_generator.h"
+#include "audio/portaudio_backend.h"
+#include "audio_test_support.h"
+#include "click_generator_fixtures.h"
+#include "services/notes_loader.h"
+#include "services/pad_audio_service.h"
+#include "support/log_capture.h"
+#include "support/temp_home.h"
+
+namespace velmora::test {
+namespace {
+
+constexpr int kWaitMs = 15000;
+
+// A PulseAudio daemon of the test's own, reached through a socket in a private folder.
+class PrivateSoundServer {
+public:
+    PrivateSoundServer() {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
+        m_pactl = QStandardPaths::findExecutable(QStringLiteral("pactl"));
+        if (daemon.isEmpty() || m_pactl.isEmpty()) {
+            m_problem = QStringLiteral("pulseaudio or pactl not installed");
+            return;
+        }
+        QProcessEnvironment environment = this->environment();
+        m_daemon.setProcessEnvironment(environment);
+        m_daemon.setProcessChannelMode(QProcess::MergedChannels);
+        m_daemon.start(daemon, {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                                "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket()});
+        if (!m_daemon.waitForStarted(5000) ||
+            !QTest::qWaitFor([this] { return QFile::exists(socket()) || m_daemon.state() != QProcess::Running; }, 10000) ||
+            !QFile::exists(socket())) {
+            m_problem = QStringLiteral("the daemon did not start: ") + QString::fromLocal8Bit(m_daemon.readAll());
+        }
+    }
+    ~PrivateSoundServer() {
+        if (m_daemon.state() == QProcess::NotRunning) return;
+        m_daemon.terminate();
+        if (!m_daemon.waitForFinished(5000)) m_daemon.kill();
+        m_daemon.waitForFinished(5000);
+    }
+
+    QString problem() const { return m_problem; }
+    QString socket() const { return m_folder.filePath(QStringLiteral("native")); }
+    QString alsaConfiguration() const {
+        return QStringLiteral("pcm.!default { type pulse server \"unix:%1\" }\nctl.!default { type pulse server \"unix:%1\" }\n")
+            .arg(socket());
+    }
+
+    // Runs pactl against this server; its standard output, or nullopt when it failed.
+    std::optional<QString> pactl(const QStringList& arguments) const {
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.start(m_pactl, arguments);
+        if (!process.waitForFinished(10000) || process.exitCode() != 0) return std::nullopt;
+        return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    }
+    // Streams playing into the sink called "stage".
+    int streamsOnStage() const {
+        const auto sinks = pactl({"list", "short", "sinks"});
+        const auto inputs = pactl({"list", "short", "sink-inputs"});
+        if (!sinks || !inputs) return -1;
+        QString stage;
+        for (const QString& line : sinks->split('\n'))
+            if (line.section('\t', 1, 1) == QLatin1String("stage")) stage = line.section('\t', 0, 0);
+        if (stage.isEmpty()) return 0;
+        int count = 0;
+        for (const QString& line : inputs->split('\n', Qt::SkipEmptyParts))
+            if (line.section('\t', 1, 1) == stage) ++count;
+        return count;
+    }
+
+private:
+    QProcessEnvironment environment() const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", m_folder.path());
+        environment.insert("XDG_RUNTIME_DIR", m_folder.path());
+        environment.insert("PULSE_RUNTIME_PATH", m_folder.path());
+        environment.insert("PULSE_SERVER", "unix:" + socket());
+        return environment;
+    }
+
+    QTemporaryDir m_folder;
+    QString m_pactl;
+    QProcess m_daemon;
+    QString m_problem;
+};
+
+TEST(PulseAudioDeviceTest, SinkUnloadedWhilePadAndClickPlayAndLoadedAgain) {
+    PrivateSoundServer server;
+    if (!server.problem().isEmpty()) GTEST_SKIP() << server.problem().toStdString();
+    const auto module = server.pactl({"load-module", "module-null-sink", "sink_name=stage"});
+    ASSERT_TRUE(module) << "no null sink";
+
+    QTemporaryDir alsa;
+    QFile configuration(alsa.filePath("asound.conf"));
+    ASSERT_TRUE(configuration.open(QIODevice::WriteOnly));
+    configuration.write(server.alsaConfiguration().toUtf8());
+    configuration.close();
+    qputenv("ALSA_CONFIG_PATH", QFile::encodeName(configuration.fileName()));
+
+    AudioEngine engine(std::make_unique<PortAudioBackend>());
+    try {
+        engine.init();
+    } catch (const AudioEngineError& error) {
+        GTEST_SKIP() << "no PortAudio output through the sound server: " << error.what();
+    }
+    ClickGenerator click;
+    click.setOutputClock(&engine);
+    engine.attachSource(&click);
+    click.initialise(floatWav(kMainSound, kRate), floatWav(kAccentSound, kRate), 120, 80, true, 4, kRate);
+    click.play();
+
+    TempHome home;
+    NotesLoader loader;
+    loader.apply(home.notesPath(), {});
+    QDir().mkpath(home.notesPath() + "/Pad #0 Default");
+    writeSoundFile(home.notesPath() + "/Pad #0 Default/A.mp3", sineSound({440.0}, 0.3, kRate).samples, 2, kRate,
+                   SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    PadAudioService pad(loader, engine);
+    QFuture<void> started = pad.playNote(Note{"A", "A", {"A.mp3"}}, QStringLiteral("Pad #0 Default"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.isFinished(); }, kWaitMs));
+    ASSERT_TRUE(pad.currentHandle());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.streamsOnStage() == 1; }, kWaitMs)) << "not playing into the sink";
+
+    LogCapture log;
+    ASSERT_TRUE(server.pactl({"unload-module", *module}));
+    // The sink is gone: the stream dies or idles, and the program carries on either way.
+    QElapsedTimer gone;
+    gone.start();
+    while (gone.elapsed() < 3000) {
+        pad.setVolume(0.5 + 0.1 * static_cast<double>(gone.elapsed() % 3));
+        QTest::qWait(50);
+    }
+
+    const auto again = server.pactl({"load-module", "module-null-sink", "sink_name=stage"});
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.streamsOnStage() == 1; }, kWaitMs))
+        << "the pad and the click do not play into the sink that came back\n"
+        << log.lines().join('\n').toStdString();
+    const std::uint64_t before = engine.heardFramePosition();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return engine.heardFramePosition() > before + kRate / 2; }, kWaitMs));
+    EXPECT_TRUE(engine.isStreamRunning());
+    EXPECT_TRUE(pad.currentHandle() && engine.isValidVoiceHandle(*pad.currentHandle())) << "the pad still sounds";
+    // One line when the stream died with the sink, one when it came back; none while it was away.
+    EXPECT_EQ(log.count("[SoLoud] Output stream stopped: "), 1) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(log.count("[SoLoud] Output stream resumed on device "), 1) << log.lines().join('\n').toStdString();
+
+    pad.dispose();
+    engine.detachSource(&click);
+    click.setOutputClock(nullptr);
+    engine.deinit();
+}
+
+}  // namespace
+}  // namespace velmora::test
