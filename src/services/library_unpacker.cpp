@@ -77,6 +77,18 @@ std::optional<QByteArray> readEntryData(archive* reader, archive_entry* entry, Q
     }
 }
 
+// A short write (a full disk takes what fits) is followed by another, whose failure carries the
+// file system's reason instead of none.
+bool writeWhole(QSaveFile& file, const QByteArray& content) {
+    qsizetype written = 0;
+    while (written < content.size()) {
+        const qint64 count = file.write(content.constData() + written, content.size() - written);
+        if (count <= 0) return false;
+        written += static_cast<qsizetype>(count);
+    }
+    return true;
+}
+
 }  // namespace
 
 LibraryUnpacker::LibraryUnpacker(QString notesFolder) : m_notesFolder(std::move(notesFolder)) {}
@@ -153,8 +165,7 @@ std::optional<QString> LibraryUnpacker::walk(const QByteArray& zip,
         // Written beside the target and renamed over it, so an interrupted run never leaves a
         // half-written sound where a whole one was.
         QSaveFile file(target);
-        if (!file.open(QIODevice::WriteOnly) || file.write(*content) != content->size() ||
-            !file.commit()) {
+        if (!file.open(QIODevice::WriteOnly) || !writeWhole(file, *content) || !file.commit()) {
             return QStringLiteral("Nao foi possivel gravar %1: %2").arg(target, file.errorString());
         }
     }

@@ -210,6 +210,7 @@ TEST_F(DownloadFaultsTest, ADiskThatFillsWhileUnpackingFailsTheAttemptAndKeepsTh
         attempt();
         limit.lift();
         expectFailedKeepingTheOldSound(log, "Nao foi possivel gravar");
+        EXPECT_TRUE(m_screen->state().error->contains("too large")) << m_screen->state().error->toStdString();
     }
     {
         SCOPED_TRACE("file system full");
@@ -219,6 +220,7 @@ TEST_F(DownloadFaultsTest, ADiskThatFillsWhileUnpackingFailsTheAttemptAndKeepsTh
         test::LogCapture log;
         attempt();
         expectFailedKeepingTheOldSound(log, "Nao foi possivel gravar");
+        EXPECT_TRUE(m_screen->state().error->contains("No space left")) << m_screen->state().error->toStdString();
 
         ASSERT_TRUE(folder.remount(0, "size=4m"));
         attempt();
