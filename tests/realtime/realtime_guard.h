@@ -10,8 +10,10 @@ enum class RealtimeViolation : std::uint8_t { allocate, release, lock };
 
 // Counts heap allocations, frees and lock acquisitions made on the calling thread while a
 // RealtimeScope is alive. The program's malloc family, operator new/delete and pthread locks are
-// replaced in this test binary, so nothing reaches the heap or a lock unseen, whichever library
-// makes the call. Other threads (workers decoding sounds, Qt's own) are not counted.
+// replaced in this test binary, so nothing reaches the heap or a pthread lock unseen, whichever
+// library makes the call. Other threads (workers decoding sounds, Qt's own) are not counted. A
+// QMutex taken without contention never leaves its inline fast path and is not seen; the audio
+// code includes no Qt locking header.
 class RealtimeScope {
 public:
     RealtimeScope() noexcept;
