@@ -1,5 +1,8 @@
 #include "services/setlist_storage.h"
 
+#include <QDateTime>
+
+#include "platform/debug_log.h"
 #include "platform/preferences_store.h"
 
 namespace velmora {
@@ -11,19 +14,36 @@ std::vector<SetlistSong> SetlistStorage::load() const {
 }
 
 bool SetlistStorage::save(const std::vector<SetlistSong>& songs, QString* error) {
+    if (!keepUndecodableTextAside(error)) return false;
     return m_store.setText(kKey, QString::fromStdString(encode(songs)), error);
 }
 
+// A setlist that loaded empty because its text could not be decoded would otherwise vanish with
+// the first change the musician makes; its text moves to a key of its own first, so it can still
+// be mended by hand. Nothing is written when that fails.
+bool SetlistStorage::keepUndecodableTextAside(QString* error) {
+    const auto stored = m_store.text(kKey);
+    if (!stored || stored->isEmpty() || tryDecode(stored->toStdString())) return true;
+    const QString asideKey = QString::fromLatin1(kUndecodableKeyPrefix) +
+                             QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd_HHmmss_zzz"));
+    if (!m_store.setText(asideKey, *stored, error)) return false;
+    logDebug(QStringLiteral("[Setlist] Unreadable setlist kept under ") + asideKey);
+    return true;
+}
+
 std::vector<SetlistSong> SetlistStorage::decode(const std::string& text) {
+    return tryDecode(text).value_or(std::vector<SetlistSong>{});
+}
+
+std::optional<std::vector<SetlistSong>> SetlistStorage::tryDecode(const std::string& text) {
     const auto value = nlohmann::ordered_json::parse(text, nullptr, false);
-    if (value.is_discarded() || !value.is_array()) return {};
+    if (value.is_discarded() || !value.is_array()) return std::nullopt;
     std::vector<SetlistSong> songs;
     try {
         for (const auto& element : value) songs.push_back(SetlistSong::fromJson(element));
     } catch (const std::exception&) {
-        // One bad song drops the whole list: a partial setlist would silently lose songs on the
-        // next save, while the untouched stored text can still be recovered.
-        return {};
+        // One bad song drops the whole list rather than loading a setlist with holes in it.
+        return std::nullopt;
     }
     return songs;
 }

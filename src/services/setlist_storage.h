@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "models/setlist_song.h"
@@ -15,19 +16,24 @@ public:
     explicit SetlistStorage(PreferencesStore& store) : m_store(store) {}
 
     // The stored songs in order; an empty list when nothing or nothing readable is stored.
-    // An unreadable value is left untouched until the next save.
+    // An unreadable value is left untouched; the next save moves it under its own key.
     std::vector<SetlistSong> load() const;
 
-    // Replaces the stored setlist; true once the store has it on disk, false with a readable
+    // Replaces the stored setlist, first keeping an undecodable stored text under
+    // "pad_setlist_unreadable_<UTC time>"; true once the store has it on disk, false with a readable
     // message in `error` otherwise.
     bool save(const std::vector<SetlistSong>& songs, QString* error = nullptr);
 
     static constexpr const char* kKey = "pad_setlist";
+    static constexpr const char* kUndecodableKeyPrefix = "pad_setlist_unreadable_";
 
     static std::vector<SetlistSong> decode(const std::string& text);
     static std::string encode(const std::vector<SetlistSong>& songs);
 
 private:
+    static std::optional<std::vector<SetlistSong>> tryDecode(const std::string& text);
+    bool keepUndecodableTextAside(QString* error);
+
     PreferencesStore& m_store;
 };
 

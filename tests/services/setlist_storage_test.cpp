@@ -3,9 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
 
 #include "platform/preferences_store.h"
 #include "services/setlist_storage.h"
+#include "support/log_capture.h"
 #include "support/temp_home.h"
 
 namespace velmora {
@@ -58,17 +62,61 @@ TEST_F(SetlistStorageTest, StoresACompactArrayAndAnEmptyListAsTwoCharacters) {
     EXPECT_TRUE(storage.load().empty());
 }
 
+// Stored texts that cannot be decoded, whole or in one song.
+const char* const kUndecodable[] = {
+    "null", "{}", "not json", "[1]", R"([{"id":"a","config":{}}])",
+    R"([{"id":"a","name":"ok","config":{}},{"id":"b","config":{}}])",
+    R"([{"id":"a","name":"x","config":{"bpm":68.0}}])", R"([{"id":"a","name":"x"}])",
+    R"([{"id":1,"name":"x","config":{}}])"};
+
+// Every key of the preferences file whose name starts with `prefix`, with its text.
+QMap<QString, QString> storedTexts(const PreferencesStore& store, const QString& prefix) {
+    QFile file(store.filePath());
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QMap<QString, QString> texts;
+    const QJsonObject values = QJsonDocument::fromJson(file.readAll()).object();
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (it.key().startsWith(prefix)) texts.insert(it.key(), it.value().toString());
+    }
+    return texts;
+}
+
 TEST_F(SetlistStorageTest, UnreadableValuesLoadEmptyAndStayStoredUntilTheNextSave) {
-    const char* bad[] = {
-        "null", "{}", "not json", "[1]", R"([{"id":"a","config":{}}])",
-        R"([{"id":"a","name":"ok","config":{}},{"id":"b","config":{}}])",
-        R"([{"id":"a","name":"x","config":{"bpm":68.0}}])", R"([{"id":"a","name":"x"}])",
-        R"([{"id":1,"name":"x","config":{}}])"};
-    for (const char* text : bad) {
+    for (const char* text : kUndecodable) {
         ASSERT_TRUE(store.setText("pad_setlist", text));
         EXPECT_TRUE(storage.load().empty()) << text;
         EXPECT_EQ(*store.text("pad_setlist"), text);
     }
+}
+
+TEST_F(SetlistStorageTest, TheNextSaveKeepsAnUnreadableSetlistUnderItsOwnKey) {
+    for (const char* text : kUndecodable) {
+        test::TempHome scratch;
+        PreferencesStore fresh;
+        SetlistStorage saving(fresh);
+        ASSERT_TRUE(fresh.setText("pad_setlist", text));
+        ASSERT_TRUE(saving.load().empty());
+
+        test::LogCapture log;
+        ASSERT_TRUE(saving.save({song("new", "Nova")})) << text;
+        const auto aside = storedTexts(fresh, "pad_setlist_unreadable_");
+        ASSERT_EQ(aside.size(), 1) << text;
+        EXPECT_EQ(aside.first(), QString::fromUtf8(text));
+        EXPECT_EQ(log.lines(), QStringList{"[Setlist] Unreadable setlist kept under " + aside.firstKey()});
+        EXPECT_EQ(saving.load(), std::vector<SetlistSong>{song("new", "Nova")});
+
+        // Once a readable setlist is stored, later saves leave the kept text alone.
+        ASSERT_TRUE(saving.save({}));
+        EXPECT_EQ(storedTexts(fresh, "pad_setlist_unreadable_"), aside) << text;
+    }
+}
+
+TEST_F(SetlistStorageTest, SavingOverAReadableOrEmptySetlistKeepsNothingAside) {
+    ASSERT_TRUE(storage.save({}));
+    ASSERT_TRUE(storage.save({song("a", "One")}));
+    ASSERT_TRUE(store.setText("pad_setlist", ""));
+    ASSERT_TRUE(storage.save({song("b", "Two")}));
+    EXPECT_TRUE(storedTexts(store, "pad_setlist_unreadable_").isEmpty());
 }
 
 TEST_F(SetlistStorageTest, OlderStereoSongsLoadWithSplitChannels) {
