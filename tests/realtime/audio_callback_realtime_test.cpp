@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <tuple>
@@ -17,9 +16,9 @@
 
 #include "audio/audio_engine.h"
 #include "audio/click_generator.h"
-#include "audio/offline_backend.h"
 #include "audio_test_support.h"
 #include "click_generator_fixtures.h"
+#include "engine_test_fixture.h"
 #include "realtime_guard.h"
 #include "services/notes_loader.h"
 #include "services/pad_audio_service.h"
@@ -77,20 +76,17 @@ constexpr std::uint32_t kBlockSizes[] = {64, 256, 1000, 2048, 4096, 17};
 // The engine on the offline backend with the click generator attached, rendered block by block
 // the way the audio callback would; UI work (commands, retired voices, ticks) runs between
 // blocks, outside the watched calls.
-class AudioCallbackTest : public ::testing::Test {
+class AudioCallbackTest : public EngineTest {
 protected:
     void SetUp() override {
-        auto backend = std::make_unique<OfflineBackend>();
-        m_backend = backend.get();
-        m_engine = std::make_unique<AudioEngine>(std::move(backend));
-        m_engine->init();
-        m_click.setOutputClock(m_engine.get());
-        m_engine->attachSource(&m_click);
+        EngineTest::SetUp();
+        m_click.setOutputClock(&engine());
+        engine().attachSource(&m_click);
         resetRealtimeReport();
     }
 
     void TearDown() override {
-        m_engine->detachSource(&m_click);
+        engine().detachSource(&m_click);
         m_click.setOutputClock(nullptr);
     }
 
@@ -103,7 +99,7 @@ protected:
             const std::uint32_t block = std::min(kBlockSizes[m_nextBlock++ % std::size(kBlockSizes)], frames - done);
             {
                 const RealtimeScope callback;
-                m_backend->renderInto(m_buffer.data(), block);
+                backend().renderInto(m_buffer.data(), block);
             }
             for (std::uint32_t i = 0; i < block; ++i) {
                 left = std::max(left, std::fabs(m_buffer[2 * i]));
@@ -121,12 +117,9 @@ protected:
         m_click.play();
     }
 
-    AudioEngine& engine() { return *m_engine; }
     ClickGenerator& click() { return m_click; }
 
 private:
-    OfflineBackend* m_backend = nullptr;
-    std::unique_ptr<AudioEngine> m_engine;
     ClickGenerator m_click;
     std::vector<float> m_buffer = std::vector<float>(2 * 4096);
     std::size_t m_nextBlock = 0;

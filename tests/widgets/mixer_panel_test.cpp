@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include "support/unusual_config.h"
 #include "widgets/channel_routing_section.h"
 #include "widgets/channel_selector.h"
 #include "widgets/channel_strip.h"
@@ -18,25 +19,7 @@
 namespace velmora {
 namespace {
 
-// Every field away from its default, so a report that resets or drops one shows.
-AppConfig unusualConfig() {
-    AppConfig config;
-    config.bpm = 133;
-    config.time68 = true;
-    config.accent = true;
-    config.metChannel = OutputChannel::ch2;
-    config.padChannel = OutputChannel::both;
-    config.metVol = 12;
-    config.padVol = 34;
-    config.masterVol = 56;
-    config.noteId = "Db";
-    config.padFolder = "Pad #2 Shimmer";
-    config.metronomeOn = true;
-    config.metroSound = "wood";
-    config.lowCut = 0.2;
-    config.softPad = true;
-    return config;
-}
+using test::unusualConfig;
 
 void sendMouse(QWidget* widget, QEvent::Type type, QPointF at, Qt::MouseButtons held) {
     QMouseEvent event(type, at, widget->mapToGlobal(at),

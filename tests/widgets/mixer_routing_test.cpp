@@ -2,31 +2,14 @@
 
 #include <QTest>
 
+#include "support/unusual_config.h"
 #include "widgets/channel_routing_section.h"
 #include "widgets/channel_selector.h"
 
 namespace velmora {
 namespace {
 
-// Every field away from its default, so a report that resets or drops one shows.
-AppConfig unusualConfig() {
-    AppConfig config;
-    config.bpm = 133;
-    config.time68 = true;
-    config.accent = true;
-    config.metChannel = OutputChannel::ch2;
-    config.padChannel = OutputChannel::both;
-    config.metVol = 12;
-    config.padVol = 34;
-    config.masterVol = 56;
-    config.noteId = "Db";
-    config.padFolder = "Pad #2 Shimmer";
-    config.metronomeOn = true;
-    config.metroSound = "wood";
-    config.lowCut = 0.37;
-    config.softPad = true;
-    return config;
-}
+using test::unusualConfig;
 
 void clickSegment(ChannelSelector* selector, OutputChannel channel) {
     QTest::mouseClick(selector, Qt::LeftButton, {}, selector->segmentRect(channel).center());
