@@ -7,6 +7,7 @@
 
 #include "build_settings.h"
 #include "platform/display_fonts.h"
+#include "widgets/kit/framed_box.h"
 
 namespace velmora {
 namespace {
@@ -125,10 +126,7 @@ AboutDialog::AboutDialog(QDate today, std::function<void()> onClose, QWidget* pa
 
 void AboutDialog::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(kBorder, 1));
-    painter.setBrush(kFill);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    kit::paintFramedBox(painter, rect(), kFill, kBorder, 10);
 }
 
 }  // namespace velmora

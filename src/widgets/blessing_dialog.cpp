@@ -20,6 +20,7 @@
 #include "widgets/blessing_button.h"
 #include "widgets/copyable_text.h"
 #include "widgets/emoji_text.h"
+#include "widgets/kit/framed_box.h"
 #include "widgets/modal_barrier.h"
 #include "widgets/symbol_icon.h"
 #include "widgets/transient_notice.h"
@@ -159,11 +160,7 @@ void BlessingDialog::hideEvent(QHideEvent* event) {
 
 void BlessingDialog::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(kDialogBorder, kBorder));
-    painter.setBrush(theme::kSurface);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kDialogRadius,
-                            kDialogRadius);
+    kit::paintFramedBox(painter, rect(), theme::kSurface, kDialogBorder, kDialogRadius, kBorder);
 }
 
 void BlessingDialog::resizeEvent(QResizeEvent* event) {

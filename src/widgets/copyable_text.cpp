@@ -1,4 +1,5 @@
 #include "widgets/copyable_text.h"
+#include "widgets/kit/framed_box.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -54,11 +55,8 @@ QString CopyableText::shownText() const {
 
 void CopyableText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(m_look.border, 1));
-    painter.setBrush(m_pressed ? m_look.fill.lighter(140) : m_look.fill);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_look.radius,
-                            m_look.radius);
+    kit::paintFramedBox(painter, rect(), m_pressed ? m_look.fill.lighter(140) : m_look.fill,
+                        m_look.border, m_look.radius);
 
     const int side = m_look.symbolSide;
     const int symbolTop = (height() - side) / 2;

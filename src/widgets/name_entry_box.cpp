@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "platform/display_fonts.h"
+#include "widgets/kit/framed_box.h"
 #include "widgets/kit/kit_style.h"
 
 namespace velmora {
@@ -112,11 +113,8 @@ void NameEntryBox::confirm() {
 
 void NameEntryBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor::fromRgba(kBorder), 1.0));
-    painter.setBrush(QColor::fromRgba(kFill));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius,
-                            kCornerRadius);
+    kit::paintFramedBox(painter, rect(), QColor::fromRgba(kFill), QColor::fromRgba(kBorder),
+                        kCornerRadius);
 }
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "platform/display_fonts.h"
+#include "widgets/kit/framed_box.h"
 #include "widgets/kit/kit_style.h"
 #include "widgets/song_summary.h"
 #include "widgets/status_lamp.h"
@@ -56,11 +57,8 @@ void NowPlayingDisplay::resizeEvent(QResizeEvent*) {
 
 void NowPlayingDisplay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor::fromRgba(kFill));
-    painter.setPen(QPen(QColor::fromRgba(kBorder), 1.0));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius,
-                            kCornerRadius);
+    kit::paintFramedBox(painter, rect(), QColor::fromRgba(kFill), QColor::fromRgba(kBorder),
+                        kCornerRadius);
 
     const auto colourAt = [](qsizetype index) {
         QColor colour = QColor::fromRgba(kAccentRed);

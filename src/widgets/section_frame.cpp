@@ -1,4 +1,5 @@
 #include "widgets/section_frame.h"
+#include "widgets/kit/framed_box.h"
 #include "widgets/kit/kit_style.h"
 
 #include <QPainter>
@@ -16,11 +17,8 @@ SectionFrame::SectionFrame(QWidget* parent) : QWidget(parent) {
 
 void SectionFrame::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor::fromRgba(kBorder), 1.0));
-    painter.setBrush(QColor::fromRgba(kFill));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius,
-                            kCornerRadius);
+    kit::paintFramedBox(painter, rect(), QColor::fromRgba(kFill), QColor::fromRgba(kBorder),
+                        kCornerRadius);
 }
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "widgets/kit/framed_box.h"
 #include "widgets/kit/kit_style.h"
 
 namespace velmora {
@@ -10,11 +11,8 @@ WellFrame::WellFrame(QWidget* parent) : QWidget(parent) {}
 
 void WellFrame::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(kit::rgba(kit::kFrameBorder), 1));
-    painter.setBrush(kit::rgba(kit::kKeyWell));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kit::kKeyRadius,
-                            kit::kKeyRadius);
+    kit::paintFramedBox(painter, rect(), kit::rgba(kit::kKeyWell), kit::rgba(kit::kFrameBorder),
+                        kit::kKeyRadius);
 }
 
 }  // namespace velmora
