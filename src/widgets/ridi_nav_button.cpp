@@ -24,9 +24,10 @@ RidiNavButton::RidiNavButton(BarIcon icon, bool enabled, std::function<void()> o
 
 RidiNavButton::RidiNavButton(BarIcon icon, bool enabled, std::function<void()> onTap, int side,
                              QWidget* parent)
-    : TappableWidget(std::move(onTap), parent), m_icon(icon) {
+    : TapWidget(std::move(onTap), parent), m_icon(icon) {
     setFixedSize(side, side);
     setEnabled(enabled);
+    if (hasTapHandler()) setCursor(Qt::PointingHandCursor);
 }
 
 void RidiNavButton::paintEvent(QPaintEvent*) {

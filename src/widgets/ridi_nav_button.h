@@ -3,13 +3,13 @@
 #include <functional>
 
 #include "widgets/bar_icon.h"
-#include "widgets/tappable_widget.h"
+#include "widgets/kit/tap_widget.h"
 
 namespace velmora {
 
 // A 34-pixel square navigation key: raised with a light icon when enabled, flat and dim when
 // not. The caller passes no handler for a disabled key, which then does nothing when clicked.
-class RidiNavButton : public TappableWidget {
+class RidiNavButton : public TapWidget {
     Q_OBJECT
   public:
     static constexpr int kSide = 34;

@@ -17,8 +17,9 @@ constexpr qreal kLitFaceTint = 0.12;  // the lit colour washed over the face
 
 RidiSmallButton::RidiSmallButton(BarIcon icon, QColor color, bool active, int side,
                                  std::function<void()> onTap, QWidget* parent)
-    : TappableWidget(std::move(onTap), parent), m_icon(icon), m_color(color), m_active(active) {
+    : TapWidget(std::move(onTap), parent), m_icon(icon), m_color(color), m_active(active) {
     setFixedSize(side, side);
+    if (hasTapHandler()) setCursor(Qt::PointingHandCursor);
     if (m_active) {
         auto* glow = new QGraphicsDropShadowEffect(this);
         QColor glowColor = m_color;

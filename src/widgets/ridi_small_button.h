@@ -4,13 +4,13 @@
 #include <functional>
 
 #include "widgets/bar_icon.h"
-#include "widgets/tappable_widget.h"
+#include "widgets/kit/tap_widget.h"
 
 namespace velmora {
 
 // A small square key with a coloured icon. Lit (`active`): border and glow in the icon colour;
 // unlit: neutral border, no glow. `side` is the square's side in pixels.
-class RidiSmallButton : public TappableWidget {
+class RidiSmallButton : public TapWidget {
     Q_OBJECT
   public:
     RidiSmallButton(BarIcon icon, QColor color, bool active, int side, std::function<void()> onTap,

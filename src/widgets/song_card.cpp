@@ -43,7 +43,7 @@ QFont summaryFont() {
 
 SongCard::SongCard(QString name, QString summary, bool active, std::function<void()> onTap,
                    QWidget* parent)
-    : TappableWidget(std::move(onTap), parent),
+    : TapWidget(std::move(onTap), parent),
       m_name(std::move(name)),
       m_summary(std::move(summary)),
       m_active(active) {
@@ -53,6 +53,7 @@ SongCard::SongCard(QString name, QString summary, bool active, std::function<voi
                                   QFontMetricsF(summaryFont()).horizontalAdvance(m_summary));
     const int textWidth = static_cast<int>(std::ceil(widest)) + 1;
     setFixedSize(std::clamp(textWidth + 2 * kPaddingX, kMinWidth, kMaxWidth), kHeight);
+    if (hasTapHandler()) setCursor(Qt::PointingHandCursor);
     if (m_active) {
         auto* glow = new QGraphicsDropShadowEffect(this);
         glow->setColor(accent(kGlowOpacity));

@@ -3,14 +3,14 @@
 #include <QString>
 #include <functional>
 
-#include "widgets/tappable_widget.h"
+#include "widgets/kit/tap_widget.h"
 
 namespace velmora {
 
 // One song in the setlist strip: its name over its summary, each on one line and cut with an
 // ellipsis. The active song's card is highlighted, the others dimmed. At most 220 x 72; narrower
 // when its texts are short. Without a tap handler (edit mode) a click does nothing.
-class SongCard : public TappableWidget {
+class SongCard : public TapWidget {
     Q_OBJECT
   public:
     static constexpr int kMaxWidth = 220;

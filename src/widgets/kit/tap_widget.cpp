@@ -10,8 +10,8 @@ TapWidget::TapWidget(std::function<void()> onTap, QWidget* parent)
 }
 
 void TapWidget::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
+    if (!m_onTap || event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
         return;
     }
     m_pressed = true;
@@ -19,17 +19,17 @@ void TapWidget::mousePressEvent(QMouseEvent* event) {
 }
 
 void TapWidget::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !m_pressed) {
-        event->ignore();
+    if (!m_pressed || event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
         return;
     }
     m_pressed = false;
     event->accept();
     if (!rect().contains(event->position().toPoint())) return;
-    // The owner may rebuild (or even schedule the removal of) this widget inside the callback,
-    // so nothing of this object is touched after it.
-    const auto onTap = m_onTap;
-    if (onTap) onTap();
+    // The owner may rebuild its view inside the handler and schedule this widget for deletion;
+    // a copy keeps the handler alive until it returns and nothing of this object is touched after.
+    const std::function<void()> onTap = m_onTap;
+    onTap();
 }
 
 }  // namespace velmora
