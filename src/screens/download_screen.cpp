@@ -19,6 +19,7 @@
 #include "platform/preferences_store.h"
 #include "services/notes_path_service.h"
 #include "widgets/linear_progress_bar.h"
+#include "widgets/styled_label.h"
 
 namespace velmora {
 namespace {
@@ -39,15 +40,11 @@ constexpr int kPagePadding = 24;
 constexpr int kColumnStretch = 8;
 
 QLabel* makeLabel(const QString& text, const QColor& color, int pixelSize, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    QFont font = parent->font();
+    font.setPixelSize(pixelSize);
+    auto* label = styledLabel(text, font, color, parent);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
     return label;
 }
 
@@ -77,13 +74,12 @@ DownloadScreen::DownloadScreen(AppContext& context, std::function<void()> openHo
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(kColumnSpacing);
 
-    auto* title = new QLabel(QStringLiteral("VELMORA"), column);
+    auto* title =
+        styledLabel(QStringLiteral("VELMORA"),
+                    DisplayFonts::display(kTitlePixelSize, QFont::Bold, kTitleLetterSpacing),
+                    theme::kAccentRed, column);
     title->setObjectName(QStringLiteral("title"));
     title->setAlignment(Qt::AlignCenter);
-    title->setFont(DisplayFonts::display(kTitlePixelSize, QFont::Bold, kTitleLetterSpacing));
-    QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, theme::kAccentRed);
-    title->setPalette(titlePalette);
 
     auto* caption = makeLabel(QStringLiteral("by ") + QString::fromUtf8(build::kDeveloperName),
                               theme::kSmallText, kCaptionPixelSize, column);

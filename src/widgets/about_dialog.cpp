@@ -8,6 +8,7 @@
 #include "build_settings.h"
 #include "platform/display_fonts.h"
 #include "widgets/kit/framed_box.h"
+#include "widgets/styled_label.h"
 
 namespace velmora {
 namespace {
@@ -20,15 +21,6 @@ const QColor kBorder = QColor::fromRgba(0xFF333336);
 constexpr int kLabelColumn = 130;
 constexpr int kBadge = 56;
 constexpr int kPadding = 24;
-
-QLabel* label(const QString& text, const QColor& color, const QFont& font, QWidget* parent) {
-    auto* widget = new QLabel(text, parent);
-    widget->setFont(font);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-    return widget;
-}
 
 // The round badge with a music note.
 class Badge : public QWidget {
@@ -77,11 +69,12 @@ AboutDialog::AboutDialog(QDate today, std::function<void()> onClose, QWidget* pa
     column->setSpacing(10);
 
     column->addWidget(new Badge(this), 0, Qt::AlignHCenter);
-    column->addWidget(label(QStringLiteral("VELMORA"), kAccent,
-                            DisplayFonts::display(22, QFont::ExtraBold, 3), this),
+    column->addWidget(styledLabel(QStringLiteral("VELMORA"),
+                                  DisplayFonts::display(22, QFont::ExtraBold, 3), kAccent, this),
                       0, Qt::AlignHCenter);
-    auto* tagline = label(QStringLiteral("Ferramenta de palco com\nmetrônomo, pads e setlist"),
-                          kMuted, DisplayFonts::monospace(12, QFont::Normal), this);
+    auto* tagline =
+        styledLabel(QStringLiteral("Ferramenta de palco com\nmetrônomo, pads e setlist"),
+                    DisplayFonts::monospace(12, QFont::Normal), kMuted, this);
     tagline->setAlignment(Qt::AlignCenter);
     column->addWidget(tagline);
     column->addWidget(rule(this));
@@ -94,17 +87,18 @@ AboutDialog::AboutDialog(QDate today, std::function<void()> onClose, QWidget* pa
     };
     for (const auto& [name, value] : rows) {
         auto* row = new QHBoxLayout();
-        auto* caption = label(name, kMuted, DisplayFonts::monospace(10, QFont::Bold, 1), this);
+        auto* caption =
+            styledLabel(name, DisplayFonts::monospace(10, QFont::Bold, 1), kMuted, this);
         caption->setFixedWidth(kLabelColumn);
         row->addWidget(caption);
-        auto* text = label(value, kText, DisplayFonts::monospace(12, QFont::Normal), this);
+        auto* text = styledLabel(value, DisplayFonts::monospace(12, QFont::Normal), kText, this);
         text->setTextInteractionFlags(Qt::NoTextInteraction);
         row->addWidget(text, 1);
         column->addLayout(row);
     }
     column->addWidget(rule(this));
-    auto* copyright = label(copyrightLine(today), kMuted, DisplayFonts::monospace(10, QFont::Normal),
-                            this);
+    auto* copyright =
+        styledLabel(copyrightLine(today), DisplayFonts::monospace(10, QFont::Normal), kMuted, this);
     copyright->setObjectName(QStringLiteral("copyright"));
     copyright->setAlignment(Qt::AlignCenter);
     copyright->setWordWrap(true);

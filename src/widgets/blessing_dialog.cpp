@@ -22,6 +22,7 @@
 #include "widgets/emoji_text.h"
 #include "widgets/kit/framed_box.h"
 #include "widgets/modal_barrier.h"
+#include "widgets/styled_label.h"
 #include "widgets/symbol_icon.h"
 #include "widgets/transient_notice.h"
 
@@ -55,13 +56,9 @@ QFont pixelFont(qreal pixelSize, int weight = QFont::Normal) {
 }
 
 QLabel* textLabel(const QString& text, const QFont& font, const QColor& colour) {
-    auto* label = new QLabel(text);
+    auto* label = styledLabel(text, font, colour);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
     label->setAlignment(Qt::AlignCenter);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
     return label;
 }
 

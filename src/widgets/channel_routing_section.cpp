@@ -7,6 +7,7 @@
 #include "platform/display_fonts.h"
 #include "widgets/channel_selector.h"
 #include "widgets/kit/kit_style.h"
+#include "widgets/styled_label.h"
 
 namespace velmora {
 namespace {
@@ -22,11 +23,9 @@ ChannelRoutingSection::ChannelRoutingSection(const AppConfig& config,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(kSpacing);
-    auto* title = new QLabel(QStringLiteral("OUTPUT CHANNEL"), this);
-    title->setFont(DisplayFonts::monospace(9, QFont::Bold, 1.5));
-    QPalette palette = title->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(kTitle));
-    title->setPalette(palette);
+    auto* title =
+        styledLabel(QStringLiteral("OUTPUT CHANNEL"), DisplayFonts::monospace(9, QFont::Bold, 1.5),
+                    QColor::fromRgba(kTitle), this);
     column->addWidget(title);
 
     m_met = new ChannelSelector(

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/display_fonts.h"
+#include "widgets/styled_label.h"
 #include "widgets/vertical_fader.h"
 
 namespace velmora {
@@ -12,12 +13,8 @@ namespace {
 constexpr int kSpacing = 6;
 
 QLabel* centredLabel(const QString& text, QRgb colour, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = styledLabel(text, font, QColor::fromRgba(colour), parent);
     label->setAlignment(Qt::AlignCenter);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(colour));
-    label->setPalette(palette);
     return label;
 }
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "platform/display_fonts.h"
 #include "widgets/kit/kit_style.h"
+#include "widgets/styled_label.h"
 
 namespace velmora {
 namespace {
@@ -61,11 +62,9 @@ DeviceSelector::DeviceSelector(std::vector<PlaybackDevice> devices,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(kSpacing);
-    auto* caption = new QLabel(QStringLiteral("OUTPUT"), this);
-    caption->setFont(DisplayFonts::monospace(9, QFont::Bold, 1.5));
-    QPalette palette = caption->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(kTitle));
-    caption->setPalette(palette);
+    auto* caption =
+        styledLabel(QStringLiteral("OUTPUT"), DisplayFonts::monospace(9, QFont::Bold, 1.5),
+                    QColor::fromRgba(kTitle), this);
     column->addWidget(caption);
 
     m_list->setObjectName(QStringLiteral("deviceList"));

@@ -7,6 +7,7 @@
 
 #include "build_settings.h"
 #include "platform/display_fonts.h"
+#include "widgets/styled_label.h"
 
 namespace velmora {
 namespace {
@@ -97,11 +98,8 @@ HomeHeader::HomeHeader(std::function<void()> onInfo, QWidget* parent) : QWidget(
     row->setContentsMargins(16, 0, 16, 0);
     row->setSpacing(10);
     row->addWidget(new Lamp(kGreenLamp, this));
-    auto* title = new QLabel(QStringLiteral("VELMORA"), this);
-    title->setFont(DisplayFonts::display(18, QFont::ExtraBold, 4));
-    QPalette palette = title->palette();
-    palette.setColor(QPalette::WindowText, kAccent);
-    title->setPalette(palette);
+    auto* title = styledLabel(QStringLiteral("VELMORA"),
+                              DisplayFonts::display(18, QFont::ExtraBold, 4), kAccent, this);
     row->addWidget(title);
     row->addStretch(1);
     m_infoChip = new InfoChip(std::move(onInfo), this);

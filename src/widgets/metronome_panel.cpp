@@ -15,6 +15,7 @@
 #include "widgets/kit/well_frame.h"
 #include "widgets/kit/well_selector.h"
 #include "widgets/metronome_tempo.h"
+#include "widgets/styled_label.h"
 #include "widgets/tempo_display.h"
 
 namespace velmora {
@@ -48,12 +49,8 @@ QStringList soundEntries() {
 }
 
 QLabel* caption(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setFont(DisplayFonts::monospace(kCaptionSize, kCaptionWeight, kCaptionSpacing));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, kit::rgba(kit::kText));
-    label->setPalette(palette);
-    return label;
+    return styledLabel(text, DisplayFonts::monospace(kCaptionSize, kCaptionWeight, kCaptionSpacing),
+                       kit::rgba(kit::kText));
 }
 
 }  // namespace

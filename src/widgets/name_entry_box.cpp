@@ -10,6 +10,7 @@
 #include "platform/display_fonts.h"
 #include "widgets/kit/framed_box.h"
 #include "widgets/kit/kit_style.h"
+#include "widgets/styled_label.h"
 
 namespace velmora {
 namespace {
@@ -37,15 +38,6 @@ const char* const kFilledButtonStyle =
     "QPushButton { background: #C1203B; color: white; border: none; border-radius: 6px; }"
     "QPushButton:pressed { background: #9E1A30; }";
 
-QLabel* colouredLabel(const QString& text, QRgb colour, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(colour));
-    label->setPalette(palette);
-    return label;
-}
-
 QPushButton* makeButton(const QString& text, bool filled, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     // A click must leave the focus where it was, and Enter belongs to the name field alone.
@@ -66,8 +58,8 @@ NameEntryBox::NameEntryBox(const QString& title, const QString& name, const QStr
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(kSpacing);
-    column->addWidget(
-        colouredLabel(title, kAccentRed, DisplayFonts::display(14, QFont::ExtraBold, 2.5), this));
+    column->addWidget(styledLabel(title, DisplayFonts::display(14, QFont::ExtraBold, 2.5),
+                                  QColor::fromRgba(kAccentRed), this));
 
     m_field = new QLineEdit(name, this);
     m_field->setObjectName(QStringLiteral("nameField"));
@@ -83,8 +75,8 @@ NameEntryBox::NameEntryBox(const QString& title, const QString& name, const QStr
         auto* lines = new QVBoxLayout;
         lines->setSpacing(kDetailSpacing);
         for (const QString& detail : details) {
-            QLabel* line =
-                colouredLabel(detail, kMuted, DisplayFonts::monospace(12, QFont::Medium), this);
+            QLabel* line = styledLabel(detail, DisplayFonts::monospace(12, QFont::Medium),
+                                       QColor::fromRgba(kMuted), this);
             line->setObjectName(QStringLiteral("detailLine"));
             lines->addWidget(line);
         }

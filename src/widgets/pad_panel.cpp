@@ -12,6 +12,7 @@
 #include "widgets/pad_grid.h"
 #include "widgets/pad_key_readout.h"
 #include "widgets/ridi_pad.h"
+#include "widgets/styled_label.h"
 
 namespace velmora {
 namespace {
@@ -37,12 +38,8 @@ QStringList toStringList(const std::vector<std::string>& texts) {
 }
 
 QLabel* amberLabel(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setFont(DisplayFonts::monospace(kWarningSize, kWarningWeight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, kit::rgba(kit::kLedAmber));
-    label->setPalette(palette);
-    return label;
+    return styledLabel(text, DisplayFonts::monospace(kWarningSize, kWarningWeight),
+                       kit::rgba(kit::kLedAmber));
 }
 
 }  // namespace

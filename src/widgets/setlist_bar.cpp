@@ -18,6 +18,7 @@
 #include "widgets/song_card.h"
 #include "widgets/song_summary.h"
 #include "widgets/status_lamp.h"
+#include "widgets/styled_label.h"
 
 namespace velmora {
 namespace {
@@ -133,11 +134,8 @@ QWidget* SetlistBar::buildHeader(int active) {
     lamp->setObjectName(QStringLiteral("statusLamp"));
     row->addWidget(lamp);
 
-    auto* title = new QLabel(QStringLiteral("SETLIST"), header);
-    title->setFont(DisplayFonts::display(11, 800, 2.5));
-    QPalette palette = title->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(kTitle));
-    title->setPalette(palette);
+    auto* title = styledLabel(QStringLiteral("SETLIST"), DisplayFonts::display(11, 800, 2.5),
+                              QColor::fromRgba(kTitle), header);
     row->addWidget(title);
 
     if (active >= 0) {
@@ -181,13 +179,11 @@ QWidget* SetlistBar::buildStrip() {
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     if (m_inputs.songs.empty()) {
-        auto* empty = new QLabel(QStringLiteral("EMPTY"), content);
+        auto* empty =
+            styledLabel(QStringLiteral("EMPTY"), DisplayFonts::display(13, QFont::Bold, 4.0),
+                        withOpacity(kAccentRed, kEmptyOpacity), content);
         empty->setObjectName(QStringLiteral("emptyText"));
         empty->setAlignment(Qt::AlignCenter);
-        empty->setFont(DisplayFonts::display(13, QFont::Bold, 4.0));
-        QPalette palette = empty->palette();
-        palette.setColor(QPalette::WindowText, withOpacity(kAccentRed, kEmptyOpacity));
-        empty->setPalette(palette);
         row->addWidget(empty);
         return content;
     }

@@ -1,0 +1,16 @@
+#include "widgets/styled_label.h"
+
+#include <QLabel>
+
+namespace velmora {
+
+QLabel* styledLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+}  // namespace velmora
