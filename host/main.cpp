@@ -6,6 +6,7 @@
 #include "audio/portaudio_backend.h"
 #include "main_window.h"
 #include "native_services.h"
+#include "output_buffer_override.h"
 #include "platform/debug_log.h"
 #include "platform/native_registry.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     QWidget* view = window.attachInterface();
     // The engine outlives the native services: the click generator plays inside its stream.
     velmora::AudioEngine audioEngine(std::make_unique<velmora::PortAudioBackend>());
+    if (const auto measured = velmora::OutputBufferOverride::fromEnvironment()) audioEngine.setStreamSettings(*measured);
     velmora::NativeRegistry registry;
     velmora::NativeServices services(&window, audioEngine);
     services.registerAll(registry);

@@ -18,10 +18,21 @@ public:
     virtual void render(float* interleavedStereo, std::uint32_t frames, const RenderTiming& timing) noexcept = 0;
 };
 
+// Output buffering, chosen for safety rather than latency: nothing here monitors live input and
+// every click is placed to the sample, so a deeper buffer costs nothing audible, while a
+// dropout is heard by the whole room. Soaking pad and click beside three compilers
+// (bench/soak) dropped out with 9 ms or 23 ms of buffering and held with 35 ms; 35 ms keeps a
+// key press heard within about 45 ms. Short blocks keep each callback's deadline loose.
+inline constexpr std::uint32_t kDefaultFramesPerBuffer = 256;
+inline constexpr double kDefaultOutputLatencySeconds = 0.035;
+
 struct StreamRequest {
     int deviceId = -1;
     std::uint32_t sampleRate = 44100;
-    std::uint32_t framesPerBuffer = 256;
+    std::uint32_t framesPerBuffer = kDefaultFramesPerBuffer;
+    // How much audio the device may hold ahead of the listener; the backend rounds it to what
+    // the device offers.
+    double outputLatencySeconds = kDefaultOutputLatencySeconds;
 };
 
 // An output device layer. UI thread, except that the renderer runs on the backend's own thread.
@@ -44,6 +55,13 @@ public:
     // Polled on the UI thread while a stream is open: why it stopped delivering audio, once it
     // has (device unplugged, driver error, callbacks stalled); nothing while it is healthy.
     virtual std::optional<QString> pollFailure() noexcept = 0;
+
+    // UI thread. Blocks the device played before they were ready (heard as dropouts), counted
+    // since the stream opened.
+    virtual std::uint64_t underrunCount() const noexcept { return 0; }
+    // UI thread. Why the audio thread runs without real-time scheduling, once it has asked and
+    // been refused; afterwards, and when it was granted, nothing.
+    virtual std::optional<QString> takeSchedulingRefusal() noexcept { return std::nullopt; }
 };
 
 }  // namespace velmora

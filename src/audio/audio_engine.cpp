@@ -44,9 +44,11 @@ void AudioEngine::requireInitialized() const {
     if (!m_initialized) throw AudioEngineError(QStringLiteral("engine not initialised"));
 }
 
+void AudioEngine::init() { init(m_settings); }
+
 void AudioEngine::init(const EngineSettings& settings) {
     if (m_initialized) return;
-    if (settings.sampleRate == 0 || settings.framesPerBuffer == 0)
+    if (settings.sampleRate == 0 || settings.framesPerBuffer == 0 || !(settings.outputLatencySeconds >= 0.0))
         throw AudioEngineError(QStringLiteral("invalid stream settings"));
     m_settings = settings;
     m_backend->initialize();
@@ -77,8 +79,10 @@ void AudioEngine::deinit() noexcept {
 }
 
 void AudioEngine::openStream(int deviceId) {
-    m_backend->openStream({deviceId, m_settings.sampleRate, m_settings.framesPerBuffer}, *m_mixer);
+    m_backend->openStream(
+        {deviceId, m_settings.sampleRate, m_settings.framesPerBuffer, m_settings.outputLatencySeconds}, *m_mixer);
     m_deviceId = deviceId;
+    m_underrunsReported = 0;
 }
 
 std::vector<PlaybackDevice> AudioEngine::listPlaybackDevices() {
@@ -121,14 +125,24 @@ void AudioEngine::checkStream() {
         if (m_streamLost) tryReopenLostStream();
         return;
     }
+    reportStreamHealth();
     const std::optional<QString> failure = m_backend->pollFailure();
     if (!failure) return;
-    qDebug().noquote() << QStringLiteral("[SoLoud] Output stream stopped: ") + *failure;
+    qDebug().noquote() << QStringLiteral("[Audio] Output stream stopped: ") + *failure;
     m_backend->closeStream();
     m_mixer->applyPendingCommands();
     collectRetired();
     m_streamLost = true;
     m_sinceReopenAttempt.start();
+}
+
+void AudioEngine::reportStreamHealth() {
+    if (const std::optional<QString> refusal = m_backend->takeSchedulingRefusal())
+        qDebug().noquote() << QStringLiteral("[Audio] The audio thread runs without real-time scheduling: ") + *refusal;
+    const std::uint64_t underruns = m_backend->underrunCount();
+    if (underruns == m_underrunsReported) return;
+    qDebug().noquote() << QStringLiteral("[Audio] Output underrun: %1 since the stream opened").arg(underruns);
+    m_underrunsReported = underruns;
 }
 
 void AudioEngine::tryReopenLostStream() {
@@ -142,7 +156,7 @@ void AudioEngine::tryReopenLostStream() {
         return;
     }
     m_streamLost = false;
-    qDebug().noquote() << QStringLiteral("[SoLoud] Output stream resumed on device %1").arg(m_deviceId);
+    qDebug().noquote() << QStringLiteral("[Audio] Output stream resumed on device %1").arg(m_deviceId);
 }
 
 void AudioEngine::send(const EngineCommand& command) {

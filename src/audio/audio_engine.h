@@ -24,7 +24,8 @@ namespace velmora {
 
 struct EngineSettings {
     std::uint32_t sampleRate = 44100;
-    std::uint32_t framesPerBuffer = 256;
+    std::uint32_t framesPerBuffer = kDefaultFramesPerBuffer;
+    double outputLatencySeconds = kDefaultOutputLatencySeconds;
     int deviceId = -1;  // -1: the backend's default device
 };
 
@@ -55,8 +56,12 @@ public:
     ~AudioEngine() override;
 
     // Opens the output stream on the default (or given) device. Does nothing when already
-    // initialised.
-    void init(const EngineSettings& settings = {});
+    // initialised. Without settings, those last given (at first the defaults) are used.
+    void init();
+    void init(const EngineSettings& settings);
+    // Takes effect at the next init.
+    void setStreamSettings(const EngineSettings& settings) { m_settings = settings; }
+    const EngineSettings& streamSettings() const { return m_settings; }
     // Stops every voice, releases every sound and closes the stream. Attached sources stay.
     void deinit() noexcept;
     bool isInitialized() const { return m_initialized; }
@@ -147,6 +152,7 @@ private:
     SoundHandle registerSound(std::shared_ptr<const DecodedAudio> audio);
     void openStream(int deviceId);
     void tryReopenLostStream();
+    void reportStreamHealth();
     std::uint32_t framesFor(double seconds) const;
 
     std::unique_ptr<AudioBackend> m_backend;
@@ -161,6 +167,7 @@ private:
     bool m_streamLost = false;
     QElapsedTimer m_sinceReopenAttempt;
     double m_globalVolume = 1.0;
+    std::uint64_t m_underrunsReported = 0;
     QTimer m_watchdog;
 };
 

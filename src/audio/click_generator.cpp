@@ -11,8 +11,10 @@
 namespace velmora {
 namespace {
 
-// While clicks play, fresh ticks are picked up this often; they are rendered at least one
-// device buffer before they are heard, so this leaves them time to be waited for precisely.
+// Until a run's first click has been rendered, or when a click is late against the tempo last
+// sent (a tempo change, a restart), fresh ticks are looked for this often. Clicks are rendered
+// at least one device buffer before they are heard, which leaves them time to be waited for
+// precisely.
 constexpr int kPlayingPollMs = 4;
 // Without a run, the timer only tidies up (backlog, released sounds) and can be lazy.
 constexpr int kHousekeepingPollMs = 100;
@@ -78,7 +80,9 @@ void ClickGenerator::initialise(const QByteArray& mainWav, const QByteArray& acc
     command.volume = std::clamp(volume, 0, 100);
     command.ticksOn = ticksOn;
     command.beatsPerBar = std::max(1, beatsPerBar);
+    m_tempo = command.tempo;
     ++m_generation;
+    m_lastClickFrame.reset();
     m_playIssued = false;
     m_holdsSounds = true;
     issue(command);
@@ -86,12 +90,14 @@ void ClickGenerator::initialise(const QByteArray& mainWav, const QByteArray& acc
 
 void ClickGenerator::play() {
     ++m_generation;
+    m_lastClickFrame.reset();
     m_playIssued = m_holdsSounds;
     issue(Command{CommandType::play});
 }
 
 void ClickGenerator::stop() {
     ++m_generation;
+    m_lastClickFrame.reset();
     m_playIssued = false;
     issue(Command{CommandType::stop});
 }
@@ -99,6 +105,7 @@ void ClickGenerator::stop() {
 void ClickGenerator::setTempo(int tempo) {
     Command command{CommandType::setTempo};
     command.tempo = clampTempo(tempo);
+    m_tempo = command.tempo;
     issue(command);
 }
 
@@ -133,6 +140,7 @@ void ClickGenerator::setSounds(const QByteArray& mainWav, const QByteArray& acce
 
 void ClickGenerator::destroy() {
     ++m_generation;
+    m_lastClickFrame.reset();
     m_playIssued = false;
     m_holdsSounds = false;
     issue(Command{CommandType::destroy});
@@ -163,7 +171,9 @@ void ClickGenerator::deliverHeardTicks() {
     flushBacklog();
     TickRecord record;
     while (m_renderedTicks.pop(record)) {
-        if (record.generation == m_generation) m_pendingTicks.push_back(record);
+        if (record.generation != m_generation) continue;
+        m_pendingTicks.push_back(record);
+        m_lastClickFrame = record.frame;
     }
     const std::uint64_t heard = m_clock != nullptr ? m_clock->heardFramePosition()
                                                    : std::numeric_limits<std::uint64_t>::max();
@@ -177,15 +187,24 @@ void ClickGenerator::deliverHeardTicks() {
     }
 }
 
+int ClickGenerator::msUntilHeard(std::uint64_t frame) const {
+    const std::uint64_t heard = m_clock->heardFramePosition();
+    const std::uint32_t rate = std::max<std::uint32_t>(1, m_clock->sampleRate());
+    // One frame past: a tick is released once its frame is strictly behind the listener.
+    const std::uint64_t framesAhead = frame >= heard ? frame - heard + 1 : 0;
+    const std::uint64_t ms = (framesAhead * 1000 + rate - 1) / rate;
+    return static_cast<int>(std::min<std::uint64_t>(ms, std::numeric_limits<int>::max()));
+}
+
 void ClickGenerator::armTimer() {
     int interval = 0;
     if (!m_pendingTicks.empty() && m_clock != nullptr) {
-        const std::uint64_t heard = m_clock->heardFramePosition();
-        const std::uint64_t due = m_pendingTicks.front().frame;
-        const std::uint32_t rate = std::max<std::uint32_t>(1, m_clock->sampleRate());
-        const std::uint64_t framesAhead = due >= heard ? due - heard + 1 : 0;
-        const auto msAhead = static_cast<std::int64_t>(framesAhead * 1000 / rate);
-        interval = static_cast<int>(std::clamp<std::int64_t>(msAhead, 1, kPlayingPollMs));
+        interval = std::max(1, msUntilHeard(m_pendingTicks.front().frame));
+    } else if (m_playIssued && m_clock != nullptr && m_lastClickFrame) {
+        // The next click is heard one beat after the last; by then it has long been rendered.
+        const std::uint64_t rate = std::max<std::uint32_t>(1, m_clock->sampleRate());
+        const std::uint64_t beat = rate * 60U / static_cast<std::uint64_t>(m_tempo);
+        interval = std::max(kPlayingPollMs, msUntilHeard(*m_lastClickFrame + beat));
     } else if (m_playIssued || !m_pendingTicks.empty()) {
         interval = kPlayingPollMs;
     } else if (!m_backlog.empty() || m_liveSounds.size() > (m_holdsSounds ? 1U : 0U)) {
@@ -194,6 +213,7 @@ void ClickGenerator::armTimer() {
         m_tickTimer.stop();
         return;
     }
+    if (!m_backlog.empty()) interval = std::min(interval, kHousekeepingPollMs);
     m_tickTimer.start(interval);
 }
 

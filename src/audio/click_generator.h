@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "audio/audio_source.h"
@@ -63,8 +64,8 @@ class ClickGenerator final : public ClickGeneratorCommands, public AudioSource {
     void destroy() override;
 
     // UI thread: emits `tick` for every rendered click the listener has reached and frees the
-    // sounds the audio thread let go of. A precise timer calls it while clicks are due; offline
-    // renders call it after each block.
+    // sounds the audio thread let go of. A precise timer calls it when the next click is due to
+    // be heard; offline renders call it after each block.
     void deliverHeardTicks();
 
     // Audio thread.
@@ -143,6 +144,7 @@ class ClickGenerator final : public ClickGeneratorCommands, public AudioSource {
     void flushBacklog();
     void collectRetired();
     void armTimer();
+    int msUntilHeard(std::uint64_t frame) const;
     std::uint32_t preparationRate() const;
 
     // Audio thread.
@@ -174,6 +176,10 @@ class ClickGenerator final : public ClickGeneratorCommands, public AudioSource {
     std::vector<std::unique_ptr<Sounds>> m_liveSounds;  // every set the audio thread may hold
     std::deque<Command> m_backlog;  // commands waiting for room while no callback drains the queue
     std::deque<TickRecord> m_pendingTicks;  // rendered, not yet heard
+    // The run's latest click seen from the audio thread and the tempo last sent: together they
+    // tell when the next click is due, so the timer need not poll for it.
+    std::optional<std::uint64_t> m_lastClickFrame;
+    int m_tempo = 120;
     std::uint32_t m_generation = 0;
     int m_sampleRate = kDefaultSampleRate;
     bool m_playIssued = false;

@@ -28,6 +28,7 @@ void OfflineBackend::openStream(const StreamRequest& request, AudioRenderer& ren
                                    [&](const PlaybackDevice& device) { return device.id == request.deviceId; });
     if (!known) throw AudioEngineError(QStringLiteral("no output device with id %1").arg(request.deviceId));
     m_request = request;
+    m_underruns = 0;
     m_renderer = &renderer;
     m_brokenReason.reset();
     ++m_openCount;

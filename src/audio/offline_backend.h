@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "audio_backend.h"
@@ -23,6 +24,8 @@ public:
     void closeStream() noexcept override { m_renderer = nullptr; }
     bool isStreamOpen() const noexcept override { return m_renderer != nullptr; }
     std::optional<QString> pollFailure() noexcept override;
+    std::uint64_t underrunCount() const noexcept override { return m_underruns; }
+    std::optional<QString> takeSchedulingRefusal() noexcept override { return std::exchange(m_schedulingRefusal, {}); }
 
     // Renders `frames` frames in blocks of `blockSize` (the last one may be shorter) and returns
     // them interleaved. With no stream open the frames are silence.
@@ -37,6 +40,10 @@ public:
     void failOpen(int deviceId, std::optional<QString> reason);
     // The open stream dies: it renders nothing more and the next poll reports `reason`.
     void breakStream(const QString& reason);
+    // The device played `count` blocks before they were ready.
+    void addUnderruns(std::uint64_t count) { m_underruns += count; }
+    void refuseScheduling(const QString& reason) { m_schedulingRefusal = reason; }
+    const StreamRequest& openedRequest() const { return m_request; }
     int openedDeviceId() const { return m_request.deviceId; }
     int openCount() const { return m_openCount; }
 
@@ -47,6 +54,8 @@ private:
     std::optional<QString> m_brokenReason;
     AudioRenderer* m_renderer = nullptr;
     StreamRequest m_request;
+    std::uint64_t m_underruns = 0;
+    std::optional<QString> m_schedulingRefusal;
     int m_openCount = 0;
 };
 

@@ -3,8 +3,11 @@
 #include <portaudio.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "audio_engine_error.h"
+#include "audio_system_messages.h"
+#include "realtime_scheduling.h"
 
 namespace velmora {
 namespace {
@@ -22,8 +25,14 @@ PaStream* asStream(void* stream) { return static_cast<PaStream*>(stream); }
 
 struct PortAudioBackend::Callbacks {
     static int render(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time,
-                      PaStreamCallbackFlags, void* self) noexcept {
+                      PaStreamCallbackFlags status, void* self) noexcept {
         auto* backend = static_cast<PortAudioBackend*>(self);
+        if (!backend->m_schedulingAsked) {
+            // PortAudio made this thread; only from inside it can it be raised, once.
+            backend->m_schedulingAsked = true;
+            backend->m_schedulingOutcome.store(RealtimeScheduling::raiseCallingThread(backend->m_realtimePriority));
+        }
+        if (status & paOutputUnderflow) backend->m_underruns.fetch_add(1, std::memory_order_relaxed);
         RenderTiming timing;
         timing.realTime = true;
         timing.outputDelaySeconds = backend->m_reportedLatency;
@@ -42,6 +51,7 @@ PortAudioBackend::~PortAudioBackend() { terminate(); }
 
 void PortAudioBackend::initialize() {
     if (m_initialized) return;
+    AudioSystemMessages::keepOffTerminal();
     const PaError error = Pa_Initialize();
     if (error != paNoError) throw AudioEngineError(QStringLiteral("audio system unavailable: %1").arg(paError(error)));
     m_initialized = true;
@@ -91,10 +101,14 @@ void PortAudioBackend::openStream(const StreamRequest& request, AudioRenderer& r
     output.device = request.deviceId;
     output.channelCount = kStereo;
     output.sampleFormat = paFloat32;
-    output.suggestedLatency = info->defaultLowOutputLatency;
+    output.suggestedLatency = request.outputLatencySeconds;
     m_renderer = &renderer;
     m_finished.store(false);
     m_callbacks.store(0);
+    m_underruns.store(0);
+    m_realtimePriority = RealtimeScheduling::audioPriority();
+    m_schedulingAsked = false;
+    m_schedulingOutcome.store(kSchedulingNotAsked);
     PaStream* stream = nullptr;
     PaError error = Pa_OpenStream(&stream, nullptr, &output, request.sampleRate, request.framesPerBuffer, paNoFlag,
                                   &Callbacks::render, this);
@@ -122,6 +136,13 @@ void PortAudioBackend::closeStream() noexcept {
     Pa_CloseStream(asStream(m_stream));
     m_stream = nullptr;
     m_renderer = nullptr;
+}
+
+std::optional<QString> PortAudioBackend::takeSchedulingRefusal() noexcept {
+    const int outcome = m_schedulingOutcome.load();
+    if (outcome == kSchedulingNotAsked || outcome == 0 || m_schedulingReported) return std::nullopt;
+    m_schedulingReported = true;
+    return QString::fromLocal8Bit(std::strerror(outcome));
 }
 
 std::optional<QString> PortAudioBackend::pollFailure() noexcept {

@@ -27,6 +27,8 @@ public:
     void closeStream() noexcept override;
     bool isStreamOpen() const noexcept override { return m_stream != nullptr; }
     std::optional<QString> pollFailure() noexcept override;
+    std::uint64_t underrunCount() const noexcept override { return m_underruns.load(std::memory_order_relaxed); }
+    std::optional<QString> takeSchedulingRefusal() noexcept override;
 
 private:
     struct Callbacks;  // PortAudio's C entry points, kept out of this header
@@ -40,6 +42,14 @@ private:
     double m_reportedLatency = 0.0;
     std::atomic<std::uint64_t> m_callbacks{0};
     std::atomic<bool> m_finished{false};
+    std::atomic<std::uint64_t> m_underruns{0};
+    // Real-time scheduling: the priority the UI thread chose at open; the audio thread asks for
+    // it in its first block and leaves the outcome (0 or an errno value) for the UI thread.
+    static constexpr int kSchedulingNotAsked = -1;
+    int m_realtimePriority = 0;
+    bool m_schedulingAsked = false;  // audio thread
+    std::atomic<int> m_schedulingOutcome{kSchedulingNotAsked};
+    bool m_schedulingReported = false;  // UI thread
     // Watchdog state, UI thread.
     std::uint64_t m_lastCallbacks = 0;
     std::chrono::steady_clock::time_point m_lastProgress;

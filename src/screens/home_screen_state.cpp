@@ -83,7 +83,7 @@ void HomeScreenState::initAudioEngine() {
         m_engine.init();
         refreshDevices();
     } catch (const std::exception& error) {
-        logDebug(QStringLiteral("[SoLoud] Error initializing: ") + errorText(error));
+        logDebug(QStringLiteral("[Audio] Error initializing: ") + errorText(error));
     }
     m_metronomeService->loadSounds();
 }
@@ -101,7 +101,7 @@ void HomeScreenState::refreshDevices() {
         }
         emit changed();
     } catch (const std::exception& error) {
-        logDebug(QStringLiteral("[SoLoud] Error listing devices: ") + errorText(error));
+        logDebug(QStringLiteral("[Audio] Error listing devices: ") + errorText(error));
     }
 }
 
@@ -113,7 +113,7 @@ void HomeScreenState::changeDevice(const PlaybackDevice& device) {
         m_currentDevice = device;
         emit changed();
     } catch (const std::exception& error) {
-        logDebug(QStringLiteral("[SoLoud] Error changing device: ") + errorText(error));
+        logDebug(QStringLiteral("[Audio] Error changing device: ") + errorText(error));
     }
 }
 

@@ -16,7 +16,17 @@ BusyIndicator::BusyIndicator(QColor color, QWidget* parent)
         m_angle = (m_angle + kDegreesPerFrame) % 360;
         update();
     });
-    m_timer.start(kFrameMs);
+    m_timer.setInterval(kFrameMs);
+}
+
+void BusyIndicator::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_timer.start();
+}
+
+void BusyIndicator::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_timer.stop();
 }
 
 void BusyIndicator::paintEvent(QPaintEvent*) {

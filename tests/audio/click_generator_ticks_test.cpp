@@ -78,5 +78,46 @@ TEST_F(ClickGeneratorTicks, TimerDeliversWithoutBeingAsked) {
     EXPECT_EQ(ticks, (std::vector<int>{0}));
 }
 
+// A clock that runs in real time and counts how often it is read: every wake-up of the
+// generator's timer reads it.
+class RunningClock final : public OutputClock {
+  public:
+    RunningClock() { m_started.start(); }
+    std::uint64_t heardFramePosition() const noexcept override {
+        ++reads;
+        return static_cast<std::uint64_t>(m_started.nsecsElapsed()) * kRate / 1000000000U;
+    }
+    std::uint32_t sampleRate() const noexcept override { return kRate; }
+    mutable int reads = 0;
+
+  private:
+    QElapsedTimer m_started;
+};
+
+TEST(ClickGeneratorWakeups, TheUiWakesForEachClickInsteadOfPolling) {
+    ClickGenerator generator;
+    RunningClock clock;
+    generator.setOutputClock(&clock);
+    generator.initialise(floatWav(kMainSound, kRate), {}, 120, 100, true, 4, kRate);
+    std::vector<int> ticks;
+    QObject::connect(&generator, &ClickGenerator::tick, [&](int t) { ticks.push_back(t); });
+    OfflineRender render{generator, kRate};
+    generator.play();
+    // The test plays the audio thread: it keeps the rendering a device buffer ahead of the
+    // listener, so each click is rendered shortly before it is heard.
+    constexpr std::uint64_t kAhead = 2048;
+    QElapsedTimer waited;
+    waited.start();
+    while (ticks.size() < 3 && waited.elapsed() < 10000) {
+        const std::uint64_t heard = static_cast<std::uint64_t>(waited.nsecsElapsed()) * kRate / 1000000000U;
+        if (render.position() < heard + kAhead) render.run(heard + kAhead - render.position(), 256);
+        QTest::qWait(2);
+    }
+    EXPECT_EQ(ticks, (std::vector<int>{0, 1, 2}));
+    // Three clicks half a second apart: polling every few milliseconds would have read the
+    // clock hundreds of times.
+    EXPECT_LT(clock.reads, 40) << "the timer polled instead of waiting for the next click";
+}
+
 }  // namespace
 }  // namespace velmora::test

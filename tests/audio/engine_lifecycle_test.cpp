@@ -97,7 +97,7 @@ TEST_F(EngineLifecycleTest, DeadStreamIsLoggedOnceAndResumesWithItsVoicesOnResta
     backend().breakStream(QStringLiteral("device removed"));
     engine().checkStream();
     engine().checkStream();
-    EXPECT_EQ(log.lines(), QStringList{"[SoLoud] Output stream stopped: device removed"});
+    EXPECT_EQ(log.lines(), QStringList{"[Audio] Output stream stopped: device removed"});
     EXPECT_FALSE(engine().isStreamRunning());
 
     // Without a stream, commands still take effect.
@@ -112,6 +112,43 @@ TEST_F(EngineLifecycleTest, DeadStreamIsLoggedOnceAndResumesWithItsVoicesOnResta
     const std::vector<float> out = render(kDeclickFrames + 1);
     EXPECT_FLOAT_EQ(out[0], ramp.samples[2 * 1000] * (1.0f - 0.5f / kDeclickFrames));
     EXPECT_FLOAT_EQ(out[2 * kDeclickFrames], ramp.samples[2 * (1000 + kDeclickFrames)] * 0.5f);
+}
+
+TEST_F(EngineLifecycleTest, UnderrunsAndARefusedRealtimeThreadAreLoggedOnceEach) {
+    LogCapture log;
+    engine().checkStream();
+    EXPECT_TRUE(log.lines().isEmpty());
+
+    backend().addUnderruns(2);
+    backend().refuseScheduling(QStringLiteral("Operation not permitted"));
+    engine().checkStream();
+    engine().checkStream();
+    backend().addUnderruns(1);
+    engine().checkStream();
+    EXPECT_EQ(log.lines(),
+              (QStringList{"[Audio] The audio thread runs without real-time scheduling: Operation not permitted",
+                           "[Audio] Output underrun: 2 since the stream opened",
+                           "[Audio] Output underrun: 3 since the stream opened"}));
+
+    // A new stream counts from nothing again.
+    log.clear();
+    engine().restartStream();
+    backend().addUnderruns(1);
+    engine().checkStream();
+    EXPECT_EQ(log.lines(), QStringList{"[Audio] Output underrun: 1 since the stream opened"});
+}
+
+TEST_F(EngineLifecycleTest, TheStreamAsksForTheBufferingItWasGiven) {
+    EXPECT_EQ(backend().openedRequest().framesPerBuffer, kDefaultFramesPerBuffer);
+    EXPECT_DOUBLE_EQ(backend().openedRequest().outputLatencySeconds, kDefaultOutputLatencySeconds);
+    engine().deinit();
+    EngineSettings measured;
+    measured.framesPerBuffer = 1024;
+    measured.outputLatencySeconds = 0.05;
+    engine().setStreamSettings(measured);
+    engine().init();
+    EXPECT_EQ(backend().openedRequest().framesPerBuffer, 1024U);
+    EXPECT_DOUBLE_EQ(backend().openedRequest().outputLatencySeconds, 0.05);
 }
 
 TEST_F(EngineLifecycleTest, DeinitReleasesSoundsAndKeepsAttachedSources) {

@@ -148,8 +148,8 @@ TEST_F(PlaybackFaultsTest, TheOutputDeviceVanishesWhilePadAndClickSoundAndComesB
     QTest::qWait(50);
     m_click.deliverHeardTicks();
     EXPECT_GT(ticks.count(), ticksBefore);
-    EXPECT_EQ(log.lines(), (QStringList{"[SoLoud] Output stream stopped: device removed",
-                                        "[SoLoud] Output stream resumed on device 0"}));
+    EXPECT_EQ(log.lines(), (QStringList{"[Audio] Output stream stopped: device removed",
+                                        "[Audio] Output stream resumed on device 0"}));
 
     m_engine.detachSource(&m_click);
     m_click.setOutputClock(nullptr);

@@ -160,8 +160,8 @@ TEST(PulseAudioDeviceTest, SinkUnloadedWhilePadAndClickPlayAndLoadedAgain) {
     EXPECT_TRUE(engine.isStreamRunning());
     EXPECT_TRUE(pad.currentHandle() && engine.isValidVoiceHandle(*pad.currentHandle())) << "the pad still sounds";
     // One line when the stream died with the sink, one when it came back; none while it was away.
-    EXPECT_EQ(log.count("[SoLoud] Output stream stopped: "), 1) << log.lines().join('\n').toStdString();
-    EXPECT_EQ(log.count("[SoLoud] Output stream resumed on device "), 1) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(log.count("[Audio] Output stream stopped: "), 1) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(log.count("[Audio] Output stream resumed on device "), 1) << log.lines().join('\n').toStdString();
 
     pad.dispose();
     engine.detachSource(&click);

@@ -15,7 +15,7 @@ from session import Session, Skipped, StepFailed, wait_until
 from velmora_app import VelmoraApp
 
 class Context:
-    def __init__(self, options, work_dir, again=False):
+    def __init__(self, options, work_dir):
         self.options = options
         self.work_dir = os.path.abspath(work_dir)
         os.makedirs(self.work_dir, exist_ok=True)
@@ -24,8 +24,8 @@ class Context:
         # The figures are also kept in a file: the test runner does not show a passing test's
         # output, and the figures should be seen.
         self.figures_path = os.path.join(os.path.abspath(options.work_dir), "figures.txt")
-        with open(self.figures_path, "a" if again else "w", encoding="utf-8") as out:
-            out.write("%s%s\n" % (options.scenario, ", run again" if again else ""))
+        with open(self.figures_path, "w", encoding="utf-8") as out:
+            out.write("%s\n" % options.scenario)
 
     def log(self, text):
         print(text, flush=True)
@@ -54,10 +54,6 @@ class Context:
         self.apps.append(app)
         app.wait_window()
         return app
-
-    def underruns(self):
-        """Output underruns the program reported in this run, over all its starts."""
-        return sum(len(app.log_lines(r"underrun")) for app in self.apps)
 
 
 def notes_folder(session):
@@ -215,10 +211,10 @@ def start_with_library(context, session):
 
 
 def report_underruns(context, app):
-    """Dropouts of the program's output spoil any figure measured near them: say how many."""
-    count = len(app.log_lines(r"underrun"))
-    context.figure("output underruns reported by ALSA", "%d%s" % (
-        count, " (figures near them are unreliable; was the machine busy?)" if count else ""))
+    """A dropout in the program's output is heard by the whole room: none may happen."""
+    lines = app.log_lines(r"\[Audio\] Output underrun")
+    context.figure("output underruns the program reported", "%d" % len(lines))
+    expect(not lines, "the output ran dry: %s" % lines[-1] if lines else "")
 
 
 def cents_off(measured, expected):

@@ -5,8 +5,8 @@
                    [--ca-cert PEM --tls-key PEM --library-host localhost:PORT]
 
 Exit status: 0 passed, 1 or 2 (interrupted, timed out) failed, 77 skipped (the reason is
-printed). A run spoiled by underruns of the program's output is run once more. Everything the
-run leaves behind (screenshots, recordings, logs, the private HOME, the figures) stays in DIR.
+printed). Everything the run leaves behind (screenshots, recordings, logs, the private HOME, the
+figures) stays in DIR.
 """
 
 import argparse
@@ -58,15 +58,6 @@ def main():
 
     started = time.monotonic()
     outcome, status, context = run_scenario(options, options.work_dir)
-    if status == 1 and context.underruns():
-        # Dropouts in the program's output shift everything after them: the figures of this
-        # run say nothing about the program. A second run must succeed on its own.
-        note = "%s; %d output underruns during the run (the machine was busy): running again" % (
-            outcome, context.underruns())
-        print(note)
-        context.record("  " + note)
-        outcome, status, context = run_scenario(options, os.path.join(options.work_dir, "again"),
-                                                again=True)
     signal.alarm(0)
     line = "%s %s (%.1f s)" % (options.scenario, outcome, time.monotonic() - started)
     print(line)
@@ -74,9 +65,9 @@ def main():
     return status
 
 
-def run_scenario(options, work_dir, again=False):
-    """Runs the scenario once; returns (outcome text, exit status, its context)."""
-    context = scenarios.Context(options, work_dir, again)
+def run_scenario(options, work_dir):
+    """Runs the scenario; returns (outcome text, exit status, its context)."""
+    context = scenarios.Context(options, work_dir)
     try:
         scenarios.SCENARIOS[options.scenario](context)
     except Skipped as reason:

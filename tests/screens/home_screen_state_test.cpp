@@ -133,7 +133,7 @@ TEST_F(HomeScreenStateTest, AFailedEngineStartLeavesNoDevicesAndALine) {
     backend->failInitialize(QStringLiteral("no sound card"));
     test::LogCapture log;
     startState();
-    EXPECT_TRUE(log.contains("[SoLoud] Error initializing: no sound card"));
+    EXPECT_TRUE(log.contains("[Audio] Error initializing: no sound card"));
     EXPECT_TRUE(state->devices().empty());
     EXPECT_TRUE(log.contains("[Metronome] Loaded (bpm=120, ts=4, sound=beep, vol=100)"));
 }
