@@ -2,14 +2,14 @@
 """Soaks the real program: a pad and the click for minutes while other processes keep the CPUs busy.
 
     velmora_soak.py --velmora build/host/Velmora [--minutes 10] [--busy 3] [--buffer 1024/50]
-                    [--work-dir /tmp/velmora-soak] [--no-widget-map-after-setup]
+                    [--load compile|spin] [--work-dir /tmp/velmora-soak]
     velmora_soak.py --velmora build/host/Velmora --key-presses 20 [--busy 0] [--buffer ...]
 
 Velmora runs under a private X display, window manager and PulseAudio server (the end-to-end
 test session) and plays through its real PortAudio output into a null sink, which is recorded.
 The pad (a pure tone in G from the test library) goes to the right channel, the click (68 BPM)
 to the left, so each is measured alone. `--busy` processes spin on the CPUs meanwhile, at the
-program's own priority. `--buffer FRAMES/MILLISECONDS` replaces the program's output buffering
+program's own priority: compilers by default, or spinning interpreters. `--buffer FRAMES/MILLISECONDS` replaces the program's output buffering
 for the run (through VELMORA_OUTPUT_BUFFER), to compare settings side by side.
 
 Printed at the end:
@@ -17,8 +17,8 @@ Printed at the end:
              underruns the program logged;
   clicks     number of clicks and the worst error of their intervals against the tempo;
   cpu        the program's share of one core over the soak (all its threads), as read from
-             /proc; with --no-widget-map-after-setup the end-to-end widget map is stopped first,
-             so the figure is the program's alone.
+             /proc; it includes the widget map the test driver has the program write every
+             100 ms, so the program alone costs less.
 Exit status 0 when there was no dropout and every click interval was within 1 ms, else 1.
 
 With --key-presses N it measures instead how soon a key is heard: N times, from silence, a key
@@ -38,7 +38,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 import audio_analysis as aa  # noqa: E402
 import sound_library  # noqa: E402
 from home_controls import HomeScreen  # noqa: E402
-from session import Session, wait_until  # noqa: E402
+from session import Session  # noqa: E402
 from velmora_app import VelmoraApp  # noqa: E402
 
 KEY_ID = "G"
@@ -86,18 +86,6 @@ def silent_runs(samples, start, end, minimum):
         runs.append((start + first, last - first))
         position = data.find(needle, 4 * last)
     return runs
-
-
-def stop_widget_map(app):
-    """The widget map is the test driver's, not the program's: put a folder where its file was,
-    so the program's next write fails and its writer stops for good."""
-    previous = app.widget_map().serial if app.widget_map() else 0
-    os.remove(app.map_path)
-    os.mkdir(app.map_path)
-    # The writer notices at its next change; the lamps change at every beat.
-    time.sleep(3 * 60.0 / BPM)
-    wait_until(lambda: "[WidgetMap] Error writing" in app.log_text(), 10,
-               "the widget map writer to stop (serial %d)" % previous)
 
 
 def start(options, session):
@@ -166,8 +154,6 @@ def soak(options):
         home.click_pad(sound_library.KEYS.index(next(k for k in sound_library.KEYS
                                                      if k[0] == KEY_ID)))
         app.key("space")
-        if options.no_widget_map_after_setup:
-            stop_widget_map(app)
 
         busy = start_load(session, options)
         soak_start = recorder.mark()
@@ -202,9 +188,8 @@ def soak(options):
                                        else ""))
     print("clicks:    %d, intervals %.3f to %.3f ms, worst error %.3f ms (expected %.3f)"
           % (len(onsets), min(intervals, default=0), max(intervals, default=0), worst, expected))
-    print("cpu:       %.2f %% of one core%s" % (100 * cpu_share, "" if
-                                                 options.no_widget_map_after_setup else
-                                                 " (with the test widget map)"))
+    print("cpu:       %.2f %% of one core (including the test driver's widget map)"
+          % (100 * cpu_share))
     if scheduling:
         print("scheduling: " + scheduling[-1])
     return 0 if not runs and not underruns and worst <= CLICK_TOLERANCE_MS else 1
@@ -220,8 +205,6 @@ def main():
     parser.add_argument("--buffer", default="",
                         help="FRAMES/MILLISECONDS output buffering instead of the default")
     parser.add_argument("--work-dir", default="/tmp/velmora-soak")
-    parser.add_argument("--no-widget-map-after-setup", action="store_true",
-                        help="stop the test driver's widget map once the sound runs")
     parser.add_argument("--key-presses", type=int, default=0,
                         help="measure key-to-sound latency over this many presses instead")
     options = parser.parse_args()
