@@ -8,9 +8,10 @@
 Velmora runs under a private X display, window manager and PulseAudio server (the end-to-end
 test session) and plays through its real PortAudio output into a null sink, which is recorded.
 The pad (a pure tone in G from the test library) goes to the right channel, the click (68 BPM)
-to the left, so each is measured alone. `--busy` processes spin on the CPUs meanwhile, at the
-program's own priority: compilers by default, or spinning interpreters. `--buffer FRAMES/MILLISECONDS` replaces the program's output buffering
-for the run (through VELMORA_OUTPUT_BUFFER), to compare settings side by side.
+to the left, so each is measured alone. `--busy` processes keep the CPUs busy meanwhile, at the
+program's own priority: compilers (--load compile, the default) or spinning interpreters (--load
+spin). `--buffer FRAMES/MILLISECONDS` replaces the program's output buffering for the run
+(through VELMORA_OUTPUT_BUFFER), to compare settings side by side.
 
 Printed at the end:
   dropouts   runs of digital silence inside the steady pad (none belong there), and the output
