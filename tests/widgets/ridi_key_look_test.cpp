@@ -26,6 +26,12 @@ protected:
         showAndWait(*key);
         return key;
     }
+
+    // Animation frames come from the event loop, so on a loaded machine a transition can outlast
+    // any fixed wait; what matters is that it ends, not how soon.
+    static bool settles(DualLookWidget& key) {
+        return QTest::qWaitFor([&key] { return !key.isTransitionRunning(); }, 5000);
+    }
 };
 
 TEST_P(RidiKeyLookTest, TapReportsButTheLookChangesOnlyWithTheInput) {
@@ -39,8 +45,7 @@ TEST_P(RidiKeyLookTest, TapReportsButTheLookChangesOnlyWithTheInput) {
 
     GetParam().set(*key, false);
     EXPECT_TRUE(key->isTransitionRunning()) << "the change is animated, not a jump";
-    QTest::qWait(GetParam().transitionMs * 3);
-    EXPECT_FALSE(key->isTransitionRunning());
+    ASSERT_TRUE(settles(*key));
     EXPECT_EQ(key->lookProgress(), 0.0);
 
     auto freshOff = build(false);
@@ -55,10 +60,13 @@ TEST_P(RidiKeyLookTest, LooksAreRenderedOnceAndTransitionsReuseThem) {
     key->repaint();
     key->repaint();
     EXPECT_EQ(key->lookRenderCount(), 1);
+    // Each settled look is painted before the next change, however few frames the load let through.
     GetParam().set(*key, true);
-    QTest::qWait(GetParam().transitionMs * 3);
+    ASSERT_TRUE(settles(*key));
+    key->repaint();
     GetParam().set(*key, false);
-    QTest::qWait(GetParam().transitionMs * 3);
+    ASSERT_TRUE(settles(*key));
+    key->repaint();
     EXPECT_EQ(key->lookRenderCount(), 2);
     if (auto* glow = qobject_cast<GlowEffect*>(key->graphicsEffect())) {
         // Every layer blurred once, whatever the number of animation frames.
