@@ -11,12 +11,12 @@ BUILD_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   portaudio19-dev libsndfile1-dev libsoxr-dev libmp3lame-dev libarchive-dev
   nlohmann-json3-dev libqrencode-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
   openssl python3
   fonts-noto-color-emoji fonts-dejavu-core
   libasound2-plugins pulseaudio pulseaudio-utils
 )
 TEST_PACKAGES=(
+  libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox xdotool x11-utils imagemagick lame sox valgrind clang libclang-rt-14-dev
 )
 
@@ -46,11 +46,17 @@ install_fonts() {
   fi
 }
 
-# configure_and_build BUILD_DIR [extra cmake arguments...]
-configure_and_build() {
+# configure BUILD_DIR [extra cmake arguments...]
+configure() {
   local build_dir="$1"; shift
   export CCACHE_BASEDIR="${VELMORA_ROOT}" CCACHE_NOHASHDIR=true
   cmake -S "${VELMORA_ROOT}" -B "${build_dir}" -G Ninja \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DVELMORA_WERROR=ON "$@" >/dev/null
+}
+
+# configure_and_build BUILD_DIR [extra cmake arguments...]: everything, tests included.
+configure_and_build() {
+  local build_dir="$1"
+  configure "$@"
   cmake --build "${build_dir}" -j "${JOBS}"
 }

@@ -11,14 +11,22 @@ LIBRARY_DIR="${VELMORA_CACHE}/sound-library"
 PORT="${VELMORA_LIBRARY_PORT:-8443}"
 "${VELMORA_ROOT}/scripts/make_dev_certificate.sh" "${CERT_DIR}"
 
+# Only the program and the library generator: the tests and benchmarks are the test command's.
 BUILD_DIR="${VELMORA_ROOT}/build"
-configure_and_build "${BUILD_DIR}" \
+configure "${BUILD_DIR}" -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF \
   -DVELMORA_SOUND_LIBRARY_HOST="localhost:${PORT}" \
   -DVELMORA_EXTRA_CA_CERT="${CERT_DIR}/cert.pem"
 
+LIBRARY_PID=""
 if [ ! -f "${LIBRARY_DIR}/notes-data.zip" ]; then
-  echo "== Generating the sound library (once)"
-  "${BUILD_DIR}/tools/make_sound_library/make_sound_library" --out "${LIBRARY_DIR}"
+  cmake --build "${BUILD_DIR}" -j "${JOBS}" --target make_sound_library
+  echo "== Generating the sound library (once), while the program builds"
+  "${BUILD_DIR}/tools/make_sound_library/make_sound_library" --out "${LIBRARY_DIR}" &
+  LIBRARY_PID=$!
+fi
+cmake --build "${BUILD_DIR}" -j "${JOBS}" --target Velmora
+if [ -n "${LIBRARY_PID}" ]; then
+  wait "${LIBRARY_PID}"
 fi
 
 python3 "${VELMORA_ROOT}/scripts/serve_library.py" --dir "${LIBRARY_DIR}" --port "${PORT}" \

@@ -108,7 +108,8 @@ def median(values):
 
 def key_latency(options):
     """Click to first sound, from silence, `options.key_presses` times."""
-    with Session(os.path.join(os.path.abspath(options.work_dir), "session")) as session:
+    with Session(os.path.join(os.path.abspath(options.work_dir), "session"),
+                 realtime_server=options.realtime_server) as session:
         app, home = start(options, session)
         busy = start_load(session, options)
         recorder = session.record("keys")
@@ -137,7 +138,8 @@ def key_latency(options):
                   % mark)
         else:
             latencies.append(1000.0 * (onset / recording.rate - mark))
-    print("buffer:    %s" % (options.buffer or "default"))
+    print("buffer:    %s%s" % (options.buffer or "default",
+                                 ", real-time sound server" if options.realtime_server else ""))
     if not latencies:
         return 1
     print("key to sound over %d of %d presses: median %.1f ms, worst %.1f ms, best %.1f ms"
@@ -146,7 +148,8 @@ def key_latency(options):
 
 
 def soak(options):
-    with Session(os.path.join(os.path.abspath(options.work_dir), "session")) as session:
+    with Session(os.path.join(os.path.abspath(options.work_dir), "session"),
+                 realtime_server=options.realtime_server) as session:
         app, home = start(options, session)
         home.route("MET", "ch1")
         home.route("PAD", "ch2")
@@ -180,7 +183,8 @@ def soak(options):
     expected = 60000.0 / BPM
     worst = max((abs(i - expected) for i in intervals), default=float("inf"))
 
-    print("buffer:    %s" % (options.buffer or "default"))
+    print("buffer:    %s%s" % (options.buffer or "default",
+                                 ", real-time sound server" if options.realtime_server else ""))
     print("analysed:  %.1f s of %.1f s recorded" % ((last - first) / recording.rate,
                                                       recording.duration))
     print("dropouts:  %d silent runs in the pad%s" % (len(runs), "".join(
@@ -206,6 +210,8 @@ def main():
     parser.add_argument("--buffer", default="",
                         help="FRAMES/MILLISECONDS output buffering instead of the default")
     parser.add_argument("--work-dir", default="/tmp/velmora-soak")
+    parser.add_argument("--realtime-server", action="store_true",
+                        help="the sound server runs with real-time scheduling, as on a desktop")
     parser.add_argument("--key-presses", type=int, default=0,
                         help="measure key-to-sound latency over this many presses instead")
     options = parser.parse_args()

@@ -161,6 +161,7 @@ void AudioEngine::tryReopenLostStream() {
 
 void AudioEngine::send(const EngineCommand& command) {
     if (!m_mixer->post(command)) throw AudioEngineError(QStringLiteral("too many pending audio commands"));
+    ++m_commandsSent;
     // With no stream to take them, commands apply at once: voices keep their state for later.
     if (!m_backend->isStreamOpen()) m_mixer->applyPendingCommands();
     collectRetired();
@@ -330,6 +331,18 @@ void AudioEngine::setPanAbsolute(VoiceHandle voice, double left, double right) {
     send(command);
 }
 
+void AudioEngine::setMix(VoiceHandle voice, double volume, double left, double right) {
+    requireInitialized();
+    if (!isValidVoiceHandle(voice)) return;
+    EngineCommand command;
+    command.type = EngineCommand::Type::setMix;
+    command.handle = voice;
+    command.value = clampFinite(volume, 0.0, kMaxVolume);
+    command.left = clampFinite(left, -1.0, 1.0);
+    command.right = clampFinite(right, -1.0, 1.0);
+    send(command);
+}
+
 void AudioEngine::setPause(VoiceHandle voice, bool paused) {
     requireInitialized();
     if (!isValidVoiceHandle(voice)) return;
@@ -421,6 +434,19 @@ void AudioEngine::setFilterParameter(SoundHandle sound, FilterType type, int att
     command.filterSlot = slot;
     command.attribute = attribute;
     command.value = FilterSettings::clampAttribute(type, attribute, static_cast<float>(value));
+    send(command);
+}
+
+void AudioEngine::applySoundFilters(SoundHandle sound, VoiceHandle voice) {
+    requireInitialized();
+    const SoundEntry& entry = soundEntry(sound);
+    if (!isValidVoiceHandle(voice)) return;
+    if (m_slots[voiceSlotOf(voice)].sound != sound)
+        throw AudioEngineError(QStringLiteral("voice %1 does not play sound %2").arg(voice).arg(sound));
+    EngineCommand command;
+    command.type = EngineCommand::Type::setFilters;
+    command.handle = voice;
+    command.filters = entry.filters;
     send(command);
 }
 

@@ -95,6 +95,9 @@ public:
     void setVolume(VoiceHandle voice, double volume);
     // Side gains, each clamped to -1..1.
     void setPanAbsolute(VoiceHandle voice, double left, double right);
+    // Volume and side gains in one command: the audio thread never renders a block that has
+    // one of them but not the other.
+    void setMix(VoiceHandle voice, double volume, double left, double right);
     void setPause(VoiceHandle voice, bool paused);
     // Volume moves linearly to `target` and reaches it exactly round(seconds * rate) frames on.
     void fadeVolume(VoiceHandle voice, double target, double seconds);
@@ -106,6 +109,10 @@ public:
     int filterSlot(SoundHandle sound, FilterType type) const;  // -1 when not attached
     int filterCount(SoundHandle sound) const;
     int attachFilter(SoundHandle sound, FilterType type);      // the new slot
+    // Sends the sound's current filter values to `voice`, which must play it, in one command.
+    void applySoundFilters(SoundHandle sound, VoiceHandle voice);
+    // Commands sent to the audio thread so far (diagnostics and tests).
+    std::uint64_t commandsSent() const noexcept { return m_commandsSent; }
     // Without a voice: the value new voices of the sound start with. With a voice: that voice
     // only, which must play `sound`. Values are clamped to the attribute's range.
     void setFilterParameter(SoundHandle sound, FilterType type, int attribute, double value);
@@ -168,6 +175,7 @@ private:
     QElapsedTimer m_sinceReopenAttempt;
     double m_globalVolume = 1.0;
     std::uint64_t m_underrunsReported = 0;
+    std::uint64_t m_commandsSent = 0;
     QTimer m_watchdog;
 };
 

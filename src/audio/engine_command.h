@@ -17,6 +17,8 @@ struct EngineCommand {
         setVolume,    // value: volume; frames: ramp length (0: at once, unless heard)
         fadeVolume,   // value: target; frames: fade length, exact
         setPan,       // left, right: side gains
+        setMix,       // value: volume; left, right: side gains; all ramped together
+        setFilters,   // filters: every attribute of every slot, applied together
         setPause,     // flag: paused
         scheduleStop, // frames: delay
         setFilterAttribute,
@@ -34,7 +36,7 @@ struct EngineCommand {
     bool looping = false;  // play
     int filterSlot = 0;    // setFilterAttribute
     int attribute = 0;     // setFilterAttribute
-    FilterChainSettings filters;  // play: the sound's filters as the voice starts with them
+    FilterChainSettings filters;  // play: the sound's filters as the voice starts with them; setFilters
 };
 
 }  // namespace velmora

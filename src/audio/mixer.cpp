@@ -101,6 +101,11 @@ void Mixer::apply(const EngineCommand& command) noexcept {
         case Type::setVolume: voice.setVolume(command.value, declickFrames()); break;
         case Type::fadeVolume: voice.fadeVolume(command.value, command.frames); break;
         case Type::setPan: voice.setPan(command.left, command.right, declickFrames()); break;
+        case Type::setMix:
+            voice.setVolume(command.value, declickFrames());
+            voice.setPan(command.left, command.right, declickFrames());
+            break;
+        case Type::setFilters: voice.setFilters(command.filters); break;
         case Type::setPause: voice.setPaused(command.flag, declickFrames()); break;
         case Type::scheduleStop: voice.scheduleStop(command.frames); break;
         case Type::setFilterAttribute:

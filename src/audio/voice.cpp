@@ -40,6 +40,14 @@ void Voice::setFilterAttribute(int slot, int attribute, float value) noexcept {
     m_filters.setAttribute(slot, attribute, value, m_heard);
 }
 
+void Voice::setFilters(const FilterChainSettings& settings) noexcept {
+    for (int slot = 0; slot < settings.count; ++slot) {
+        const FilterSettings& filter = settings.filters[static_cast<std::size_t>(slot)];
+        for (int attribute = 0; attribute < FilterSettings::attributeCount(filter.type); ++attribute)
+            m_filters.setAttribute(slot, attribute, filter.values[static_cast<std::size_t>(attribute)], m_heard);
+    }
+}
+
 bool Voice::render(float* mix, std::uint32_t frames, float* scratch, float* dryScratch) noexcept {
     bool ends = false;
     std::uint32_t count = frames;

@@ -32,6 +32,8 @@ public:
     void setPaused(bool paused, std::uint32_t declickFrames) noexcept;
     void scheduleStop(std::uint32_t frames) noexcept { m_stopIn = frames; }
     void setFilterAttribute(int slot, int attribute, float value) noexcept;
+    // Every attribute of the slots `settings` names, in one step.
+    void setFilters(const FilterChainSettings& settings) noexcept;
 
     // Adds up to `frames` frames into `mix`. `scratch` and `dryScratch` hold frames * 2 floats.
     // Returns false when the voice ended inside this block (the caller retires it).

@@ -89,7 +89,7 @@ DownloadScreen::DownloadScreen(AppContext& context, std::function<void()> openHo
     caption->setFont(captionFont);
 
     auto* explanation = makeLabel(
-        QStringLiteral("Na primeira execucao, os sons sao baixados uma vez e salvos no seu Mac."),
+        QStringLiteral("Na primeira execucao, os sons sao baixados uma vez e salvos neste computador."),
         theme::kBodyText, kBodyPixelSize, column);
     explanation->setObjectName(QStringLiteral("explanation"));
 

@@ -194,9 +194,7 @@ void HomeScreenState::applyConfig(const AppConfig& newConfig) {
     if (newConfig.noteId && newConfig.padFolder && !notes.empty()) {
         const auto note = std::find_if(notes.begin(), notes.end(),
                                        [&](const Note& n) { return n.id == *newConfig.noteId; });
-        if (note != notes.end()) {
-            m_padAudioService->playNote(*note, QString::fromStdString(*newConfig.padFolder));
-        }
+        if (note != notes.end()) startPad(*note, *newConfig.padFolder);
     }
     if (newConfig.metronomeOn) m_metronomeService->start();
     emit changed();
@@ -266,7 +264,6 @@ void HomeScreenState::nextSong() {
     if (index < 0 || index >= static_cast<int>(m_songs.size()) - 1) return;
     const SongRef song = m_songs[static_cast<std::size_t>(index + 1)];
     m_activeSongId = song->id;
-    emit changed();
     applyConfig(song->config);
 }
 
@@ -275,14 +272,12 @@ void HomeScreenState::prevSong() {
     if (index <= 0) return;
     const SongRef song = m_songs[static_cast<std::size_t>(index - 1)];
     m_activeSongId = song->id;
-    emit changed();
     applyConfig(song->config);
 }
 
 void HomeScreenState::selectSong(const SongRef& song) {
     if (!song) return;
     m_activeSongId = song->id;
-    emit changed();
     applyConfig(song->config);
 }
 
@@ -382,7 +377,6 @@ void HomeScreenState::applyMixerConfig(const AppConfig& config) {
 }
 
 void HomeScreenState::togglePad(const Note& note) {
-    const QPointer<HomeScreenState> self(this);
     if (m_padAudioService->currentNoteId() == note.id) {
         m_padAudioService->stopCurrent();
         emit changed();
@@ -394,6 +388,12 @@ void HomeScreenState::togglePad(const Note& note) {
     } else if (const auto folders = m_notesLoader->padFolders(); !folders.empty()) {
         folder = folders.front();
     }
+    startPad(note, folder);
+}
+
+void HomeScreenState::startPad(const Note& note, const std::string& folder) {
+    // The key sounds (or has failed) only once its file is loaded: the panels learn it then.
+    const QPointer<HomeScreenState> self(this);
     m_padAudioService->playNote(note, QString::fromStdString(folder)).then(this, [self] {
         if (self) emit self->changed();
     });

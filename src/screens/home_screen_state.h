@@ -100,6 +100,7 @@ private:
     void onBeat(int beat);
     void setSongs(std::vector<SongRef> songs);
     void pushConfigToMetronome(const AppConfig& config);
+    void startPad(const Note& note, const std::string& folder);
 
     AudioEngine& m_engine;
     PreferencesStore& m_preferences;

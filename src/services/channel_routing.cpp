@@ -24,8 +24,7 @@ double channelStartPan(OutputChannel channel) {
 
 void applyChannelRouting(AudioEngine& engine, VoiceHandle handle, OutputChannel channel, double volume) {
     const AbsolutePan pan = channelToAbsolutePan(channel);
-    engine.setPanAbsolute(handle, pan.left, pan.right);
-    engine.setVolume(handle, volume);
+    engine.setMix(handle, volume, pan.left, pan.right);
 }
 
 }  // namespace velmora

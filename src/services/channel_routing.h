@@ -19,8 +19,9 @@ AbsolutePan channelToAbsolutePan(OutputChannel channel);
 // The pan a voice starts with on `channel`: 0, -1 or 1, giving the same sides as above.
 double channelStartPan(OutputChannel channel);
 
-// Puts a sounding voice on `channel` at `volume` (0 to 1): side gains first, then the volume.
-// UI thread; engine errors propagate as AudioEngineError.
+// Puts a sounding voice on `channel` at `volume` (0 to 1), side gains and volume in one engine
+// command so no block is rendered with one and not the other. UI thread; engine errors
+// propagate as AudioEngineError.
 void applyChannelRouting(AudioEngine& engine, VoiceHandle handle, OutputChannel channel, double volume);
 
 }  // namespace velmora

@@ -182,9 +182,8 @@ void PadAudioService::setChannel(OutputChannel channel) {
     m_channel = channel;
     if (!m_engine.isInitialized() || !m_currentHandle || !m_engine.isValidVoiceHandle(*m_currentHandle)) return;
     try {
-        m_engine.setPause(*m_currentHandle, true);
+        // One ramped command: the pad glides to its new sides without a gap.
         applyChannelRouting(m_engine, *m_currentHandle, m_channel, m_volume);
-        m_engine.setPause(*m_currentHandle, false);
     } catch (const std::exception& error) {
         logDebug(QStringLiteral("[PadAudio] Error setting pan: ") + errorText(error));
     }
@@ -218,38 +217,33 @@ void PadAudioService::setFilters(bool soft, double lowCut) {
 
 void PadAudioService::applyFilters() {
     if (!m_currentSource || !m_engine.isInitialized()) return;
-    applyEq(*m_currentSource, m_currentHandle);
-    applySoft(*m_currentSource, m_currentHandle);
+    applyEq(*m_currentSource);
+    applySoft(*m_currentSource);
+    if (!m_currentHandle) return;
+    try {
+        // Every band and the low-pass reach the sounding voice together.
+        m_engine.applySoundFilters(*m_currentSource, *m_currentHandle);
+    } catch (const std::exception& error) {
+        logDebug(QStringLiteral("[PadAudio] Error setting filters: ") + errorText(error));
+    }
 }
 
-void PadAudioService::applyEq(SoundHandle sound, std::optional<VoiceHandle> handle) {
+void PadAudioService::applyEq(SoundHandle sound) {
     try {
         const std::array<double, 8> gains = equalizerGains(m_lowCut);
         for (int band = 1; band <= 8; ++band)
             m_engine.setFilterParameter(sound, FilterType::equalizer, band, gains[static_cast<std::size_t>(band - 1)]);
-        if (handle) {
-            for (int band = 1; band <= 8; ++band)
-                m_engine.setFilterParameter(sound, FilterType::equalizer, band, gains[static_cast<std::size_t>(band - 1)],
-                                            *handle);
-        }
     } catch (const std::exception& error) {
         logDebug(QStringLiteral("[PadAudio] Error setting EQ filters: ") + errorText(error));
     }
 }
 
-void PadAudioService::applySoft(SoundHandle sound, std::optional<VoiceHandle> handle) {
+void PadAudioService::applySoft(SoundHandle sound) {
     try {
         const double frequency = m_softMode ? kSoftCutoffHz : kOpenCutoffHz;
         m_engine.setFilterParameter(sound, FilterType::biquadResonant, filter_attribute::kBiquadType, kLowPassType);
         m_engine.setFilterParameter(sound, FilterType::biquadResonant, filter_attribute::kBiquadFrequency, frequency);
         m_engine.setFilterParameter(sound, FilterType::biquadResonant, filter_attribute::kBiquadResonance, kLowPassResonance);
-        if (handle) {
-            m_engine.setFilterParameter(sound, FilterType::biquadResonant, filter_attribute::kBiquadType, kLowPassType, *handle);
-            m_engine.setFilterParameter(sound, FilterType::biquadResonant, filter_attribute::kBiquadFrequency, frequency,
-                                        *handle);
-            m_engine.setFilterParameter(sound, FilterType::biquadResonant, filter_attribute::kBiquadResonance,
-                                        kLowPassResonance, *handle);
-        }
     } catch (const std::exception& error) {
         logDebug(QStringLiteral("[PadAudio] Error setting soft mode: ") + errorText(error));
     }

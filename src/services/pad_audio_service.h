@@ -63,11 +63,12 @@ public:
     std::optional<QString> currentPath() const { return m_currentPath; }
 
     // Tone shaping. ensureFiltersActive gives the sound its equaliser and then its low-pass,
-    // once each; applyFilters sends the settings to the current sound and voice.
+    // once each; applyFilters stores the settings on the current sound and sends them to its
+    // voice in one command; applyEq and applySoft store them on a sound only.
     void ensureFiltersActive(SoundHandle sound);
     void applyFilters();
-    void applyEq(SoundHandle sound, std::optional<VoiceHandle> handle);
-    void applySoft(SoundHandle sound, std::optional<VoiceHandle> handle);
+    void applyEq(SoundHandle sound);
+    void applySoft(SoundHandle sound);
     // Gains of bands 1 to 8 for a LO CUT position: flat up to 0.01, then band 1 falls to 0 by
     // 0.5 and band 2 by 1.0.
     static std::array<double, 8> equalizerGains(double lowCut);

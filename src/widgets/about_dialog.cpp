@@ -8,6 +8,7 @@
 #include "build_settings.h"
 #include "platform/display_fonts.h"
 #include "widgets/kit/framed_box.h"
+#include "widgets/elided_label.h"
 #include "widgets/styled_label.h"
 
 namespace velmora {
@@ -91,7 +92,9 @@ AboutDialog::AboutDialog(QDate today, std::function<void()> onClose, QWidget* pa
             styledLabel(name, DisplayFonts::monospace(10, QFont::Bold, 1), kMuted, this);
         caption->setFixedWidth(kLabelColumn);
         row->addWidget(caption);
-        auto* text = styledLabel(value, DisplayFonts::monospace(12, QFont::Normal), kText, this);
+        // Real addresses can be longer than the card: cut cleanly, whole in the tooltip.
+        QLabel* text = styleLabel(new ElidedLabel(value, this),
+                                  DisplayFonts::monospace(12, QFont::Normal), kText);
         text->setTextInteractionFlags(Qt::NoTextInteraction);
         row->addWidget(text, 1);
         column->addLayout(row);

@@ -166,7 +166,10 @@ void MetronomePanel::stepTempo(std::int64_t delta) {
 
 void MetronomePanel::typedTempo(const QString& text) {
     const std::optional<std::int64_t> bpm = MetronomeTempo::parseTyped(text);
-    if (bpm && MetronomeTempo::inRange(*bpm)) proposeTempo(*bpm);
+    if (!bpm || !MetronomeTempo::inRange(*bpm)) return;
+    proposeTempo(*bpm);
+    // No further digit can make a valid tempo: the stage keys are the musician's again.
+    if (*bpm * 10 > MetronomeTempo::kMax) m_display->finishEditing();
 }
 
 void MetronomePanel::tapTempo() {

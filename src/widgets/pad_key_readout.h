@@ -11,6 +11,7 @@ namespace velmora {
 // drawn again only when the text or the size changes. UI thread.
 class PadKeyReadout : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(QString text READ text)
 public:
     explicit PadKeyReadout(const QString& text, QWidget* parent = nullptr);
 

@@ -62,6 +62,7 @@ PadPanel::PadPanel(Inputs inputs, Callbacks callbacks, QWidget* parent)
     m_header->setSpacing(0);
     m_header->addSpacing(kHeaderGap);
     m_readout = new PadKeyReadout(readoutText());
+    m_readout->setObjectName(QStringLiteral("keyReadout"));
     m_header->addWidget(m_readout);
     m_header->addStretch(1);
     column->addLayout(m_header);

@@ -14,6 +14,8 @@ class GlowEffect;
 // changing over 80 ms; the whole tile takes taps, which only call the owner. UI thread.
 class RidiPad : public DualLookWidget {
     Q_OBJECT
+    // Lit is what a checked toggle is to assistive tools.
+    Q_PROPERTY(bool checked READ active)
 public:
     // `index`: position of the key in the catalogue, from 0; chooses the colour.
     RidiPad(const QString& label, bool active, int index, std::function<void()> onTap,

@@ -5,7 +5,10 @@
 namespace velmora {
 
 QLabel* styledLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    return styleLabel(new QLabel(text, parent), font, colour);
+}
+
+QLabel* styleLabel(QLabel* label, const QFont& font, const QColor& colour) {
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);

@@ -13,5 +13,7 @@ namespace velmora {
 // apart from the application's palette. Alignment and wrapping are left to the caller.
 QLabel* styledLabel(const QString& text, const QFont& font, const QColor& colour,
                     QWidget* parent = nullptr);
+// Gives an existing label (of any kind) that font and colour; returns it.
+QLabel* styleLabel(QLabel* label, const QFont& font, const QColor& colour);
 
 }  // namespace velmora

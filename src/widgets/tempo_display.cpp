@@ -74,6 +74,7 @@ QLineEdit* TempoDisplay::makeField() {
         const auto onEdited = m_onEdited;
         if (onEdited) onEdited(text);
     });
+    connect(field, &QLineEdit::returnPressed, this, &TempoDisplay::finishEditing);
     field->show();
     return field;
 }
@@ -96,6 +97,19 @@ void TempoDisplay::setBpm(std::int64_t bpm) {
     }
     m_look.invalidate();
     update();
+}
+
+void TempoDisplay::finishEditing() {
+    const QString held = QString::number(m_bpm);
+    if (m_field->text() != held) m_field->setText(held);
+    if (!m_field->hasFocus()) return;
+    for (QWidget* holder = parentWidget(); holder; holder = holder->parentWidget()) {
+        if ((holder->focusPolicy() & Qt::StrongFocus) == Qt::StrongFocus) {
+            holder->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    m_field->clearFocus();
 }
 
 QRect TempoDisplay::areaRect() const {

@@ -14,7 +14,8 @@ namespace velmora {
 // The metronome's tempo display: unlit "888" segments, the editable tempo in red with a red
 // glow over them, and the caption "BPM" underneath. Every edit of the text goes to the owner;
 // a new tempo recreates the text field, which drops its edit state (keeping the keyboard focus
-// if it had it, so typing can go on). The field takes the focus only when clicked. UI thread.
+// if it had it, so typing can go on). The field takes the focus only when clicked, and gives it
+// back to the screen's key holder on Enter or when the owner says the tempo is complete. UI thread.
 class TempoDisplay : public QWidget {
     Q_OBJECT
 public:
@@ -22,6 +23,9 @@ public:
                  QWidget* parent = nullptr);
 
     void setBpm(std::int64_t bpm);
+    // Shows the tempo held (dropping an unfinished edit) and hands the keyboard to the nearest
+    // ancestor that takes it, so the stage keys work again.
+    void finishEditing();
     std::int64_t bpm() const { return m_bpm; }
     QLineEdit* field() const { return m_field; }
     int renderCount() const { return m_look.renderCount(); }

@@ -97,9 +97,7 @@ TEST_F(InitScreenTest, ClosedBeforeTheFolderAnswersChangesNothing) {
 }
 
 TEST_F(InitScreenTest, AnUnusableNotesFolderLeadsToTheDownloadScreen) {
-    QFile file(home.path() + "/Library");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
+    ASSERT_TRUE(home.blockNotesFolder());
     test::LogCapture log;
     InitScreen screen(context);
     QSignalSpy routed(&screen, &InitScreen::routed);

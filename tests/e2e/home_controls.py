@@ -67,6 +67,16 @@ class HomeScreen:
     def pads(self):
         return self.app.widget_map().find(cls="RidiPad")
 
+    def lit_pads(self, widget_map=None):
+        """Positions of the key pads shown lit."""
+        pads = (widget_map or self.app.widget_map()).find(cls="RidiPad")
+        return [index for index, pad in enumerate(pads) if pad.get("checked")]
+
+    def key_shown(self, widget_map=None):
+        """The PAD module's readout: the sounding key's chord name, or "--"."""
+        readout = (widget_map or self.app.widget_map()).first(name="keyReadout")
+        return readout.get("text") if readout else None
+
     def click_pad(self, index):
         pads = self.pads()
         if len(pads) <= index:

@@ -57,7 +57,7 @@ class Context:
 
 
 def notes_folder(session):
-    return os.path.join(session.home, "Library", "Application Support", "Velmora", "notes")
+    return os.path.join(session.home, ".local", "share", "Velmora", "notes")
 
 
 def preferences(session):
@@ -416,6 +416,22 @@ def setlist_songs():
     )
 
 
+def check_key_shown(home, song, label):
+    """The lit pad and the readout name the song's key, which check_song hears in the
+    recording. The pad starts once its file is loaded, so the screen is given a moment."""
+    position = KEY_IDS.index(song.key_id)
+    chord = sound_library.cifra_of(song.key_id)
+    try:
+        home.app.wait_map(lambda m: home.lit_pads(m) == [position] and home.key_shown(m) == chord,
+                          3, "the key of %s on screen" % song.name)
+    except StepFailed:
+        pass
+    lit, shown = home.lit_pads(), home.key_shown()
+    expect(lit == [position] and shown == chord,
+           "after %s (%s) the lit pads are %s and the readout shows %r; %s sounds"
+           % (label, song.name, [KEY_IDS[i] for i in lit], shown, song.key_id))
+
+
 def check_song(context, recording, song, label, start, end):
     level = sound_library.AMPLITUDE * song.pad_volume / 100 * MASTER_VOLUME / 100
     check_routing(context, recording, "%s, %s" % (label, song.name), start, end, song.key_id,
@@ -460,6 +476,7 @@ def setlist_recall(context):
             expect(home.fader_value("padStrip") == songs[position].pad_volume,
                    "after %s the PAD fader shows %s, expected %d"
                    % (key, home.fader_value("padStrip"), songs[position].pad_volume))
+            check_key_shown(home, songs[position], key)
         session.screenshot("last-song-recalled")
         escape = recorder.mark(app.key("Escape"))
         app.pause(2.0)
@@ -498,6 +515,7 @@ def setlist_recall(context):
         context.log("second start: main screen, greeting, setlist of %d songs" % len(songs))
         mark = recorder.mark(home.select_song(0))
         app.pause(3.5)
+        check_key_shown(home, songs[0], "the first card")
         recording = aa.read_wav(recorder.stop())
         app.close_window()
     report_underruns(context, app)

@@ -63,9 +63,12 @@ def wait_until(condition, timeout, what, interval=0.05):
 
 
 class Session:
-    def __init__(self, work_dir, log=print):
+    def __init__(self, work_dir, log=print, realtime_server=False):
+        """realtime_server: the sound server takes real-time scheduling, as desktop sound
+        servers do; by default it runs as an ordinary process, which any load can delay."""
         self.work_dir = os.path.abspath(work_dir)
         self.log = log
+        self.realtime_server = realtime_server
         self.home = os.path.join(self.work_dir, "home")
         self.config_home = os.path.join(self.home, ".config")
         self.runtime_dir = os.path.join(self.work_dir, "runtime")
@@ -216,8 +219,10 @@ class Session:
                       "rate=%d channels=2\n" % SAMPLE_RATE)
             out.write("set-default-sink capture\n")
         self.spawn("pulseaudio", ["pulseaudio", "-n", "-F", script, "--exit-idle-time=-1",
-                                  "--daemonize=no", "--use-pid-file=no", "--realtime=no",
-                                  "--high-priority=no", "--log-target=stderr"])
+                                  "--daemonize=no", "--use-pid-file=no",
+                                  "--realtime=%s" % ("yes" if self.realtime_server else "no"),
+                                  "--high-priority=%s" % ("yes" if self.realtime_server else "no"),
+                                  "--log-target=stderr"])
 
         def ready():
             return self.run(["pactl", "info"], check=False).returncode == 0

@@ -119,7 +119,7 @@ TEST_F(DownloadScreenTest, ReadyShowsTheTextsTheFolderAndBothWays) {
     EXPECT_EQ(caption->text(), QStringLiteral("by ") + QString::fromUtf8(build::kDeveloperName));
     EXPECT_TRUE(caption->font().italic());
     EXPECT_EQ(part<QLabel>("explanation")->text(),
-              "Na primeira execucao, os sons sao baixados uma vez e salvos no seu Mac.");
+              "Na primeira execucao, os sons sao baixados uma vez e salvos neste computador.");
     auto* folderLine = part<QLabel>("folderLine");
     EXPECT_TRUE(folderLine->isVisible());
     EXPECT_EQ(folderLine->text(), "Pasta: " + m_home.notesPath());
@@ -136,9 +136,7 @@ TEST_F(DownloadScreenTest, ReadyShowsTheTextsTheFolderAndBothWays) {
 
 TEST_F(DownloadScreenTest, UnavailableFolderLeavesOutTheFolderLine) {
     // A file where the folder's parent should be: the notes folder cannot be created.
-    QFile blocker(m_home.path() + "/Library");
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    ASSERT_TRUE(m_home.blockNotesFolder());
     test::LogCapture log;
     m_screen = std::make_unique<DownloadScreen>(m_context, [this] { ++m_homeOpened; });
     m_screen->show();

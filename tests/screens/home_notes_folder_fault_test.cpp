@@ -20,9 +20,7 @@ namespace {
 
 TEST(HomeScreenStateNotesFolderTest, AFolderThatCannotBeMadeLeavesTheBuiltInKeysAndALine) {
     test::TempHome home;
-    QFile blocker(home.path() + "/Library");
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    ASSERT_TRUE(home.blockNotesFolder());
     PreferencesStore store;
     ASSERT_TRUE(SetlistStorage(store).save({SetlistSong{"a", "Abertura", AppConfig{}}}));
     auto* backend = new OfflineBackend();

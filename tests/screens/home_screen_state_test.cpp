@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QtEndian>
 #include <cmath>
+#include <functional>
 
 #include "audio/audio_engine.h"
 #include "audio/click_generator.h"
@@ -244,6 +245,49 @@ TEST_F(HomeScreenStateTest, ArrowsDoNothingWithoutAnActiveSongAndSpaceAndEscapeS
     EXPECT_FALSE(state->handleKeyEvent(other));
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
     EXPECT_FALSE(state->handleKeyEvent(release));
+}
+
+// The panels draw the key from the controller's fields at each `changed()`; a key that starts
+// sounding after its file has loaded must bring one more.
+TEST_F(HomeScreenStateTest, ARecallRedrawsOnceAndAgainWhenItsKeySoundsOrFails) {
+    const QString folder = getNotesDirectory() + "/Pad #0 Default/";
+    writeTone(folder + "G.mp3", 392.0);
+    writeTone(folder + "C.mp3", 261.63);
+    QDir().mkpath(folder);
+    QFile corrupt(folder + "D.mp3");
+    ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly));
+    corrupt.write("not audio at all");
+    corrupt.close();
+    const auto song = [](const char* id, const char* noteId, int bpm) {
+        AppConfig config;
+        config.bpm = bpm;
+        config.noteId = noteId;
+        config.padFolder = "Pad #0 Default";
+        return SetlistSong{id, id, config};
+    };
+    ASSERT_TRUE(SetlistStorage(store).save(
+        {song("Alfa", "G", 69), song("Beta", "C", 70), song("Gama", "D", 71)}));
+    startState();
+
+    std::vector<std::optional<std::string>> keysDrawn;
+    QObject::connect(state.get(), &HomeScreenState::changed,
+            [&] { keysDrawn.push_back(state->currentNoteId()); });
+    const struct {
+        std::function<void()> recall;
+        const char* key;
+    } steps[] = {{[&] { state->selectSong(songAt(0)); }, "G"},
+                 {[&] { pressKey(Qt::Key_Right); }, "C"},
+                 {[&] { pressKey(Qt::Key_Left); }, "G"},
+                 {[&] { state->selectSong(songAt(2)); }, "D"}};  // its file cannot be decoded
+    for (const auto& step : steps) {
+        keysDrawn.clear();
+        step.recall();
+        EXPECT_EQ(keysDrawn.size(), 1u) << "one redraw for the recall itself";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return keysDrawn.size() > 1; }, 5000))
+            << "no redraw once " << step.key << " was loaded";
+        ASSERT_FALSE(keysDrawn.empty());
+        EXPECT_EQ(keysDrawn.back(), step.key);
+    }
 }
 
 TEST_F(HomeScreenStateTest, SetlistEditsAreStoredAfterEveryChange) {

@@ -67,20 +67,36 @@ protected:
     HomeScreen* screen;
 };
 
-TEST_F(HomeScreenTest, StageKeysWorkAgainAfterTypingATempoAndClickingAnEmptySpot) {
+TEST_F(HomeScreenTest, StageKeysComeBackAfterATypedTempoEnterOrAClickOnAnEmptySpot) {
     QTest::keyClick(screen, Qt::Key_Space);
     EXPECT_TRUE(screen->state().metronomeRunning());
+    const auto startTyping = [&] {
+        QTest::mouseClick(screen->metronomePanel()->tempoField(), Qt::LeftButton);
+        ASSERT_TRUE(screen->metronomePanel()->tempoField()->hasFocus());
+        screen->metronomePanel()->tempoField()->selectAll();
+    };
 
-    QLineEdit* field = screen->metronomePanel()->tempoField();
-    QTest::mouseClick(field, Qt::LeftButton);
-    ASSERT_TRUE(field->hasFocus());
-    field->selectAll();
-    QTest::keyClicks(field, "120");
-    EXPECT_EQ(screen->state().config().bpm, 120);
-    // Typing Space into the field is the field's: the click keeps running.
+    // A complete tempo applies and hands the keys back at once.
+    startTyping();
+    QTest::keyClicks(QApplication::focusWidget(), "95");
+    EXPECT_EQ(screen->state().config().bpm, 95);
+    EXPECT_TRUE(screen->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_FALSE(screen->state().metronomeRunning());
+
+    // Unfinished, Space is the field's; Enter drops the edit and the keys are the screen's.
+    startTyping();
+    QTest::keyClicks(QApplication::focusWidget(), "1");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_FALSE(screen->state().metronomeRunning());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(screen->hasFocus());
+    EXPECT_EQ(screen->metronomePanel()->tempoField()->text(), QStringLiteral("95"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_TRUE(screen->state().metronomeRunning());
 
+    // Or a click on a spot no control uses.
+    startTyping();
     QTest::mouseClick(screen, Qt::LeftButton, {}, QPoint(screen->width() / 2, 5));
     EXPECT_TRUE(screen->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);

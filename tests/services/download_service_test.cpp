@@ -313,7 +313,7 @@ TEST_F(DownloadServiceTest, EntriesLandByTheirNameRules) {
     const QString parent = QFileInfo(notes()).path();
     EXPECT_FALSE(QFileInfo::exists(parent + "/x"));
     EXPECT_FALSE(QFileInfo::exists(parent + "/y"));
-    EXPECT_FALSE(QFileInfo::exists(m_home.path() + "/Library/Application Support/y"));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(parent).path() + "/y"));
 }
 
 TEST_F(DownloadServiceTest, ALinkAlreadyInTheNotesFolderDoesNotLeadWritesOutside) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 
 #include "services/notes_loader.h"
 #include "services/notes_path_service.h"
@@ -12,9 +13,15 @@ namespace velmora {
 namespace {
 
 void writeFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(content);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 constexpr const char* kValidNotes =
@@ -111,27 +118,61 @@ TEST_F(NotesLoaderTest, ReturnedListsAreCopies) {
     EXPECT_EQ(loader.notes().size(), 12u);
 }
 
-TEST(NotesFolder, FallsBackToTheApplicationSupportFolderWhenHomeIsEmptyOrUnset) {
+TEST(NotesFolder, FollowsTheXdgDataFolderThenHomeThenTheApplicationDataFolder) {
     test::TempHome home;
-    const QByteArray saved = qgetenv("HOME");
-    for (const bool unset : {false, true}) {
-        if (unset) {
-            qunsetenv("HOME");
-        } else {
-            qputenv("HOME", "");
-        }
+    const QString data = home.path() + "/data";
+    struct Case {
+        const char* what;
+        std::optional<QString> xdgDataHome;  // nullopt: unset
+        std::optional<QString> homeDir;
+        QString expected;  // empty: anywhere ending in /Velmora/notes
+    };
+    const Case cases[] = {
+        {"XDG_DATA_HOME", data, home.path(), data + "/Velmora/notes"},
+        {"HOME without XDG_DATA_HOME", std::nullopt, home.path(),
+         home.path() + "/.local/share/Velmora/notes"},
+        {"a relative XDG_DATA_HOME is ignored", QString("relative/data"), home.path(),
+         home.path() + "/.local/share/Velmora/notes"},
+        {"HOME empty", std::nullopt, QString(), {}},
+        {"HOME unset", std::nullopt, std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        c.xdgDataHome ? qputenv("XDG_DATA_HOME", c.xdgDataHome->toLocal8Bit()) : qunsetenv("XDG_DATA_HOME");
+        c.homeDir ? qputenv("HOME", c.homeDir->toLocal8Bit()) : qunsetenv("HOME");
         const QString folder = getNotesDirectory();
-        EXPECT_TRUE(folder.endsWith("/Velmora/notes")) << folder.toStdString();
-        EXPECT_FALSE(folder.contains("Library/Application Support")) << folder.toStdString();
-        EXPECT_TRUE(QFileInfo(folder).isDir());
+        if (!c.expected.isEmpty()) {
+            EXPECT_EQ(folder, c.expected) << c.what;
+        }
+        EXPECT_TRUE(folder.endsWith("/Velmora/notes")) << c.what << ": " << folder.toStdString();
+        EXPECT_FALSE(folder.contains("Library/Application Support")) << c.what;
+        EXPECT_TRUE(QFileInfo(folder).isDir()) << c.what;
     }
-    qputenv("HOME", saved);
+}
+
+// A library downloaded by an earlier version is moved once to the new place; when it cannot
+// be moved, it is used where it is, whole.
+TEST(NotesFolder, ALibraryAtTheOldPlaceMovesOnceOrStaysInUse) {
+    for (const bool movable : {true, false}) {
+        test::TempHome home;
+        const QString legacy = home.path() + "/Library/Application Support/Velmora/notes";
+        writeFile(legacy + "/notes.json", "[]");
+        writeFile(legacy + "/Pad #0 Default/C.mp3", "audio");
+        if (!movable) {
+            ASSERT_TRUE(home.blockNotesFolder());
+        }
+
+        const QString folder = getNotesDirectory();
+        EXPECT_EQ(folder, movable ? home.notesPath() : legacy) << movable;
+        EXPECT_EQ(readFile(folder + "/Pad #0 Default/C.mp3"), "audio") << movable;
+        EXPECT_EQ(QFileInfo::exists(legacy), !movable) << movable;
+        EXPECT_EQ(getNotesDirectory(), folder) << "the same place on every later call";
+    }
 }
 
 TEST(NotesFolder, CreationFailureReachesTheCaller) {
     test::TempHome home;
     // A file where the folder should go can never become a folder.
-    writeFile(home.path() + "/Library", "not a folder");
+    ASSERT_TRUE(home.blockNotesFolder());
     EXPECT_THROW(getNotesDirectory(), std::runtime_error);
     EXPECT_THROW(isNotesDownloaded(), std::runtime_error);
 }

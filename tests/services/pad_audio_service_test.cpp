@@ -8,6 +8,7 @@
 #include <QTest>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <numbers>
 
 #include "audio/audio_engine.h"
@@ -257,6 +258,36 @@ TEST_F(PadAudioServiceTest, ChannelChangeOnASoundingPadMovesItWithoutACut) {
     EXPECT_NEAR(out[1], 0.5 * (1.0 - 1.0 / kDeclickFrames), 1e-6);
     EXPECT_EQ(out[2 * kDeclickFrames - 1], 0.0f);
     EXPECT_EQ(m_service.channel(), OutputChannel::ch1);
+}
+
+// A fader drag reaches the pad as the mixer reports it: volume, channel and tone shaping, one
+// call after another, with the audio thread free to render between any two of them. Each call
+// is a single command, so no block can hold half a change, and the level only glides.
+TEST_F(PadAudioServiceTest, FaderDragCallsAreOneCommandEachAndTheLevelNeverDips) {
+    writePad("A.mp3", constant(0.5f));
+    m_service.setVolume(0.5);
+    play(note("A"));
+    render(1000);
+    std::vector<float> heard;
+    const auto step = [&](const char* what, const std::function<void()>& call) {
+        const std::uint64_t before = m_engine.commandsSent();
+        call();
+        EXPECT_EQ(m_engine.commandsSent() - before, 1u) << what;
+        const std::vector<float> block = render(64, 64);
+        heard.insert(heard.end(), block.begin(), block.end());
+    };
+    for (const double volume : {0.55, 0.6, 0.7, 0.8}) {
+        step("volume", [&] { m_service.setVolume(volume); });
+        step("channel", [&] { m_service.setChannel(OutputChannel::both); });
+        step("filters", [&] { m_service.setFilters(false, 0.0); });
+    }
+    step("to the left only", [&] { m_service.setChannel(OutputChannel::ch1); });
+    const std::vector<float> tail = render(kDeclickFrames);
+    heard.insert(heard.end(), tail.begin(), tail.end());
+    for (std::size_t frame = 0; frame < heard.size() / 2; ++frame)
+        ASSERT_GE(heard[2 * frame], 0.25f - 1e-6f) << "the left side dipped at frame " << frame;
+    EXPECT_NEAR(heard[heard.size() - 2], 0.4, 1e-6);
+    EXPECT_EQ(heard.back(), 0.0f) << "the right side is off";
 }
 
 TEST_F(PadAudioServiceTest, VolumeIsClampedAndReachesTheVoice) {

@@ -1,6 +1,8 @@
 #include "support/temp_home.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace velmora::test {
 
@@ -25,8 +27,15 @@ TempHome::~TempHome() {
     qputenv("XDG_DATA_HOME", m_oldData);
 }
 
+bool TempHome::blockNotesFolder() const {
+    const QString parent = QFileInfo(notesPath()).path();
+    if (!QDir().mkpath(QFileInfo(parent).path())) return false;
+    QFile blocker(parent);
+    return blocker.open(QIODevice::WriteOnly);
+}
+
 QString TempHome::notesPath() const {
-    return m_dir.path() + "/Library/Application Support/Velmora/notes";
+    return m_dir.path() + "/.local/share/Velmora/notes";
 }
 
 }  // namespace velmora::test

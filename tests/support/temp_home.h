@@ -19,6 +19,8 @@ public:
 
     QString path() const { return m_dir.path(); }
     QString notesPath() const;
+    // A file where the notes folder's parent should be: the folder can never be created.
+    bool blockNotesFolder() const;
 
 private:
     QTemporaryDir m_dir;

@@ -5,7 +5,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "platform/display_fonts.h"
 #include "widgets/about_dialog.h"
+#include "widgets/elided_label.h"
 #include "widgets/modal_overlay.h"
 
 namespace velmora {
@@ -19,6 +21,36 @@ public:
 protected:
     void keyPressEvent(QKeyEvent*) override { ++keys; }
 };
+
+// A real e-mail or website can be wider than the card: it ends in an ellipsis, never mid-glyph,
+// and the whole value is its tooltip.
+TEST(AboutDialogTest, LongValuesAreCutCleanlyWithTheWholeInTheTooltip) {
+    const QString address = QStringLiteral("ministerio.de.louvor.da.igreja@exemplo-muito-longo.com.br");
+    ElidedLabel label(address);
+    label.setFont(DisplayFonts::monospace(12, QFont::Normal));
+    label.show();
+    const int whole = label.sizeHint().width();
+    for (const int width : {whole + 20, whole, whole / 2, 30}) {
+        label.resize(width, 20);
+        const QString shown = label.text();
+        if (width >= whole) {
+            EXPECT_EQ(shown, address) << width;
+            EXPECT_TRUE(label.toolTip().isEmpty()) << width;
+            continue;
+        }
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << width << " " << shown.toStdString();
+        EXPECT_TRUE(address.startsWith(shown.chopped(1))) << width;
+        EXPECT_LE(label.fontMetrics().horizontalAdvance(shown), width) << width;
+        EXPECT_EQ(label.toolTip(), address) << width;
+    }
+
+    AboutDialog dialog(QDate(2027, 1, 1), {});
+    dialog.show();
+    const auto values = dialog.findChildren<ElidedLabel*>();
+    EXPECT_EQ(values.size(), 4);
+    for (const ElidedLabel* value : values)
+        EXPECT_LE(value->geometry().right(), dialog.width()) << value->fullText().toStdString();
+}
 
 TEST(AboutDialogTest, ShowsTheYearOfEachOpening) {
     EXPECT_TRUE(AboutDialog::copyrightLine(QDate(2026, 12, 31)).startsWith("© 2026 "));

@@ -61,7 +61,8 @@ protected:
         QLineEdit* field = panel->tempoField();
         QTest::mouseClick(field, Qt::LeftButton);
         field->selectAll();
-        QTest::keyClicks(QApplication::focusWidget(), text);
+        // Key by key to whatever has the focus then, as a keyboard does.
+        for (const QChar c : text) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
     }
 };
 
@@ -82,20 +83,28 @@ TEST_F(MetronomePanelTest, TempoStepsProposeThenCommitEvenAtTheLimits) {
     }
 }
 
+// A typed tempo is complete once no further digit can keep it in range (every valid one, from
+// 40 to 240): it applies and the stage keys come back. Anything else stays as typed, with the
+// keys still the field's.
 TEST_F(MetronomePanelTest, TypedTempoAppliesOnlyWholeNumbersInRange) {
     struct Case {
         const char* typed;
         std::vector<std::int64_t> applied;  // one entry per edit that took effect
+        const char* shown;
+        std::vector<int> keysToTheScreen;
     };
     const std::vector<Case> cases = {
-        {"39", {}},        {"241", {}},       {"40", {40}},     {"240", {240}},
-        {"12a", {}},       {"-40", {}},       {"+90", {90}},    {"120", {120}},
-        // " 120" already parses; the trailing blank is one more edit of the same tempo.
-        {" 120 ", {120, 120}},
+        {"39", {}, "39", {}},          {"241", {}, "241", {}},        {"40", {40}, "40", {}},
+        {"240", {240}, "240", {}},     {"12a", {}, "12a", {}},        {"-40", {}, "-40", {}},
+        {"+90", {90}, "90", {}},       {"120", {120}, "120", {}},
+        // " 120" is complete: the blank typed after it is already the screen's.
+        {" 120 ", {120}, "120", {Qt::Key_Space}},
     };
+    rebuilds = true;
     build(withBpm(68));
     for (const Case& c : cases) {
         calls.clear();
+        holder.keys.clear();
         typeTempo(QString::fromLatin1(c.typed));
         std::vector<std::string> expected;
         for (const std::int64_t bpm : c.applied) {
@@ -103,7 +112,23 @@ TEST_F(MetronomePanelTest, TypedTempoAppliesOnlyWholeNumbersInRange) {
             expected.push_back("commit");
         }
         EXPECT_EQ(calls, expected) << '"' << c.typed << '"';
-        EXPECT_EQ(panel->tempoField()->text(), QString::fromLatin1(c.typed)) << "kept as typed";
+        EXPECT_EQ(panel->tempoField()->text(), QString::fromLatin1(c.shown)) << '"' << c.typed << '"';
+        EXPECT_EQ(holder.hasFocus(), !c.applied.empty()) << '"' << c.typed << '"';
+        EXPECT_EQ(holder.keys, c.keysToTheScreen) << '"' << c.typed << '"';
+    }
+}
+
+TEST_F(MetronomePanelTest, EnterDropsAnUnfinishedTempoAndGivesTheKeysBack) {
+    rebuilds = true;
+    build(withBpm(68));
+    for (const char* typed : {"24", "7", "300"}) {
+        calls.clear();
+        typeTempo(QString::fromLatin1(typed));
+        ASSERT_TRUE(panel->tempoField()->hasFocus()) << typed;
+        QTest::keyClick(panel->tempoField(), Qt::Key_Return);
+        EXPECT_TRUE(calls.empty()) << typed;
+        EXPECT_EQ(panel->tempoField()->text(), QStringLiteral("68")) << typed;
+        EXPECT_TRUE(holder.hasFocus()) << typed;
     }
 }
 
@@ -111,21 +136,21 @@ TEST_F(MetronomePanelTest, NewTempoRecreatesTheFieldKeepingTheTypingFocus) {
     rebuilds = true;
     build(withBpm(68));
     QLineEdit* before = panel->tempoField();
-    typeTempo(QStringLiteral("120"));
-    EXPECT_EQ(calls, (std::vector<std::string>{"config bpm=120", "commit"}));
+    typeTempo(QStringLiteral("12"));  // unfinished: the field keeps the keys
+    EXPECT_TRUE(calls.empty());
+
+    // A tempo change from elsewhere replaces the field, dropping its edit state; the click on a
+    // key hands the keys to the screen.
+    QTest::mouseClick(panel->plusKey(), Qt::LeftButton);
     QLineEdit* after = panel->tempoField();
     EXPECT_NE(after, before);
-    EXPECT_EQ(after->text(), QStringLiteral("120"));
-    EXPECT_TRUE(after->hasFocus());
+    EXPECT_EQ(after->text(), QStringLiteral("69"));
+    EXPECT_TRUE(holder.hasFocus());
     EXPECT_FALSE(after->isUndoAvailable()) << "edit state dropped";
-
-    // A tempo change from elsewhere replaces the field as well, and edits go on from there.
-    QTest::mouseClick(panel->plusKey(), Qt::LeftButton);
-    EXPECT_EQ(panel->tempoField()->text(), QStringLiteral("121"));
     calls.clear();
-    QTest::keyClick(panel->tempoField(), Qt::Key_Backspace);  // "12": ignored
-    QTest::keyClick(panel->tempoField(), Qt::Key_5);          // "125"
-    EXPECT_EQ(calls, (std::vector<std::string>{"config bpm=125", "commit"}));
+    QTest::keyClick(after, Qt::Key_Backspace);  // "6": ignored
+    QTest::keyClick(after, Qt::Key_5);          // "65"
+    EXPECT_EQ(calls, (std::vector<std::string>{"config bpm=65", "commit"}));
 }
 
 TEST_F(MetronomePanelTest, TapTempoProposesThenReportsTheTappedTempo) {
@@ -141,6 +166,29 @@ TEST_F(MetronomePanelTest, TapTempoProposesThenReportsTheTappedTempo) {
     clockMicros = 1'500'000;
     QTest::mouseClick(panel->tapKey(), Qt::LeftButton);
     EXPECT_EQ(panel->state().tapTimes().size(), 4u);
+    EXPECT_EQ(proposed.back().bpm, 120);
+}
+
+// A tap is the moment the key goes down: how long each press is held, or a finger sliding off
+// the key before it lifts, changes nothing.
+TEST_F(MetronomePanelTest, TapTempoCountsPressesHoweverLongTheyAreHeld) {
+    build(withBpm(68));
+    const QPoint centre(panel->tapKey()->width() / 2, panel->tapKey()->height() / 2);
+    const QPoint offTheKey(centre.x(), -40);
+    const struct {
+        std::int64_t heldMicros;
+        QPoint releasedAt;
+    } presses[] = {{20'000, centre}, {380'000, centre}, {90'000, offTheKey}, {250'000, centre}};
+    std::int64_t pressAt = 0;
+    for (const auto& press : presses) {
+        clockMicros = pressAt;
+        QTest::mousePress(panel->tapKey(), Qt::LeftButton, {}, centre);
+        clockMicros = pressAt + press.heldMicros;
+        QTest::mouseRelease(panel->tapKey(), Qt::LeftButton, {}, press.releasedAt);
+        pressAt += 500'000;
+    }
+    EXPECT_EQ(panel->state().tapTimes().size(), 4u);
+    EXPECT_EQ(calls.back(), "tap 120");
     EXPECT_EQ(proposed.back().bpm, 120);
 }
 

@@ -18,7 +18,7 @@ static_assert(kBarLength <= kIconSize);
 }  // namespace
 
 RidiButton::RidiButton(Icon icon, std::function<void()> onTap, QWidget* parent)
-    : TapWidget(std::move(onTap), parent), m_icon(icon) {
+    : TapWidget(std::move(onTap), parent, TapMoment::press), m_icon(icon) {
     setFixedSize(kSide, kSide);
     auto* shadow = new GlowEffect(this);
     QPainterPath shape;

@@ -4,8 +4,8 @@
 
 namespace velmora {
 
-TapWidget::TapWidget(std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), m_onTap(std::move(onTap)) {
+TapWidget::TapWidget(std::function<void()> onTap, QWidget* parent, TapMoment moment)
+    : QWidget(parent), m_onTap(std::move(onTap)), m_moment(moment) {
     setFocusPolicy(Qt::NoFocus);
 }
 
@@ -16,6 +16,7 @@ void TapWidget::mousePressEvent(QMouseEvent* event) {
     }
     m_pressed = true;
     event->accept();
+    if (m_moment == TapMoment::press) tap();
 }
 
 void TapWidget::mouseReleaseEvent(QMouseEvent* event) {
@@ -25,7 +26,10 @@ void TapWidget::mouseReleaseEvent(QMouseEvent* event) {
     }
     m_pressed = false;
     event->accept();
-    if (!rect().contains(event->position().toPoint())) return;
+    if (m_moment == TapMoment::release && rect().contains(event->position().toPoint())) tap();
+}
+
+void TapWidget::tap() {
     // The owner may rebuild its view inside the handler and schedule this widget for deletion;
     // a copy keeps the handler alive until it returns and nothing of this object is touched after.
     const std::function<void()> onTap = m_onTap;
