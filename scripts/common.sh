@@ -18,6 +18,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox xdotool x11-utils imagemagick lame sox valgrind clang libclang-rt-14-dev
+  lintian appstream desktop-file-utils
 )
 
 as_root() {

@@ -19,6 +19,8 @@ ctest --test-dir "${BUILD_DIR}" --output-on-failure -j "${JOBS}"
 echo "== Figures measured by the end-to-end scenarios"
 cat "${BUILD_DIR}"/tests/e2e/runs/*/figures.txt
 
+"${VELMORA_ROOT}/scripts/check_package.sh" "${BUILD_DIR}"
+
 echo "== Unit, engine and fuzz tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 SANITIZE_DIR="${VELMORA_ROOT}/build-asan"
 CC=clang CXX=clang++ configure_and_build "${SANITIZE_DIR}" -DVELMORA_WERROR=OFF \

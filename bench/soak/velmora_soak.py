@@ -18,8 +18,7 @@ Printed at the end:
              underruns the program logged;
   clicks     number of clicks and the worst error of their intervals against the tempo;
   cpu        the program's share of one core over the soak (all its threads), as read from
-             /proc; it includes the widget map the test driver has the program write every
-             100 ms, so the program alone costs less.
+             /proc, with the widget map the test driver has the program write paused.
 Exit status 0 when there was no dropout and every click interval was within 1 ms, else 1.
 
 With --key-presses N it measures instead how soon a key is heard: N times, from silence, a key
@@ -109,7 +108,7 @@ def median(values):
 def key_latency(options):
     """Click to first sound, from silence, `options.key_presses` times."""
     with Session(os.path.join(os.path.abspath(options.work_dir), "session"),
-                 realtime_server=options.realtime_server) as session:
+                 realtime_server=not options.ordinary_server) as session:
         app, home = start(options, session)
         busy = start_load(session, options)
         recorder = session.record("keys")
@@ -139,7 +138,7 @@ def key_latency(options):
         else:
             latencies.append(1000.0 * (onset / recording.rate - mark))
     print("buffer:    %s%s" % (options.buffer or "default",
-                                 ", real-time sound server" if options.realtime_server else ""))
+                                 ", ordinary sound server" if options.ordinary_server else ""))
     if not latencies:
         return 1
     print("key to sound over %d of %d presses: median %.1f ms, worst %.1f ms, best %.1f ms"
@@ -149,7 +148,7 @@ def key_latency(options):
 
 def soak(options):
     with Session(os.path.join(os.path.abspath(options.work_dir), "session"),
-                 realtime_server=options.realtime_server) as session:
+                 realtime_server=not options.ordinary_server) as session:
         app, home = start(options, session)
         home.route("MET", "ch1")
         home.route("PAD", "ch2")
@@ -161,12 +160,17 @@ def soak(options):
 
         busy = start_load(session, options)
         soak_start = recorder.mark()
+        # Nothing on screen changes from here on: the map the driver reads is not needed, and
+        # its cost is the driver's, not the program's.
+        paused = app.map_path + ".paused"
+        open(paused, "w").close()
         cpu_before, wall_before = cpu_seconds(app.process.pid), time.monotonic()
         print("soaking %g min with %d busy processes (%s, buffer %s) ..."
               % (options.minutes, options.busy, options.load, options.buffer or "default"),
               flush=True)
         time.sleep(60.0 * options.minutes)
         cpu_share = (cpu_seconds(app.process.pid) - cpu_before) / (time.monotonic() - wall_before)
+        os.remove(paused)
         soak_end = recorder.mark()
         for child in busy:
             session.stop(child)
@@ -184,7 +188,7 @@ def soak(options):
     worst = max((abs(i - expected) for i in intervals), default=float("inf"))
 
     print("buffer:    %s%s" % (options.buffer or "default",
-                                 ", real-time sound server" if options.realtime_server else ""))
+                                 ", ordinary sound server" if options.ordinary_server else ""))
     print("analysed:  %.1f s of %.1f s recorded" % ((last - first) / recording.rate,
                                                       recording.duration))
     print("dropouts:  %d silent runs in the pad%s" % (len(runs), "".join(
@@ -193,8 +197,7 @@ def soak(options):
                                        else ""))
     print("clicks:    %d, intervals %.3f to %.3f ms, worst error %.3f ms (expected %.3f)"
           % (len(onsets), min(intervals, default=0), max(intervals, default=0), worst, expected))
-    print("cpu:       %.2f %% of one core (including the test driver's widget map)"
-          % (100 * cpu_share))
+    print("cpu:       %.2f %% of one core" % (100 * cpu_share))
     if scheduling:
         print("scheduling: " + scheduling[-1])
     return 0 if not runs and not underruns and worst <= CLICK_TOLERANCE_MS else 1
@@ -210,8 +213,9 @@ def main():
     parser.add_argument("--buffer", default="",
                         help="FRAMES/MILLISECONDS output buffering instead of the default")
     parser.add_argument("--work-dir", default="/tmp/velmora-soak")
-    parser.add_argument("--realtime-server", action="store_true",
-                        help="the sound server runs with real-time scheduling, as on a desktop")
+    parser.add_argument("--ordinary-server", action="store_true",
+                        help="the sound server runs without real-time scheduling, unlike on a "
+                             "desktop")
     parser.add_argument("--key-presses", type=int, default=0,
                         help="measure key-to-sound latency over this many presses instead")
     options = parser.parse_args()

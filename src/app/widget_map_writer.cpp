@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QMetaProperty>
 #include <QSaveFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <QWidget>
 
@@ -88,6 +89,7 @@ void WidgetMapWriter::appendWidget(QJsonArray& widgets, const QWidget* widget, i
 }
 
 void WidgetMapWriter::writeIfChanged() {
+    if (QFileInfo::exists(m_path + QStringLiteral(".paused"))) return;
     const QByteArray current = snapshot();
     if (current == m_lastSnapshot) return;
     // The serial lets a driver wait for a map drawn after its own action.

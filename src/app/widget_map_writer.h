@@ -14,7 +14,9 @@ namespace velmora {
 // Off unless the environment variable kEnvironmentVariable names a file: then, every
 // kIntervalMs, the visible widgets of every top-level window are written to that file as JSON
 // (class, object and accessible names, text-like properties, global geometry in screen pixels,
-// enabled, focus), replaced atomically and only when something changed. UI thread only.
+// enabled, focus), replaced atomically and only when something changed. While a file of the same
+// name with ".paused" appended exists, nothing is gathered, so a driver can measure the program
+// without the map's own cost. UI thread only.
 class WidgetMapWriter : public QObject {
     Q_OBJECT
 public:

@@ -96,7 +96,7 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QWidget(parent) {
     connect(&state, &HomeScreenState::changed, this, &HomeScreen::rebuild);
     connect(&state, &HomeScreenState::beatChanged, this, &HomeScreen::rebuildBeat);
     rebuild();
-    state.start();
+    // The engine, the device list and the catalogue start once the first frame is on screen.
 }
 
 HomeScreen::~HomeScreen() {
@@ -196,9 +196,18 @@ void HomeScreen::showEvent(QShowEvent* event) {
     if (m_shown) return;
     m_shown = true;
     setFocus(Qt::OtherFocusReason);
-    // After the first frame, and only while the screen still exists.
-    QTimer::singleShot(0, this, [self = QPointer<HomeScreen>(this)] {
-        if (self) openBlessingModal(self);
+}
+
+void HomeScreen::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (m_started) return;
+    m_started = true;
+    // The musician sees the screen at once; probing the sound devices and reading the library
+    // come after the first frame has been drawn, and the greeting after them. The timer belongs
+    // to this screen, so nothing runs if it closes first.
+    QTimer::singleShot(0, this, [this] {
+        m_state->start();
+        openBlessingModal(this);
     });
 }
 

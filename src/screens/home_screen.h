@@ -15,7 +15,8 @@ class PreferencesStore;
 class SetlistBar;
 
 // The main screen: header, the METRONOME / PAD / MIXER modules and the setlist bar, all drawn
-// from its controller's fields after every change. Holds the keyboard focus for the stage keys
+// from its controller's fields after every change. Its controller starts (engine, devices,
+// catalogue) only after the screen's first frame. Holds the keyboard focus for the stage keys
 // (Space, Escape, Left, Right) and takes it back on any click no control uses. UI thread only.
 class HomeScreen : public QWidget {
     Q_OBJECT
@@ -35,6 +36,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
@@ -49,6 +51,7 @@ private:
     MixerPanel* m_mixerPanel = nullptr;
     SetlistBar* m_setlistBar = nullptr;
     bool m_shown = false;
+    bool m_started = false;
 };
 
 }  // namespace velmora

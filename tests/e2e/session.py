@@ -63,9 +63,11 @@ def wait_until(condition, timeout, what, interval=0.05):
 
 
 class Session:
-    def __init__(self, work_dir, log=print, realtime_server=False):
-        """realtime_server: the sound server takes real-time scheduling, as desktop sound
-        servers do; by default it runs as an ordinary process, which any load can delay."""
+    def __init__(self, work_dir, log=print, realtime_server=True):
+        """realtime_server: the sound server takes real-time scheduling where the system allows
+        it, as desktop sound servers do. As an ordinary process, other load on the machine delays
+        it by up to a tenth of a second at times, longer than any low-latency client's buffer,
+        which then underruns whatever it does."""
         self.work_dir = os.path.abspath(work_dir)
         self.log = log
         self.realtime_server = realtime_server

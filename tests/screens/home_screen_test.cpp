@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QTest>
+#include <optional>
 
 #include "app/app_context.h"
 #include "app/native_service_keys.h"
@@ -31,6 +32,7 @@ protected:
         window.resize(1280, 800);
         screen = new HomeScreen(context, &window);
         screen->resize(window.size());
+        screen->installEventFilter(&firstPaint);
         window.show();
         window.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -56,10 +58,22 @@ protected:
         screen->setFocus();
     }
 
+    // Whether the engine was up when the screen was first painted.
+    struct FirstPaintProbe : QObject {
+        explicit FirstPaintProbe(AudioEngine& watched) : engine(&watched) {}
+        AudioEngine* engine;
+        std::optional<bool> engineReady;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint && !engineReady) engineReady = engine->isInitialized();
+            return false;
+        }
+    };
+
     // Declared before the window, so they outlive the screen the window deletes.
     test::TempHome home;
     PreferencesStore store;
     AudioEngine engine{std::make_unique<OfflineBackend>()};
+    FirstPaintProbe firstPaint{engine};
     ClickGenerator generator;
     NativeRegistry registry;
     QWidget window;
@@ -101,6 +115,12 @@ TEST_F(HomeScreenTest, StageKeysComeBackAfterATypedTempoEnterOrAClickOnAnEmptySp
     EXPECT_TRUE(screen->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_FALSE(screen->state().metronomeRunning());
+}
+
+TEST_F(HomeScreenTest, TheFirstFrameComesBeforeTheEngineStarts) {
+    ASSERT_TRUE(firstPaint.engineReady.has_value());
+    EXPECT_FALSE(*firstPaint.engineReady);
+    EXPECT_TRUE(engine.isInitialized()) << "started after the first frame, before the greeting";
 }
 
 TEST_F(HomeScreenTest, TheSaveDialogTakesTheKeysAndSavesTheCurrentSettings) {
