@@ -193,6 +193,15 @@ QFuture<SoundLoadResult> AudioEngine::loadFile(const QString& path) {
     auto promise = std::make_shared<QPromise<DecodeOutcome>>();
     QFuture<DecodeOutcome> decoded = promise->future();
     promise->start();
+    // Attached before the decode can finish: a continuation attached to a finished future would
+    // run at once, inside this call, instead of later on the UI thread's event loop, and the
+    // caller's next steps (a deinit, say) would come after the result instead of before it.
+    QFuture<SoundLoadResult> result = decoded.then(this, [this, rate](const DecodeOutcome& outcome) {
+        if (!outcome.error.isEmpty()) return SoundLoadResult{0, outcome.error};
+        if (!m_initialized || sampleRate() != rate)
+            return SoundLoadResult{0, QStringLiteral("engine shut down while loading")};
+        return SoundLoadResult{registerSound(outcome.audio), {}};
+    });
     QThreadPool::globalInstance()->start([promise, path, rate] {
         DecodeOutcome outcome;
         try {
@@ -203,12 +212,7 @@ QFuture<SoundLoadResult> AudioEngine::loadFile(const QString& path) {
         promise->addResult(std::move(outcome));
         promise->finish();
     });
-    return decoded.then(this, [this, rate](const DecodeOutcome& outcome) {
-        if (!outcome.error.isEmpty()) return SoundLoadResult{0, outcome.error};
-        if (!m_initialized || sampleRate() != rate)
-            return SoundLoadResult{0, QStringLiteral("engine shut down while loading")};
-        return SoundLoadResult{registerSound(outcome.audio), {}};
-    });
+    return result;
 }
 
 SoundHandle AudioEngine::loadDecoded(DecodedAudio audio) {
