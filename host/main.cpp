@@ -9,8 +9,11 @@
 #include "output_buffer_override.h"
 #include "platform/debug_log.h"
 #include "platform/native_registry.h"
+#include "shutdown_guard.h"
 
 int main(int argc, char** argv) {
+    // Declared first so that it watches the whole teardown, the application object's included.
+    velmora::ShutdownGuard shutdownGuard;
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationName(QStringLiteral("Velmora"));
@@ -28,6 +31,7 @@ int main(int argc, char** argv) {
     velmora::AppContext context(registry, view, audioEngine);
     velmora::startApplication(context);
     const int result = application.exec();
+    shutdownGuard.arm(std::chrono::seconds(5), result);
     // The screens release their services and stop the engine while the engine and the native
     // services still exist; the window itself is destroyed last.
     delete view;

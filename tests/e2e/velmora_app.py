@@ -204,6 +204,9 @@ class VelmoraApp:
             raise StepFailed("Velmora did not end within %d s of closing its window" % timeout)
         code = self.process.returncode
         self.session.stop(self.process)
+        # The program's own guard ends a teardown that hangs; the scenario goes on, but says so.
+        for line in self.log_lines(r"Shutdown did not finish"):
+            self.session.log("noticed: " + line)
         return code
 
     def pause(self, seconds):
