@@ -1,11 +1,22 @@
 // The engine's heavy work, for instruction counts and timings:
 //
-//   engine_bench render --seconds S --voices N [--filters] [--block B]
+//   engine_bench render --seconds S --voices N [--filters] [--fade] [--block B]
 //       renders S seconds offline with N looping voices of a generated 30 s stereo sound; with
 //       --filters every voice carries the equaliser at the pad's LO CUT 0.75 gains and the
-//       low-pass at the SOFT cut-off.
-//   engine_bench decode FILE
-//       decodes FILE into memory at its own rate and prints its frame count and sample rate.
+//       low-pass at the SOFT cut-off; with --fade every voice fades out over an hour, so a fade
+//       runs through the whole render.
+//   engine_bench decode FILE [--rate R]
+//       decodes FILE into memory at its own rate (or converted to R) and prints its frame count
+//       and sample rate.
+//   engine_bench decode-mpg123 FILE
+//       decodes the MPEG file FILE with libmpg123 alone into one reused buffer: the decoder's
+//       own cost, to compare `decode` with.
+//   engine_bench figures [--valgrind PATH]
+//       runs this program under callgrind and prints the engine's instruction counts: per
+//       second of rendered audio (the difference of an 11 s and a 1 s render, so start-up
+//       cancels) and for decoding a 60 s 192 kbit/s MP3 (less an idle run).
+//   engine_bench idle
+//       starts and ends, for the figures' baselines.
 //   engine_bench make-mp3 FILE [--seconds S] [--kbps K]
 //       writes a constant-bit-rate MP3 of generated pad-like sound, to decode afterwards.
 //   engine_bench gbench [Google Benchmark flags]
@@ -17,6 +28,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <cmath>
@@ -24,6 +36,7 @@
 #include <cstdlib>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "audio/audio_engine.h"
@@ -32,6 +45,9 @@
 
 #ifdef VELMORA_HAVE_GOOGLE_BENCHMARK
 #include <benchmark/benchmark.h>
+#endif
+#ifdef VELMORA_HAVE_MPG123
+#include <mpg123.h>
 #endif
 
 namespace velmora::bench {
@@ -76,7 +92,7 @@ struct Mix {
     OfflineBackend* backend = nullptr;
 };
 
-Mix startMix(int voices, bool filters) {
+Mix startMix(int voices, bool filters, bool fade = false) {
     Mix mix;
     auto backend = std::make_unique<OfflineBackend>();
     mix.backend = backend.get();
@@ -90,7 +106,10 @@ Mix startMix(int voices, bool filters) {
             mix.engine->setFilterParameter(sound, FilterType::equalizer, band + 1, kLowCutGains[static_cast<std::size_t>(band)]);
         mix.engine->setFilterParameter(sound, FilterType::biquadResonant, filter_attribute::kBiquadFrequency, kSoftCutoffHz);
     }
-    for (int v = 0; v < voices; ++v) mix.engine->play(sound, 1.0 / voices, 0.0, false, true);
+    for (int v = 0; v < voices; ++v) {
+        const VoiceHandle voice = mix.engine->play(sound, 1.0 / voices, 0.0, false, true);
+        if (fade) mix.engine->fadeVolume(voice, 0.0, 3600.0);
+    }
     return mix;
 }
 
@@ -130,9 +149,12 @@ void writeMp3(const QString& path, double seconds, int kbps) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: engine_bench render --seconds S --voices N [--filters] [--block B]\n"
-                 "       engine_bench decode FILE\n"
+                 "usage: engine_bench render --seconds S --voices N [--filters] [--fade] [--block B]\n"
+                 "       engine_bench decode FILE [--rate R]\n"
+                 "       engine_bench decode-mpg123 FILE\n"
                  "       engine_bench make-mp3 FILE [--seconds S] [--kbps K]\n"
+                 "       engine_bench figures [--valgrind PATH]\n"
+                 "       engine_bench idle\n"
                  "       engine_bench gbench [benchmark flags]\n");
     return 2;
 }
@@ -150,7 +172,7 @@ int runRender(const QStringList& args) {
     const int voices = static_cast<int>(option(args, "--voices", -1));
     const auto block = static_cast<std::uint32_t>(option(args, "--block", 256));
     if (seconds <= 0 || voices <= 0 || voices > static_cast<int>(Mixer::kMaxVoices) || block == 0) return usage();
-    Mix mix = startMix(voices, args.contains("--filters"));
+    Mix mix = startMix(voices, args.contains("--filters"), args.contains("--fade"));
     std::vector<float> buffer(2 * static_cast<std::size_t>(block));
     const auto frames = static_cast<std::uint64_t>(std::llround(seconds * kRate));
     const double check = renderOffline(*mix.backend, frames, block, buffer);
@@ -162,13 +184,94 @@ int runRender(const QStringList& args) {
 int runDecode(const QStringList& args) {
     if (args.size() < 3) return usage();
     try {
-        const DecodedAudio audio = decodeAudioFile(args[2], 0);
+        const auto rate = static_cast<std::uint32_t>(option(args, "--rate", 0));
+        const DecodedAudio audio = decodeAudioFile(args[2], rate);
         std::printf("frames %llu rate %u\n", static_cast<unsigned long long>(audio.frames()), audio.sampleRate);
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
+}
+
+#ifdef VELMORA_HAVE_MPG123
+int runDecodeMpg123(const QStringList& args) {
+    if (args.size() < 3) return usage();
+    int error = MPG123_OK;
+    std::unique_ptr<mpg123_handle, decltype(&mpg123_delete)> decoder(mpg123_new(nullptr, &error), &mpg123_delete);
+    if (!decoder) return 1;
+    mpg123_param(decoder.get(), MPG123_FLAGS, MPG123_FORCE_FLOAT, 0.0);
+    if (mpg123_open(decoder.get(), QFile::encodeName(args[2]).constData()) != MPG123_OK) return 1;
+    std::vector<unsigned char> buffer(std::size_t{1} << 19);
+    std::size_t total = 0;
+    for (;;) {
+        std::size_t done = 0;
+        error = mpg123_read(decoder.get(), buffer.data(), buffer.size(), &done);
+        total += done;
+        if (error != MPG123_OK && error != MPG123_NEW_FORMAT) break;
+    }
+    std::printf("bytes %zu\n", total);
+    return error == MPG123_DONE ? 0 : 1;
+}
+#endif
+
+// Instructions the whole program executes for `arguments`, counted by callgrind.
+std::optional<double> instructions(const QString& valgrind, const QStringList& arguments) {
+    QTemporaryDir dir;
+    const QString output = dir.filePath("callgrind.out");
+    QProcess process;
+    process.start(valgrind, QStringList{"--tool=callgrind", "--callgrind-out-file=" + output,
+                                        QCoreApplication::applicationFilePath()} +
+                                arguments);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    QFile file(output);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (line.startsWith("summary:") || line.startsWith("totals:")) return line.split(' ').value(1).toDouble();
+    }
+    return std::nullopt;
+}
+
+int runFigures(const QStringList& args) {
+    const QString valgrind = args.indexOf("--valgrind") > 0 ? args.value(args.indexOf("--valgrind") + 1) : "valgrind";
+    bool ok = true;
+    const auto perSecond = [&](const char* name, const QStringList& options) {
+        const auto shortRun = instructions(valgrind, QStringList{"render", "--seconds", "1"} + options);
+        const auto longRun = instructions(valgrind, QStringList{"render", "--seconds", "11"} + options);
+        if (!shortRun || !longRun) {
+            ok = false;
+            std::printf("%-34s failed\n", name);
+            return;
+        }
+        std::printf("%-34s %6.2f M instructions per second of audio\n", name, (*longRun - *shortRun) / 10.0 / 1e6);
+    };
+    perSecond("2 voices, low cut and soft", {"--voices", "2", "--filters"});
+    perSecond("2 voices", {"--voices", "2"});
+    perSecond("2 voices fading", {"--voices", "2", "--fade"});
+
+    QTemporaryDir dir;
+    const QString mp3 = dir.filePath("pad.mp3");
+    writeMp3(mp3, 60, 192);
+    const auto idle = instructions(valgrind, {"idle"});
+    const auto decode = instructions(valgrind, {"decode", mp3});
+    const auto resample = instructions(valgrind, {"decode", mp3, "--rate", "48000"});
+    if (!idle || !decode || !resample) {
+        std::printf("decoding failed\n");
+        return 1;
+    }
+    std::printf("%-34s %6.1f M instructions\n", "60 s MP3 decoded", (*decode - *idle) / 1e6);
+    std::printf("%-34s %6.1f M instructions\n", "60 s MP3 decoded and converted", (*resample - *idle) / 1e6);
+#ifdef VELMORA_HAVE_MPG123
+    if (const auto own = instructions(valgrind, {"decode-mpg123", mp3})) {
+        std::printf("%-34s %6.1f M instructions (decoded / this: %.3f)\n", "60 s MP3 by libmpg123 alone",
+                    (*own - *idle) / 1e6, (*decode - *idle) / (*own - *idle));
+    } else {
+        ok = false;
+    }
+#endif
+    return ok ? 0 : 1;
 }
 
 int runMakeMp3(const QStringList& args) {
@@ -218,6 +321,11 @@ int main(int argc, char** argv) {
     if (command == "render") return velmora::bench::runRender(args);
     if (command == "decode") return velmora::bench::runDecode(args);
     if (command == "make-mp3") return velmora::bench::runMakeMp3(args);
+    if (command == "figures") return velmora::bench::runFigures(args);
+    if (command == "idle") return 0;
+#ifdef VELMORA_HAVE_MPG123
+    if (command == "decode-mpg123") return velmora::bench::runDecodeMpg123(args);
+#endif
 #ifdef VELMORA_HAVE_GOOGLE_BENCHMARK
     if (command == "gbench") {
         int benchArgc = argc - 1;

@@ -72,7 +72,7 @@ void BiquadResonantFilter::updateCoefficients() noexcept {
     m_coefficients = {b0 / a0, b1 / a0, b2 / a0, -2.0 * cosW / a0, (1.0 - alpha) / a0};
 }
 
-void BiquadResonantFilter::process(float* samples, std::uint32_t frames) noexcept {
+void BiquadResonantFilter::process(StereoDouble* signal, std::uint32_t frames) noexcept {
     while (frames > 0 && m_glideStepsLeft > 0) {
         if (m_framesLeftInStep == 0) {
             --m_glideStepsLeft;
@@ -82,13 +82,13 @@ void BiquadResonantFilter::process(float* samples, std::uint32_t frames) noexcep
             m_framesLeftInStep = kGlideStepFrames;
         }
         const std::uint32_t chunk = std::min(frames, m_framesLeftInStep);
-        processBiquad(m_coefficients, m_history, samples, chunk);
-        samples += 2 * chunk;
+        processBiquad(m_coefficients, m_history, signal, chunk);
+        signal += chunk;
         frames -= chunk;
         m_framesLeftInStep -= chunk;
     }
     if (frames == 0) return;
-    processBiquad(m_coefficients, m_history, samples, frames);
+    processBiquad(m_coefficients, m_history, signal, frames);
 }
 
 }  // namespace velmora

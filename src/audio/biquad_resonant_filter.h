@@ -15,7 +15,7 @@ class BiquadResonantFilter {
 public:
     void reset(const FilterSettings& settings, double sampleRate) noexcept;
     void setAttribute(int attribute, float value, bool glide) noexcept;
-    void process(float* interleavedStereo, std::uint32_t frames) noexcept;
+    void process(StereoDouble* signal, std::uint32_t frames) noexcept;
 
     // Cut-off the coefficients currently use (Hz).
     double currentFrequency() const noexcept { return m_frequency; }

@@ -38,23 +38,23 @@ inline void storeFrame(float* frame, StereoDouble value) noexcept {
     std::memcpy(frame, &pair, sizeof pair);
 }
 
-// Filters an interleaved stereo block in place. Double precision inside: low cut-offs put poles
-// close to 1, where float recursion would add audible noise.
-inline void processBiquad(const BiquadCoefficients& c, BiquadHistory& h, float* samples,
-                          std::uint32_t frames) noexcept {
-    const StereoDouble b0 = {c.b0, c.b0}, b1 = {c.b1, c.b1}, b2 = {c.b2, c.b2};
-    const StereoDouble a1 = {c.a1, c.a1}, a2 = {c.a2, c.a2};
-    StereoDouble x1 = h.x1, x2 = h.x2, y1 = h.y1, y2 = h.y2;
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        const StereoDouble x = loadFrame(samples + 2 * i);
-        const StereoDouble y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        storeFrame(samples + 2 * i, y);
-    }
-    h = {x1, x2, y1, y2};
+// A voice's filters work on its block in double precision from the first section to the last:
+// the samples are widened once on the way in and narrowed once on the way out.
+inline void widenFrames(const float* samples, StereoDouble* signal, std::uint32_t frames) noexcept {
+    for (std::uint32_t i = 0; i < frames; ++i) signal[i] = loadFrame(samples + 2 * i);
 }
+
+inline void narrowFrames(const StereoDouble* signal, float* samples, std::uint32_t frames) noexcept {
+    for (std::uint32_t i = 0; i < frames; ++i) storeFrame(samples + 2 * i, signal[i]);
+}
+
+// Filters a block of stereo frames in place. Double precision: low cut-offs put poles close to
+// 1, where float recursion would add audible noise.
+void processBiquad(const BiquadCoefficients& c, BiquadHistory& h, StereoDouble* signal, std::uint32_t frames) noexcept;
+
+// Two sections in cascade, first `c1` then `c2`, in one pass over the block. In a cascade the
+// second section's input history is the first one's output history, so it is kept once.
+void processBiquadPair(const BiquadCoefficients& c1, BiquadHistory& h1, const BiquadCoefficients& c2,
+                       BiquadHistory& h2, StereoDouble* signal, std::uint32_t frames) noexcept;
 
 }  // namespace velmora

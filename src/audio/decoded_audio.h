@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -21,7 +22,7 @@ struct UninitializedAllocator : std::allocator<T> {
 
     template <typename U>
     void construct(U* place) noexcept {
-        ::new (static_cast<void*>(place)) U;
+        if constexpr (!std::is_trivially_default_constructible_v<U>) ::new (static_cast<void*>(place)) U;
     }
     template <typename U, typename... Args>
     void construct(U* place, Args&&... args) {

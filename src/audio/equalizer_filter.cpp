@@ -34,7 +34,7 @@ void EqualizerFilter::redesign(Band& band, int index, bool wasIdentity) noexcept
     for (auto& history : band.history) history.primeAsIdentity(tail[0], tail[1]);
 }
 
-void EqualizerFilter::process(float* samples, std::uint32_t frames) noexcept {
+void EqualizerFilter::process(StereoDouble* signal, std::uint32_t frames) noexcept {
     if (m_anyDirty) {
         for (int i = 0; i < filter_attribute::kBandCount; ++i) {
             Band& band = m_bands[static_cast<std::size_t>(i)];
@@ -48,12 +48,18 @@ void EqualizerFilter::process(float* samples, std::uint32_t frames) noexcept {
         Band& band = m_bands[i];
         auto& tail = m_inputTail[i];
         // Remember the band's input tail before it is overwritten, in case the band wakes up.
-        const StereoDouble newer = loadFrame(samples + 2 * (frames - 1));
-        const StereoDouble older = frames >= 2 ? loadFrame(samples + 2 * (frames - 2)) : tail[1];
+        const StereoDouble newer = signal[frames - 1];
+        const StereoDouble older = frames >= 2 ? signal[frames - 2] : tail[1];
         tail = {older, newer};
-        for (int s = 0; s < band.design.sectionCount; ++s)
-            processBiquad(band.design.sections[static_cast<std::size_t>(s)], band.history[static_cast<std::size_t>(s)],
-                          samples, frames);
+        const auto& sections = band.design.sections;
+        auto& history = band.history;
+        int s = 0;
+        for (; s + 2 <= band.design.sectionCount; s += 2)
+            processBiquadPair(sections[static_cast<std::size_t>(s)], history[static_cast<std::size_t>(s)],
+                              sections[static_cast<std::size_t>(s + 1)], history[static_cast<std::size_t>(s + 1)], signal,
+                              frames);
+        if (s < band.design.sectionCount)
+            processBiquad(sections[static_cast<std::size_t>(s)], history[static_cast<std::size_t>(s)], signal, frames);
     }
 }
 

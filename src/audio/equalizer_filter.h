@@ -18,7 +18,7 @@ public:
     // next process(); a band that starts working inherits the signal it has been passing, so
     // it does not start from silence.
     void setAttribute(int attribute, float value) noexcept;
-    void process(float* interleavedStereo, std::uint32_t frames) noexcept;
+    void process(StereoDouble* signal, std::uint32_t frames) noexcept;
 
 private:
     struct Band {

@@ -33,17 +33,19 @@ void FilterChain::setAttribute(int slotIndex, int attribute, float value, bool g
     if (auto* bq = std::get_if<BiquadResonantFilter>(&slot.filter)) bq->setAttribute(attribute, value, glide);
 }
 
-void FilterChain::process(float* samples, std::uint32_t frames, float* dryScratch) noexcept {
+void FilterChain::process(float* samples, std::uint32_t frames, StereoDouble* signal, StereoDouble* dry) noexcept {
+    widenFrames(samples, signal, frames);
     for (int i = 0; i < m_count; ++i) {
         Slot& slot = m_slots[static_cast<std::size_t>(i)];
         const bool partial = slot.wet < 1.0f;
-        if (partial) std::copy(samples, samples + 2 * frames, dryScratch);
-        if (auto* eq = std::get_if<EqualizerFilter>(&slot.filter)) eq->process(samples, frames);
-        if (auto* bq = std::get_if<BiquadResonantFilter>(&slot.filter)) bq->process(samples, frames);
+        if (partial) std::copy(signal, signal + frames, dry);
+        if (auto* eq = std::get_if<EqualizerFilter>(&slot.filter)) eq->process(signal, frames);
+        if (auto* bq = std::get_if<BiquadResonantFilter>(&slot.filter)) bq->process(signal, frames);
         if (!partial) continue;
-        const float wet = slot.wet;
-        for (std::uint32_t s = 0; s < 2 * frames; ++s) samples[s] = dryScratch[s] + wet * (samples[s] - dryScratch[s]);
+        const StereoDouble wet = {slot.wet, slot.wet};
+        for (std::uint32_t f = 0; f < frames; ++f) signal[f] = dry[f] + wet * (signal[f] - dry[f]);
     }
+    narrowFrames(signal, samples, frames);
 }
 
 }  // namespace velmora

@@ -21,8 +21,9 @@ public:
     // where the filter can.
     void setAttribute(int slot, int attribute, float value, bool glide) noexcept;
 
-    // `dryScratch` holds at least frames * 2 floats; used only for a partial wet mix.
-    void process(float* interleavedStereo, std::uint32_t frames, float* dryScratch) noexcept;
+    // `signal` and `dry` hold at least `frames` frames each; `dry` is used only for a partial
+    // wet mix.
+    void process(float* interleavedStereo, std::uint32_t frames, StereoDouble* signal, StereoDouble* dry) noexcept;
 
 private:
     struct Slot {

@@ -31,6 +31,9 @@ public:
 
     bool active() const noexcept { return m_done < m_length; }
     double target() const noexcept { return m_target; }
+    // Change per frame while active: frame k from the end of the ramp (k = 0 the last) carries
+    // target() - slope() * k.
+    double slope() const noexcept { return m_length == 0 ? 0.0 : (m_target - m_start) / m_length; }
     std::uint32_t remaining() const noexcept { return m_length - m_done; }
 
     // The value of the frame last produced (the start value before any frame).

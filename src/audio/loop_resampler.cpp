@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "audio_engine_error.h"
 
@@ -22,11 +23,12 @@ SampleBuffer resampleStereoLoop(const SampleBuffer& samples, std::uint32_t fromR
     const double ratio = static_cast<double>(toRate) / fromRate;
     const std::size_t wrap = std::min<std::size_t>(frames, static_cast<std::size_t>(std::ceil(kWrapSeconds * fromRate)));
 
+    // Plain copies: the vector would copy the samples one by one.
     SampleBuffer padded;
-    padded.reserve(2 * (frames + 2 * wrap));
-    padded.insert(padded.end(), samples.end() - static_cast<std::ptrdiff_t>(2 * wrap), samples.end());
-    padded.insert(padded.end(), samples.begin(), samples.end());
-    padded.insert(padded.end(), samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(2 * wrap));
+    padded.resize(2 * (frames + 2 * wrap));
+    std::memcpy(padded.data(), samples.data() + 2 * (frames - wrap), sizeof(float) * 2 * wrap);
+    std::memcpy(padded.data() + 2 * wrap, samples.data(), sizeof(float) * 2 * frames);
+    std::memcpy(padded.data() + 2 * (wrap + frames), samples.data(), sizeof(float) * 2 * wrap);
 
     const std::size_t paddedFrames = padded.size() / 2;
     const auto outCapacity = static_cast<std::size_t>(std::ceil(static_cast<double>(paddedFrames) * ratio)) + 16;
@@ -42,8 +44,10 @@ SampleBuffer resampleStereoLoop(const SampleBuffer& samples, std::uint32_t fromR
     const auto start = static_cast<std::size_t>(std::llround(static_cast<double>(wrap) * ratio));
     const auto length = static_cast<std::size_t>(std::llround(static_cast<double>(frames) * ratio));
     if (start + length > produced) throw AudioEngineError(QStringLiteral("resampling produced too few frames"));
-    return {converted.begin() + static_cast<std::ptrdiff_t>(2 * start),
-            converted.begin() + static_cast<std::ptrdiff_t>(2 * (start + length))};
+    // The loop itself moves to the front of the converted buffer instead of into a new one.
+    std::memmove(converted.data(), converted.data() + 2 * start, sizeof(float) * 2 * length);
+    converted.resize(2 * length);
+    return converted;
 }
 
 }  // namespace velmora

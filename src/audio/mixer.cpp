@@ -142,7 +142,7 @@ void Mixer::renderChunk(float* out, std::uint32_t frames) noexcept {
     std::fill(out, out + 2 * frames, 0.0f);
     for (std::uint32_t slot = 0; slot < kMaxVoices; ++slot) {
         Voice& voice = m_voices[slot];
-        if (voice.active() && !voice.render(out, frames, m_scratch.data(), m_dryScratch.data())) retire(slot);
+        if (voice.active() && !voice.render(out, frames, m_scratch.data(), m_filterSignal.data(), m_filterDry.data())) retire(slot);
     }
 
     if (m_globalVolume.active()) {

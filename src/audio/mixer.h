@@ -81,7 +81,8 @@ private:
     std::atomic<bool> m_timingRealTime{false};
 
     std::array<float, 2 * kMaxBlockFrames> m_scratch{};
-    std::array<float, 2 * kMaxBlockFrames> m_dryScratch{};
+    std::array<StereoDouble, kMaxBlockFrames> m_filterSignal{};
+    std::array<StereoDouble, kMaxBlockFrames> m_filterDry{};
     SpscQueue<EngineCommand, 4096> m_commands;
     SpscQueue<VoiceHandle, 2 * kMaxVoices> m_retired;
 };

@@ -12,6 +12,7 @@
 
 #include "audio_engine_error.h"
 #include "loop_resampler.h"
+#include "simd_kernel.h"
 
 namespace velmora {
 namespace {
@@ -37,27 +38,37 @@ struct SndFileCloser {
 
 QString sndfileError(SNDFILE* file) { return QString::fromUtf8(sf_strerror(file)); }
 
-// NaN or infinity would poison every filter the sound passes through. Works on the bit
-// patterns, four at a time: a float is non-finite exactly when its exponent bits are all set.
-void silenceNonFinite(SampleBuffer& samples) {
-    using Bits = std::uint32_t __attribute__((vector_size(16)));
-    constexpr std::uint32_t kExponent = 0x7f800000u;
-    const std::size_t whole = samples.size() / 4 * 4;
-    for (std::size_t i = 0; i < whole; i += 4) {
-        Bits bits;
-        std::memcpy(&bits, samples.data() + i, sizeof bits);
-        const Bits finite = (bits & kExponent) != kExponent;  // all ones where finite
-        bits &= reinterpret_cast<Bits>(finite);
-        std::memcpy(samples.data() + i, &bits, sizeof bits);
+// NaN or infinity would poison every filter the sound passes through: they become silence, and
+// the rest is held within kMaxSampleMagnitude. One pass over samples just decoded, eight at a
+// time; x - x is 0 exactly when x is finite.
+VELMORA_SIMD_KERNEL void sanitize(float* samples, std::size_t count) noexcept {
+    using Floats = float __attribute__((vector_size(32)));
+    const Floats zero{};
+    const Floats high = zero + kMaxSampleMagnitude;
+    const Floats low = zero - kMaxSampleMagnitude;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        Floats values;
+        std::memcpy(&values, samples + i, sizeof values);
+        values = values - values == zero ? values : zero;
+        values = values > high ? high : values;
+        values = values < low ? low : values;
+        std::memcpy(samples + i, &values, sizeof values);
     }
-    for (std::size_t i = whole; i < samples.size(); ++i)
-        if (!std::isfinite(samples[i])) samples[i] = 0.0f;
+    for (; i < count; ++i)
+        samples[i] = std::isfinite(samples[i]) ? std::clamp(samples[i], -kMaxSampleMagnitude, kMaxSampleMagnitude) : 0.0f;
 }
 
-// Non-finite samples become silence and the rest is held within kMaxSampleMagnitude.
-void sanitize(SampleBuffer& samples) {
-    silenceNonFinite(samples);
-    for (float& sample : samples) sample = std::clamp(sample, -kMaxSampleMagnitude, kMaxSampleMagnitude);
+// Room for `more` values after the current ones. Grows by doubling and moves the samples with
+// one plain copy, where the vector itself would copy them one by one.
+void reserveMore(SampleBuffer& buffer, std::size_t more) {
+    const std::size_t needed = buffer.size() + more;
+    if (needed <= buffer.capacity()) return;
+    SampleBuffer grown;
+    grown.reserve(std::max(needed, 2 * buffer.capacity()));
+    grown.resize(buffer.size());
+    if (!buffer.empty()) std::memcpy(grown.data(), buffer.data(), sizeof(float) * buffer.size());
+    buffer.swap(grown);
 }
 
 }  // namespace
@@ -93,19 +104,26 @@ DecodedAudio decodeAudioFile(const QString& path, std::uint32_t targetRate) {
     sf_count_t total = 0;
     for (;;) {
         sf_count_t got = 0;
+        const std::size_t before = stereo.size();
         if (channels == 2) {
             // Stereo, the common case, decodes straight into place.
-            stereo.resize(2 * static_cast<std::size_t>(total + kChunkFrames));
-            got = sf_readf_float(file.get(), stereo.data() + 2 * total, kChunkFrames);
-            stereo.resize(2 * static_cast<std::size_t>(total + std::max<sf_count_t>(got, 0)));
+            reserveMore(stereo, 2 * static_cast<std::size_t>(kChunkFrames));
+            stereo.resize(before + 2 * static_cast<std::size_t>(kChunkFrames));
+            got = sf_readf_float(file.get(), stereo.data() + before, kChunkFrames);
+            stereo.resize(before + 2 * static_cast<std::size_t>(std::max<sf_count_t>(got, 0)));
         } else {
             got = sf_readf_float(file.get(), chunk.data(), chunkFrames);
-            for (sf_count_t i = 0; i < got; ++i) {
-                const float* frame = chunk.data() + static_cast<std::size_t>(i) * channels;
-                stereo.push_back(frame[0]);
-                stereo.push_back(channels == 1 ? frame[0] : frame[1]);
+            const auto gotFrames = static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
+            reserveMore(stereo, 2 * gotFrames);
+            stereo.resize(before + 2 * gotFrames);
+            float* to = stereo.data() + before;
+            for (std::size_t i = 0; i < gotFrames; ++i) {
+                const float* frame = chunk.data() + i * channels;
+                to[2 * i] = frame[0];
+                to[2 * i + 1] = channels == 1 ? frame[0] : frame[1];
             }
         }
+        sanitize(stereo.data() + before, stereo.size() - before);
         if (got <= 0) break;
         total += got;
         if (total > kMaxFrames) throw AudioEngineError(tooLong);
@@ -117,8 +135,6 @@ DecodedAudio decodeAudioFile(const QString& path, std::uint32_t targetRate) {
         throw AudioEngineError(
             QStringLiteral("cannot decode %1: file ends early (%2 of %3 frames)").arg(path).arg(total).arg(info.frames));
 
-    sanitize(stereo);
-
     DecodedAudio audio;
     if (targetRate == 0) targetRate = sourceRate;
     audio.sampleRate = targetRate;
@@ -129,7 +145,7 @@ DecodedAudio decodeAudioFile(const QString& path, std::uint32_t targetRate) {
         if (static_cast<double>(total) * targetRate / sourceRate > static_cast<double>(kMaxFrames))
             throw AudioEngineError(tooLong);
         audio.samples = resampleStereoLoop(stereo, sourceRate, targetRate);
-        sanitize(audio.samples);
+        sanitize(audio.samples.data(), audio.samples.size());
         if (audio.samples.empty())
             throw AudioEngineError(QStringLiteral("cannot decode %1: too short to play at %2 Hz").arg(path).arg(targetRate));
     }

@@ -3,7 +3,61 @@
 #include <algorithm>
 #include <cstring>
 
+#include "simd_kernel.h"
+
 namespace velmora {
+namespace {
+
+using FourFrames = float __attribute__((vector_size(32)));
+
+// mix[0..7] += source[0..7] * gain. Written out rather than as a function taking or returning
+// the vector, whose calling convention differs with and without AVX.
+#define VELMORA_MIX_FOUR_FRAMES(mix, source, gain)      \
+    do {                                                \
+        FourFrames mixed, added;                        \
+        std::memcpy(&mixed, (mix), sizeof mixed);       \
+        std::memcpy(&added, (source), sizeof added);    \
+        mixed += added * (gain);                        \
+        std::memcpy((mix), &mixed, sizeof mixed);       \
+    } while (false)
+
+VELMORA_SIMD_KERNEL void mixSteadyGains(float* mix, const float* source, std::uint32_t frames, float left,
+                                        float right) noexcept {
+    const FourFrames gain = {left, right, left, right, left, right, left, right};
+    std::uint32_t i = 0;
+    for (; i + 4 <= frames; i += 4) VELMORA_MIX_FOUR_FRAMES(mix + 2 * i, source + 2 * i, gain);
+    for (; i < frames; ++i) {
+        mix[2 * i] += source[2 * i] * left;
+        mix[2 * i + 1] += source[2 * i + 1] * right;
+    }
+}
+
+// Counting down to the ramp's last frame, which gets `endLeft` and `endRight` exactly.
+VELMORA_SIMD_KERNEL void mixRampGains(float* mix, const float* source, std::uint32_t frames,
+                                      std::uint32_t framesToEnd, float endLeft, float endRight, float slopeLeft,
+                                      float slopeRight) noexcept {
+    const FourFrames endGain = {endLeft, endRight, endLeft, endRight, endLeft, endRight, endLeft, endRight};
+    const FourFrames slopeGain = {slopeLeft, slopeRight, slopeLeft, slopeRight,
+                                  slopeLeft, slopeRight, slopeLeft, slopeRight};
+    const auto first = static_cast<float>(framesToEnd);
+    FourFrames toEnd = {first, first, first - 1.0f, first - 1.0f, first - 2.0f, first - 2.0f, first - 3.0f, first - 3.0f};
+    const FourFrames four = {4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f};
+    std::uint32_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        const FourFrames gain = endGain - slopeGain * toEnd;
+        VELMORA_MIX_FOUR_FRAMES(mix + 2 * i, source + 2 * i, gain);
+        toEnd -= four;
+    }
+    for (; i < frames; ++i) {
+        const float k = static_cast<float>(framesToEnd - i);
+        mix[2 * i] += source[2 * i] * (endLeft - slopeLeft * k);
+        mix[2 * i + 1] += source[2 * i + 1] * (endRight - slopeRight * k);
+    }
+}
+
+#undef VELMORA_MIX_FOUR_FRAMES
+
+}  // namespace
 
 void Voice::start(const EngineCommand& play, double sampleRate) noexcept {
     m_handle = play.handle;
@@ -48,7 +102,7 @@ void Voice::setFilters(const FilterChainSettings& settings) noexcept {
     }
 }
 
-bool Voice::render(float* mix, std::uint32_t frames, float* scratch, float* dryScratch) noexcept {
+bool Voice::render(float* mix, std::uint32_t frames, float* scratch, StereoDouble* signal, StereoDouble* dry) noexcept {
     bool ends = false;
     std::uint32_t count = frames;
     if (m_stopIn >= 0 && m_stopIn <= static_cast<std::int64_t>(frames)) {
@@ -67,7 +121,7 @@ bool Voice::render(float* mix, std::uint32_t frames, float* scratch, float* dryS
     const std::uint32_t audible = m_paused ? std::min(count, m_pauseGain.remaining()) : count;
     const std::uint32_t produced = readSource(scratch, audible);
     if (produced < audible) ends = true;  // a one-shot sound ran out
-    if (!m_filters.empty()) m_filters.process(scratch, produced, dryScratch);
+    if (!m_filters.empty()) m_filters.process(scratch, produced, signal, dry);
     mixInto(mix, scratch, produced);
     if (!ends) advanceRamps(count - audible);
     m_heard = true;
@@ -92,16 +146,50 @@ std::uint32_t Voice::readSource(float* destination, std::uint32_t frames) noexce
 }
 
 void Voice::mixInto(float* mix, const float* source, std::uint32_t frames) noexcept {
-    if (!m_volume.active() && !m_left.active() && !m_right.active() && !m_pauseGain.active()) {
-        const double common = m_volume.current() * m_pauseGain.current();
-        const auto left = static_cast<float>(common * m_left.current());
-        const auto right = static_cast<float>(common * m_right.current());
-        for (std::uint32_t i = 0; i < frames; ++i) {
-            mix[2 * i] += source[2 * i] * left;
-            mix[2 * i + 1] += source[2 * i + 1] * right;
+    while (frames > 0) {
+        LinearRamp* moving = nullptr;
+        int movingCount = 0;
+        for (LinearRamp* ramp : {&m_volume, &m_left, &m_right, &m_pauseGain}) {
+            if (!ramp->active()) continue;
+            moving = ramp;
+            ++movingCount;
         }
-        return;
+        if (movingCount == 0) {
+            const StereoGains steady = gainsAt(m_volume.current(), m_pauseGain.current(), m_left.current(),
+                                               m_right.current());
+            mixSteadyGains(mix, source, frames, steady.left, steady.right);
+            return;
+        }
+        if (movingCount > 1) {
+            mixPerFrame(mix, source, frames);
+            return;
+        }
+        // One gain moves, as in every fade: the gain of each side is a straight line, computed two
+        // frames at a time without a division.
+        const std::uint32_t count = std::min(frames, moving->remaining());
+        const auto valueOf = [&](const LinearRamp& ramp, double movingValue) {
+            return &ramp == moving ? movingValue : ramp.current();
+        };
+        const auto gainsWith = [&](double movingValue) {
+            return gainsAt(valueOf(m_volume, movingValue), valueOf(m_pauseGain, movingValue),
+                           valueOf(m_left, movingValue), valueOf(m_right, movingValue));
+        };
+        const StereoGains end = gainsWith(moving->target());
+        const StereoGains slope = gainsWith(moving->slope());
+        mixRampGains(mix, source, count, moving->remaining() - 1, end.left, end.right, slope.left, slope.right);
+        advanceRamps(count);
+        mix += 2 * count;
+        source += 2 * count;
+        frames -= count;
     }
+}
+
+Voice::StereoGains Voice::gainsAt(double volume, double pause, double left, double right) noexcept {
+    const double common = volume * pause;
+    return {static_cast<float>(common * left), static_cast<float>(common * right)};
+}
+
+void Voice::mixPerFrame(float* mix, const float* source, std::uint32_t frames) noexcept {
     for (std::uint32_t i = 0; i < frames; ++i) {
         const double common = m_volume.next(i) * m_pauseGain.next(i);
         mix[2 * i] += static_cast<float>(source[2 * i] * common * m_left.next(i));

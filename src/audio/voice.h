@@ -35,13 +35,20 @@ public:
     // Every attribute of the slots `settings` names, in one step.
     void setFilters(const FilterChainSettings& settings) noexcept;
 
-    // Adds up to `frames` frames into `mix`. `scratch` and `dryScratch` hold frames * 2 floats.
-    // Returns false when the voice ended inside this block (the caller retires it).
-    bool render(float* mix, std::uint32_t frames, float* scratch, float* dryScratch) noexcept;
+    // Adds up to `frames` frames into `mix`. `scratch` holds frames * 2 floats, `signal` and
+    // `dry` hold `frames` frames each for the filters. Returns false when the voice ended inside
+    // this block (the caller retires it).
+    bool render(float* mix, std::uint32_t frames, float* scratch, StereoDouble* signal, StereoDouble* dry) noexcept;
 
 private:
     std::uint32_t readSource(float* destination, std::uint32_t frames) noexcept;
+    struct StereoGains {
+        float left;
+        float right;
+    };
+    static StereoGains gainsAt(double volume, double pause, double left, double right) noexcept;
     void mixInto(float* mix, const float* source, std::uint32_t frames) noexcept;
+    void mixPerFrame(float* mix, const float* source, std::uint32_t frames) noexcept;
     void advanceRamps(std::uint32_t frames) noexcept;
 
     VoiceHandle m_handle = 0;
