@@ -5,10 +5,9 @@
 #include "audio/audio_engine.h"
 #include "audio/portaudio_backend.h"
 #include "main_window.h"
-#include "native_services.h"
 #include "output_buffer_override.h"
 #include "platform/debug_log.h"
-#include "platform/native_registry.h"
+#include "platform_services.h"
 #include "shutdown_guard.h"
 
 int main(int argc, char** argv) {
@@ -21,18 +20,16 @@ int main(int argc, char** argv) {
 
     velmora::MainWindow window;
     QWidget* view = window.attachInterface();
-    // The engine outlives the native services: the click generator plays inside its stream.
+    // The engine outlives the platform services: the click generator plays inside its stream.
     velmora::AudioEngine audioEngine(std::make_unique<velmora::PortAudioBackend>());
     if (const auto measured = velmora::OutputBufferOverride::fromEnvironment()) audioEngine.setStreamSettings(*measured);
-    velmora::NativeRegistry registry;
-    velmora::NativeServices services(&window, audioEngine);
-    services.registerAll(registry);
+    velmora::PlatformServices services(&window, audioEngine);
 
-    velmora::AppContext context(registry, view, audioEngine);
+    velmora::AppContext context(view, audioEngine, services.forApplication());
     velmora::startApplication(context);
     const int result = application.exec();
     shutdownGuard.arm(std::chrono::seconds(5), result);
-    // The screens release their services and stop the engine while the engine and the native
+    // The screens release their services and stop the engine while the engine and the platform
     // services still exist; the window itself is destroyed last.
     delete view;
     return result;

@@ -86,7 +86,7 @@ Stats runSetup(bool stepped, bool busyUi, double seconds) {
     PacedClock clock(start, stepped);
     ClickGenerator generator;
     generator.setOutputClock(&clock);
-    generator.initialise(beep(), {}, kTempo, 100, true, 6, static_cast<int>(kRate));
+    generator.initialize(beep(), {}, kTempo, 100, true, 6, static_cast<int>(kRate));
     generator.play();  // before the first callback, so the run starts at frame 0
 
     std::vector<double> lateMs;

@@ -7,12 +7,10 @@
 #include <QTemporaryDir>
 
 #include "app/app_context.h"
-#include "app/native_service_keys.h"
-#include "app/plugin_registrant.h"
+#include "app/service_binder.h"
 #include "audio/audio_engine.h"
 #include "audio/click_generator.h"
 #include "audio/offline_backend.h"
-#include "platform/native_registry.h"
 #include "platform/preferences_store.h"
 #include "screens/home_screen.h"
 #include "screens/home_screen_state.h"
@@ -22,9 +20,7 @@ namespace {
 struct Screen {
     Screen() {
         qputenv("HOME", home.path().toLocal8Bit());
-        registry.add(velmora::keys::kClickGenerator, &generator);
-        registry.add(velmora::keys::kPreferencesStore, &store);
-        velmora::PluginRegistrant::registerAll(context);
+        velmora::ServiceBinder::bindAll(context);
         window.resize(1280, 800);
         screen = new velmora::HomeScreen(context, &window);
         screen->resize(window.size());
@@ -35,9 +31,8 @@ struct Screen {
     velmora::PreferencesStore store{home.path() + "/preferences.json"};
     velmora::AudioEngine engine{std::make_unique<velmora::OfflineBackend>()};
     velmora::ClickGenerator generator;
-    velmora::NativeRegistry registry;
     QWidget window;
-    velmora::AppContext context{registry, &window, engine};
+    velmora::AppContext context{&window, engine, velmora::HostServices{&generator, &store, nullptr}};
     velmora::HomeScreen* screen;
 };
 

@@ -3,40 +3,49 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "platform/native_registry.h"
 #include "platform/path_provider.h"
 #include "platform/preferences_store.h"
 
 namespace velmora {
 
 class AudioEngine;
+class ClickGeneratorCommands;
 class WindowManager;
 
-// The application object: what the screens reach the host's services through. Created by the
-// host before the application library starts and alive until the program ends. UI thread only.
+// The platform's services as the program's main built them; any may be absent in a test.
+struct HostServices {
+    ClickGeneratorCommands* clickGenerator = nullptr;
+    PreferencesStore* preferences = nullptr;
+    WindowManager* windowManager = nullptr;
+};
+
+// The application object: what the screens reach the program's services through. Created by
+// the program's main before the application starts and alive until the program ends. UI thread
+// only.
 class AppContext {
 public:
-    AppContext(NativeRegistry& registry, QWidget* hostView, AudioEngine& audioEngine)
-        : m_registry(registry), m_hostView(hostView), m_audioEngine(audioEngine) {}
+    AppContext(QWidget* hostView, AudioEngine& audioEngine, HostServices host = {})
+        : m_hostView(hostView), m_audioEngine(audioEngine), m_host(host) {}
 
-    NativeRegistry& registry() { return m_registry; }
     // The container inside the main window that holds the application's root.
     QWidget* hostView() const { return m_hostView; }
+    const HostServices& host() const { return m_host; }
 
-    // Application-side halves bound by PluginRegistrant; nullptr until bound.
+    // The application's own halves, bound by ServiceBinder; nullptr until bound.
     PathProvider* pathProvider() const { return m_pathProvider; }
     PreferencesStore* preferences() const { return m_preferences; }
     void bindPathProvider(PathProvider* provider) { m_pathProvider = provider; }
     void bindPreferences(PreferencesStore* store) { m_preferences = store; }
 
-    WindowManager* windowManager() const;
-    // The program's one audio engine, owned by the host; the main screen starts and stops it.
+    WindowManager* windowManager() const { return m_host.windowManager; }
+    ClickGeneratorCommands* clickGenerator() const { return m_host.clickGenerator; }
+    // The program's one audio engine, owned by main; the main screen starts and stops it.
     AudioEngine& audioEngine() { return m_audioEngine; }
 
 private:
-    NativeRegistry& m_registry;
     QPointer<QWidget> m_hostView;
     AudioEngine& m_audioEngine;
+    HostServices m_host;
     QPointer<PathProvider> m_pathProvider;
     QPointer<PreferencesStore> m_preferences;
 };

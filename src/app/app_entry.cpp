@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_context.h"
-#include "app/plugin_registrant.h"
+#include "app/service_binder.h"
 #include "app/velmora_app.h"
 #include "app/velmora_theme.h"
 #include "app/widget_map_writer.h"
@@ -22,7 +22,7 @@ WindowOptions mainWindowOptions() {
 }  // namespace
 
 VelmoraApp* startApplication(AppContext& context) {
-    PluginRegistrant::registerAll(context);
+    ServiceBinder::bindAll(context);
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         application->setApplicationDisplayName(VelmoraApp::kTitle);
         theme::applyDarkTheme(*application);

@@ -41,7 +41,7 @@ AudioEngine::AudioEngine(std::unique_ptr<AudioBackend> backend, QObject* parent)
 AudioEngine::~AudioEngine() { deinit(); }
 
 void AudioEngine::requireInitialized() const {
-    if (!m_initialized) throw AudioEngineError(QStringLiteral("engine not initialised"));
+    if (!m_initialized) throw AudioEngineError(QStringLiteral("engine not initialized"));
 }
 
 void AudioEngine::init() { init(m_settings); }
@@ -188,7 +188,7 @@ void AudioEngine::setGlobalVolume(double volume) {
 }
 
 QFuture<SoundLoadResult> AudioEngine::loadFile(const QString& path) {
-    if (!m_initialized) return QtFuture::makeReadyFuture(SoundLoadResult{0, QStringLiteral("engine not initialised")});
+    if (!m_initialized) return QtFuture::makeReadyFuture(SoundLoadResult{0, QStringLiteral("engine not initialized")});
     const std::uint32_t rate = sampleRate();
     auto promise = std::make_shared<QPromise<DecodeOutcome>>();
     QFuture<DecodeOutcome> decoded = promise->future();

@@ -43,7 +43,7 @@ struct SoundLoadResult {
 // Errors: members that can fail throw AudioEngineError whose what() is a readable reason;
 // loadFile reports through its result instead. Calls on a voice that has already ended (or
 // was stopped) do nothing, so a handle may outlive its voice safely; calls other than the
-// queries need an initialised engine and throw otherwise.
+// queries need an initialized engine and throw otherwise.
 //
 // Timing: volumes and pans glide over 5 ms once a voice has been heard (at once before that);
 // fades and scheduled stops are counted in output frames from the block in which they take
@@ -56,7 +56,7 @@ public:
     ~AudioEngine() override;
 
     // Opens the output stream on the default (or given) device. Does nothing when already
-    // initialised. Without settings, those last given (at first the defaults) are used.
+    // initialized. Without settings, those last given (at first the defaults) are used.
     void init();
     void init(const EngineSettings& settings);
     // Takes effect at the next init.

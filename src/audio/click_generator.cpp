@@ -70,11 +70,11 @@ const ClickGenerator::Sounds* ClickGenerator::prepareSounds(const QByteArray& ma
     return m_liveSounds.back().get();
 }
 
-void ClickGenerator::initialise(const QByteArray& mainWav, const QByteArray& accentWav, int tempo,
+void ClickGenerator::initialize(const QByteArray& mainWav, const QByteArray& accentWav, int tempo,
                                 int volume, bool ticksOn, int beatsPerBar, int sampleRate) {
     m_sampleRate = sampleRate > 0 ? sampleRate : kDefaultSampleRate;
     Command command;
-    command.type = CommandType::initialise;
+    command.type = CommandType::initialize;
     command.sounds = prepareSounds(mainWav, accentWav);
     command.tempo = clampTempo(tempo);
     command.volume = std::clamp(volume, 0, 100);
@@ -237,7 +237,7 @@ void ClickGenerator::renderAdd(const RenderBlock& block) noexcept {
 
 bool ClickGenerator::applyCommand(const Command& command, std::uint64_t blockStart) noexcept {
     AudioState& a = m_audio;
-    const bool swapsSounds = command.type == CommandType::initialise ||
+    const bool swapsSounds = command.type == CommandType::initialize ||
                              command.type == CommandType::setSounds ||
                              command.type == CommandType::destroy;
     // Every set that may still need handing back must find room, or it would have to be freed
@@ -245,7 +245,7 @@ bool ClickGenerator::applyCommand(const Command& command, std::uint64_t blockSta
     if (swapsSounds && m_retired.freeSpace() < kMaxVoices + 1) return false;
 
     switch (command.type) {
-        case CommandType::initialise:
+        case CommandType::initialize:
             ++a.generation;
             a.playing = false;
             replaceSounds(command.sounds);
@@ -253,11 +253,11 @@ bool ClickGenerator::applyCommand(const Command& command, std::uint64_t blockSta
             a.gain = static_cast<float>(command.volume) / 100.0F;
             a.ticksOn = command.ticksOn;
             a.beatsPerBar = command.beatsPerBar;
-            a.initialised = true;
+            a.initialized = true;
             break;
         case CommandType::play:
             ++a.generation;
-            if (!a.initialised || a.playing) break;
+            if (!a.initialized || a.playing) break;
             a.playing = true;
             a.anchorFrame = blockStart;
             a.clicksSinceAnchor = 0;
@@ -290,7 +290,7 @@ bool ClickGenerator::applyCommand(const Command& command, std::uint64_t blockSta
         case CommandType::destroy:
             ++a.generation;
             a.playing = false;
-            a.initialised = false;
+            a.initialized = false;
             replaceSounds(nullptr);
             break;
     }

@@ -52,7 +52,7 @@ class ClickGenerator final : public ClickGeneratorCommands, public AudioSource {
     // clock goes away.
     void setOutputClock(const OutputClock* clock);
 
-    void initialise(const QByteArray& mainWav, const QByteArray& accentWav, int tempo, int volume,
+    void initialize(const QByteArray& mainWav, const QByteArray& accentWav, int tempo, int volume,
                     bool ticksOn, int beatsPerBar, int sampleRate) override;
     void play() override;
     void stop() override;
@@ -78,7 +78,7 @@ class ClickGenerator final : public ClickGeneratorCommands, public AudioSource {
     };
 
     enum class CommandType : std::uint8_t {
-        initialise,
+        initialize,
         play,
         stop,
         setTempo,
@@ -102,7 +102,7 @@ class ClickGenerator final : public ClickGeneratorCommands, public AudioSource {
 
     struct TickRecord {
         int tick = 0;
-        std::uint32_t generation = 0;  // which play/stop/initialise/destroy it belongs to
+        std::uint32_t generation = 0;  // which play/stop/initialize/destroy it belongs to
         std::uint64_t frame = 0;       // stream frame of the click's first sample
     };
 
@@ -118,7 +118,7 @@ class ClickGenerator final : public ClickGeneratorCommands, public AudioSource {
 
     // Everything the audio thread owns. Written only by renderAdd.
     struct AudioState {
-        bool initialised = false;
+        bool initialized = false;
         bool playing = false;
         bool ticksOn = false;
         const Sounds* sounds = nullptr;

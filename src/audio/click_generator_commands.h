@@ -19,7 +19,7 @@ class ClickGeneratorCommands : public QObject {
     // ticksOn: whether `tick` is emitted. beatsPerBar: >= 1; the click whose tick is a multiple
     // of it plays the accent sound. sampleRate: Hz the sounds are prepared for when the output
     // does not say otherwise.
-    virtual void initialise(const QByteArray& mainWav, const QByteArray& accentWav, int tempo,
+    virtual void initialize(const QByteArray& mainWav, const QByteArray& accentWav, int tempo,
                             int volume, bool ticksOn, int beatsPerBar, int sampleRate) = 0;
     // Starts a run: its first click sounds at once, with tick 0.
     virtual void play() = 0;
@@ -32,7 +32,7 @@ class ClickGeneratorCommands : public QObject {
     virtual void setPan(double pan) = 0;
     virtual void setBeatsPerBar(int beatsPerBar) = 0;
     virtual void setSounds(const QByteArray& mainWav, const QByteArray& accentWav) = 0;
-    // Stops and releases the sounds; initialise brings the generator back.
+    // Stops and releases the sounds; initialize brings the generator back.
     virtual void destroy() = 0;
 
   signals:

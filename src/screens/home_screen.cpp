@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 
 #include "app/app_context.h"
-#include "app/native_service_keys.h"
 #include "audio/click_generator_commands.h"
 #include "platform/preferences_store.h"
 #include "screens/home_screen_state.h"
@@ -51,7 +50,7 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("HomeScreen"));
     setFocusPolicy(Qt::StrongFocus);
     PreferencesStore* store = storeOf(context, m_ownStore);
-    auto* generator = context.registry().find<ClickGeneratorCommands>(keys::kClickGenerator);
+    auto* generator = context.clickGenerator();
     m_state = std::make_unique<HomeScreenState>(context.audioEngine(), generator, *store);
     HomeScreenState& state = *m_state;
 

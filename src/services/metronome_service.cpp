@@ -102,7 +102,7 @@ void MetronomeService::initNativeMetronome() {
             m_nativeReady = false;
         }
         const SoundPaths paths = soundPaths();
-        generator.initialise(readAsset(paths.main), readAsset(paths.accent), generatorTempo(),
+        generator.initialize(readAsset(paths.main), readAsset(paths.accent), generatorTempo(),
                              nativeVolume(), true, m_beatsPerMeasure, kSampleRate);
         m_nativeReady = true;
         generator.setPan(startPan());
@@ -147,7 +147,7 @@ void MetronomeService::stop() {
     if (!error.isEmpty()) logDebug(QStringLiteral("[Metronome] Error stopping: ") + error);
 }
 
-// The setters below ignore generator errors without a log line: the next initialise or start
+// The setters below ignore generator errors without a log line: the next initialize or start
 // sends every setting again.
 
 void MetronomeService::setBpm(int bpm) {

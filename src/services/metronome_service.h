@@ -13,8 +13,8 @@ namespace velmora {
 // The metronome's settings and on/off state, passed on as commands to the click generator,
 // whose ticks come back as beats. UI thread only.
 //
-// Settings can change at any time; they reach the generator only once it is initialised
-// (`nativeReady`), otherwise with the next initialise or start. Generator commands are never
+// Settings can change at any time; they reach the generator only once it is initialized
+// (`nativeReady`), otherwise with the next initialize or start. Generator commands are never
 // waited for.
 class MetronomeService {
   public:
@@ -33,13 +33,13 @@ class MetronomeService {
     };
 
     // `generator` is the program's one click generator; it may be missing, which leaves the
-    // service unable to initialise it (and saying so) but otherwise working.
+    // service unable to initialize it (and saying so) but otherwise working.
     MetronomeService(ClickGeneratorCommands* generator, BeatCallback onBeat);
     ~MetronomeService();
     MetronomeService(const MetronomeService&) = delete;
     MetronomeService& operator=(const MetronomeService&) = delete;
 
-    // (Re)initialises the generator with the current settings; any running state is dropped
+    // (Re)initializes the generator with the current settings; any running state is dropped
     // without a stop command.
     void loadSounds();
     void start();

@@ -23,7 +23,7 @@ class NotesLoader;
 // thread only. The engine and the catalogue belong to the controller and outlive the service.
 //
 // Engine failures are written to the debug log ("[PadAudio] ...") and go no further. With the
-// engine not initialised, every operation only stores its value.
+// engine not initialized, every operation only stores its value.
 class PadAudioService : public QObject {
     Q_OBJECT
 

@@ -8,11 +8,9 @@
 
 #include "app/app_context.h"
 #include "app/init_screen.h"
-#include "app/native_service_keys.h"
-#include "app/plugin_registrant.h"
+#include "app/service_binder.h"
 #include "audio/audio_engine.h"
 #include "audio/offline_backend.h"
-#include "platform/native_registry.h"
 #include "platform/preferences_store.h"
 #include "services/notes_path_service.h"
 #include "support/log_capture.h"
@@ -23,10 +21,7 @@ namespace {
 
 class InitScreenTest : public ::testing::Test {
 protected:
-    InitScreenTest() {
-        registry.add(keys::kPreferencesStore, &store);
-        PluginRegistrant::registerAll(context);
-    }
+    InitScreenTest() { ServiceBinder::bindAll(context); }
 
     void writeCatalogueFile(const char* name) {
         QFile file(getNotesDirectory() + "/" + name);
@@ -36,10 +31,9 @@ protected:
 
     test::TempHome home;
     PreferencesStore store;
-    NativeRegistry registry;
     QWidget view;
     AudioEngine engine{std::make_unique<OfflineBackend>()};
-    AppContext context{registry, &view, engine};
+    AppContext context{&view, engine, HostServices{nullptr, &store, nullptr}};
 };
 
 struct RoutingCase {
@@ -107,18 +101,17 @@ TEST_F(InitScreenTest, AnUnusableNotesFolderLeadsToTheDownloadScreen) {
     EXPECT_TRUE(log.contains("[Startup] Could not check the notes folder: "));
 }
 
-TEST(PluginRegistrantTest, AFailingRegistrationWritesOneLineAndTheNextStillRuns) {
+TEST(ServiceBinderTest, AFailingBindingWritesOneLineAndTheNextStillRuns) {
     test::LogCapture log;
-    NativeRegistry emptyRegistry;
     QWidget view;
     AudioEngine engine{std::make_unique<OfflineBackend>()};
-    AppContext context(emptyRegistry, &view, engine);
-    PluginRegistrant::registerAll(context);
+    AppContext context(&view, engine);
+    ServiceBinder::bindAll(context);
     EXPECT_NE(context.pathProvider(), nullptr);
     EXPECT_EQ(context.preferences(), nullptr);
     ASSERT_EQ(log.lines().size(), 1);
     EXPECT_EQ(log.lines().front(),
-              "`PreferencesStore` threw an error: the host registered no preferences store. The "
+              "`PreferencesStore` threw an error: the program provided no preferences store. The "
               "app may not function as expected until you remove this plugin from CMakeLists.txt");
 }
 

@@ -69,7 +69,7 @@ TEST(AudioThreadTest, TheUiThreadDrivesVoicesAndClicksWhileAnotherThreadRenders)
     click.setOutputClock(&engine);
     engine.attachSource(&click);
     QSignalSpy ticks(&click, &ClickGenerator::tick);
-    click.initialise(floatWav(kMainSound, kRate), floatWav(kAccentSound, kRate), 240, 80, true, 4, kRate);
+    click.initialize(floatWav(kMainSound, kRate), floatWav(kAccentSound, kRate), 240, 80, true, 4, kRate);
 
     const SoundHandle padC = engine.loadDecoded(sineSound({261.63}, 0.3, kRate));
     const SoundHandle padD = engine.loadDecoded(sineSound({293.66}, 0.3, kRate));

@@ -25,7 +25,7 @@ class AccentPerBar : public ::testing::TestWithParam<int> {};
 TEST_P(AccentPerBar, FirstClickOfEveryBarIsAccented) {
     const int beatsPerBar = GetParam();
     ClickGenerator generator;
-    generator.initialise(floatWav(kMainSound, kRate), floatWav(kAccentSound, kRate), 120, 100, true,
+    generator.initialize(floatWav(kMainSound, kRate), floatWav(kAccentSound, kRate), 120, 100, true,
                          beatsPerBar, kRate);
     generator.play();
     OfflineRender render(generator, kRate);
@@ -55,7 +55,7 @@ class PanAndVolume : public ::testing::TestWithParam<LevelCase> {};
 TEST_P(PanAndVolume, ClickIsScaledPerSide) {
     const LevelCase c = GetParam();
     ClickGenerator generator;
-    generator.initialise(floatWav(kMainSound, kRate), {}, 120, c.volume, true, 4, kRate);
+    generator.initialize(floatWav(kMainSound, kRate), {}, 120, c.volume, true, 4, kRate);
     generator.setPan(c.pan);
     generator.play();
     OfflineRender render(generator, kRate);
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ClickGeneratorOutput, AddsToWhatIsAlreadyInTheBuffer) {
     ClickGenerator generator;
-    generator.initialise(floatWav(kMainSound, kRate), {}, 120, 100, true, 4, kRate);
+    generator.initialize(floatWav(kMainSound, kRate), {}, 120, 100, true, 4, kRate);
     generator.play();
     std::vector<float> buffer(16, 0.25F);
     generator.renderAdd(RenderBlock{buffer.data(), 8, 0, kRate});
@@ -98,7 +98,7 @@ TEST(ClickGeneratorOutput, AddsToWhatIsAlreadyInTheBuffer) {
 
 TEST(ClickGeneratorOutput, SettingsChangedWhilePlayingTakeTheNextClick) {
     ClickGenerator generator;
-    generator.initialise(floatWav(kMainSound, kRate), {}, 120, 100, true, 4, kRate);
+    generator.initialize(floatWav(kMainSound, kRate), {}, 120, 100, true, 4, kRate);
     generator.play();
     OfflineRender render(generator, kRate);
     render.run(100, 100);
@@ -116,13 +116,13 @@ TEST(ClickGeneratorOutput, ReplacedSoundsLetTheRingingClickFinish) {
     std::vector<float> ramp(1000);
     for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = 0.001F * static_cast<float>(i + 1);
     ClickGenerator generator;
-    generator.initialise(floatWav(ramp, kRate), {}, 120, 100, true, 4, kRate);
+    generator.initialize(floatWav(ramp, kRate), {}, 120, 100, true, 4, kRate);
     generator.play();
     OfflineRender render(generator, kRate);
     render.run(300, 100);
     for (int i = 0; i < 5; ++i) generator.setSounds(floatWav(kAccentSound, kRate), {});
     generator.destroy();
-    generator.initialise(floatWav(kMainSound, kRate), {}, 120, 100, true, 4, kRate);
+    generator.initialize(floatWav(kMainSound, kRate), {}, 120, 100, true, 4, kRate);
     generator.play();
     // The UI side frees whatever the audio side lets go of while the old click still rings.
     render.afterBlock = [&generator] { generator.deliverHeardTicks(); };
@@ -142,7 +142,7 @@ TEST(ClickGeneratorOutput, UnreadableSoundsKeepTimeAndTicks) {
     std::vector<int> ticks;
     QObject::connect(&generator, &ClickGenerator::tick, [&ticks](int t) { ticks.push_back(t); });
     // Main garbage: silent clicks. Accent garbage: the main sound stands in.
-    generator.initialise(QByteArray("RIFF\x10\0\0\0WAVEjunk", 16), QByteArray(), 120, 100, true, 4,
+    generator.initialize(QByteArray("RIFF\x10\0\0\0WAVEjunk", 16), QByteArray(), 120, 100, true, 4,
                          kRate);
     generator.play();
     OfflineRender render(generator, kRate);
@@ -159,7 +159,7 @@ TEST(ClickGeneratorOutput, UnreadableSoundsKeepTimeAndTicks) {
 
 TEST(ClickGeneratorOutput, CommandsIssuedWhileNoCallbackRunsAreKeptInOrder) {
     ClickGenerator generator;
-    generator.initialise(floatWav(kMainSound, kRate), {}, 120, 100, true, 4, kRate);
+    generator.initialize(floatWav(kMainSound, kRate), {}, 120, 100, true, 4, kRate);
     for (int v = 0; v <= 1000; ++v) generator.setVolume(v % 100);  // far more than the queue holds
     generator.setVolume(25);
     generator.play();

@@ -31,7 +31,7 @@ class ClickOnsets : public ::testing::TestWithParam<TimingCase> {};
 TEST_P(ClickOnsets, EveryClickLandsOnItsIdealFrame) {
     const TimingCase c = GetParam();
     ClickGenerator generator;
-    generator.initialise(floatWav(kMainSound, c.rate), {}, c.tempo, 100, true, 4,
+    generator.initialize(floatWav(kMainSound, c.rate), {}, c.tempo, 100, true, 4,
                          static_cast<int>(c.rate));
     std::vector<int> ticks;
     QObject::connect(&generator, &ClickGenerator::tick, [&ticks](int t) { ticks.push_back(t); });
@@ -57,9 +57,9 @@ INSTANTIATE_TEST_SUITE_P(TemposRatesAndBlockSizes, ClickOnsets,
 
 TEST(ClickGeneratorTiming, RunStartsAtTheBlockThatSeesPlay) {
     ClickGenerator generator;
-    generator.initialise(floatWav(kMainSound, 44100), {}, 120, 100, true, 4, 44100);
+    generator.initialize(floatWav(kMainSound, 44100), {}, 120, 100, true, 4, 44100);
     OfflineRender render(generator, 44100);
-    render.run(1000, 100);  // initialised but silent
+    render.run(1000, 100);  // initialized but silent
     generator.play();
     render.run(30000, 100);
     EXPECT_EQ(render.onsets(), (std::vector<std::uint64_t>{1000, 1000 + 22050}));
@@ -68,7 +68,7 @@ TEST(ClickGeneratorTiming, RunStartsAtTheBlockThatSeesPlay) {
 TEST(ClickGeneratorTiming, TempoChangeAppliesFromTheNextClick) {
     constexpr std::uint32_t kRate = 44100;
     ClickGenerator generator;
-    generator.initialise(floatWav(kMainSound, kRate), {}, 120, 100, true, 4, kRate);
+    generator.initialize(floatWav(kMainSound, kRate), {}, 120, 100, true, 4, kRate);
     generator.play();
     OfflineRender render(generator, kRate);
     render.run(3 * 22050 + 100, 64);  // clicks 0..3 at 120
@@ -84,7 +84,7 @@ TEST(ClickGeneratorTiming, TempoChangeAppliesFromTheNextClick) {
 TEST(ClickGeneratorTiming, SpeedingUpPastTheDueClickSoundsItAtOnce) {
     constexpr std::uint32_t kRate = 44100;
     ClickGenerator generator;
-    generator.initialise(floatWav(kMainSound, kRate), {}, 40, 100, true, 4, kRate);
+    generator.initialize(floatWav(kMainSound, kRate), {}, 40, 100, true, 4, kRate);
     generator.play();
     OfflineRender render(generator, kRate);
     render.run(30000, 100);   // click 0 at 0; the next would be at 66150
@@ -96,7 +96,7 @@ TEST(ClickGeneratorTiming, SpeedingUpPastTheDueClickSoundsItAtOnce) {
 
 TEST(ClickGeneratorTiming, AStreamCountingFromScratchRestartsTheRun) {
     ClickGenerator generator;
-    generator.initialise(floatWav(kMainSound, 44100), {}, 120, 100, true, 4, 44100);
+    generator.initialize(floatWav(kMainSound, 44100), {}, 120, 100, true, 4, 44100);
     generator.play();
     std::vector<float> block(2 * 512, 0.0F);
     for (std::uint64_t first = 0; first < 30000; first += 512)
@@ -108,7 +108,7 @@ TEST(ClickGeneratorTiming, AStreamCountingFromScratchRestartsTheRun) {
 
 TEST(ClickGeneratorTiming, StopEndsTheRunAndPlayStartsAFreshOne) {
     ClickGenerator generator;
-    generator.initialise(floatWav(kMainSound, 44100), {}, 120, 100, true, 4, 44100);
+    generator.initialize(floatWav(kMainSound, 44100), {}, 120, 100, true, 4, 44100);
     std::vector<int> ticks;
     QObject::connect(&generator, &ClickGenerator::tick, [&ticks](int t) { ticks.push_back(t); });
     generator.play();
@@ -126,14 +126,14 @@ TEST(ClickGeneratorTiming, StopEndsTheRunAndPlayStartsAFreshOne) {
     EXPECT_EQ(ticks, (std::vector<int>{0, 1, 0, 1}));
 }
 
-TEST(ClickGeneratorTiming, NothingSoundsWithoutInitialiseOrAfterDestroy) {
+TEST(ClickGeneratorTiming, NothingSoundsWithoutInitializeOrAfterDestroy) {
     ClickGenerator generator;
     std::vector<int> ticks;
     QObject::connect(&generator, &ClickGenerator::tick, [&ticks](int t) { ticks.push_back(t); });
     generator.play();
     OfflineRender render(generator, 44100);
     render.run(50000, 256);
-    generator.initialise(floatWav(kMainSound, 44100), {}, 120, 100, true, 4, 44100);
+    generator.initialize(floatWav(kMainSound, 44100), {}, 120, 100, true, 4, 44100);
     generator.play();
     generator.destroy();
     generator.play();

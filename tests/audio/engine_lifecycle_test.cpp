@@ -51,7 +51,7 @@ TEST(EngineStartTest, FailuresToStartAreReportedAndLeaveTheEngineDown) {
         EXPECT_THROW(engine.play(1), AudioEngineError);
         EXPECT_THROW(engine.setGlobalVolume(0.5), AudioEngineError);
         EXPECT_FALSE(engine.isValidVoiceHandle(1));
-        EXPECT_EQ(waitFor(engine.loadFile(QStringLiteral("/nowhere.mp3"))).error, "engine not initialised");
+        EXPECT_EQ(waitFor(engine.loadFile(QStringLiteral("/nowhere.mp3"))).error, "engine not initialized");
     }
 }
 

@@ -10,7 +10,7 @@
 
 namespace velmora::test {
 
-// An initialised engine on the offline backend; the test pulls the audio itself.
+// An initialized engine on the offline backend; the test pulls the audio itself.
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {

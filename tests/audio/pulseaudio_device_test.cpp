@@ -125,7 +125,7 @@ TEST(PulseAudioDeviceTest, SinkUnloadedWhilePadAndClickPlayAndLoadedAgain) {
     ClickGenerator click;
     click.setOutputClock(&engine);
     engine.attachSource(&click);
-    click.initialise(floatWav(kMainSound, kRate), floatWav(kAccentSound, kRate), 120, 80, true, 4, kRate);
+    click.initialize(floatWav(kMainSound, kRate), floatWav(kAccentSound, kRate), 120, 80, true, 4, kRate);
     click.play();
 
     TempHome home;

@@ -113,7 +113,7 @@ protected:
     }
 
     void startClick() {
-        m_click.initialise(floatWav(kMainSound, kRate), floatWav(kAccentSound, kRate), 200, 80, true, 4, kRate);
+        m_click.initialize(floatWav(kMainSound, kRate), floatWav(kAccentSound, kRate), 200, 80, true, 4, kRate);
         m_click.play();
     }
 

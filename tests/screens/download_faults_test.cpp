@@ -16,7 +16,6 @@
 #include "app/app_context.h"
 #include "audio/audio_engine.h"
 #include "audio/offline_backend.h"
-#include "platform/native_registry.h"
 #include "platform/preferences_store.h"
 #include "screens/download_screen.h"
 #include "services/notes_loader.h"
@@ -170,9 +169,8 @@ class DownloadFaultsTest : public ::testing::Test {
     QTemporaryDir m_temp;
     HttpsLibraryServer m_server;
     PreferencesStore m_store{m_home.path() + "/.config/Velmora/preferences.json"};
-    NativeRegistry m_registry;
     AudioEngine m_engine{std::make_unique<OfflineBackend>()};
-    AppContext m_context{m_registry, nullptr, m_engine};
+    AppContext m_context{nullptr, m_engine};
     std::unique_ptr<DownloadScreen> m_screen;
     int m_homeOpened = 0;
 };

@@ -15,7 +15,6 @@
 #include "audio/offline_backend.h"
 #include "build_settings.h"
 #include "platform/display_fonts.h"
-#include "platform/native_registry.h"
 #include "platform/preferences_store.h"
 #include "screens/download_screen.h"
 #include "services/notes_path_service.h"
@@ -98,9 +97,8 @@ class DownloadScreenTest : public ::testing::Test {
     test::TempHome m_home;
     QTemporaryDir m_temp;
     PreferencesStore m_store{m_home.path() + "/.config/Velmora/Velmora.conf"};
-    NativeRegistry m_registry;
     AudioEngine m_engine{std::make_unique<OfflineBackend>()};
-    AppContext m_context{m_registry, nullptr, m_engine};
+    AppContext m_context{nullptr, m_engine};
     int m_homeOpened = 0;
     std::unique_ptr<DownloadScreen> m_screen;
 };

@@ -7,12 +7,10 @@
 #include <optional>
 
 #include "app/app_context.h"
-#include "app/native_service_keys.h"
-#include "app/plugin_registrant.h"
+#include "app/service_binder.h"
 #include "audio/audio_engine.h"
 #include "audio/click_generator.h"
 #include "audio/offline_backend.h"
-#include "platform/native_registry.h"
 #include "platform/preferences_store.h"
 #include "screens/home_screen.h"
 #include "screens/home_screen_state.h"
@@ -26,9 +24,7 @@ namespace {
 class HomeScreenTest : public ::testing::Test {
 protected:
     HomeScreenTest() {
-        registry.add(keys::kClickGenerator, &generator);
-        registry.add(keys::kPreferencesStore, &store);
-        PluginRegistrant::registerAll(context);
+        ServiceBinder::bindAll(context);
         window.resize(1280, 800);
         screen = new HomeScreen(context, &window);
         screen->resize(window.size());
@@ -75,9 +71,8 @@ protected:
     AudioEngine engine{std::make_unique<OfflineBackend>()};
     FirstPaintProbe firstPaint{engine};
     ClickGenerator generator;
-    NativeRegistry registry;
     QWidget window;
-    AppContext context{registry, &window, engine};
+    AppContext context{&window, engine, HostServices{&generator, &store, nullptr}};
     HomeScreen* screen;
 };
 

@@ -35,9 +35,9 @@ class RecordingGenerator final : public ClickGeneratorCommands {
     std::vector<std::string> commands;
     std::string failOn;
 
-    void initialise(const QByteArray& mainWav, const QByteArray& accentWav, int tempo, int volume,
+    void initialize(const QByteArray& mainWav, const QByteArray& accentWav, int tempo, int volume,
                     bool ticksOn, int beatsPerBar, int sampleRate) override {
-        record("initialise",
+        record("initialize",
                soundName(mainWav) + " " + soundName(accentWav) + " tempo=" + std::to_string(tempo) +
                    " vol=" + std::to_string(volume) + " ticks=" + (ticksOn ? "on" : "off") +
                    " beats=" + std::to_string(beatsPerBar) + " rate=" + std::to_string(sampleRate));
@@ -78,11 +78,11 @@ class MetronomeServiceTest : public ::testing::Test {
         &generator, [this](int beat, bool isAccent) { beats.emplace_back(beat, isAccent); }};
 };
 
-TEST_F(MetronomeServiceTest, LoadSoundsInitialisesWithTheServicesOwnSettings) {
+TEST_F(MetronomeServiceTest, LoadSoundsInitializesWithTheServicesOwnSettings) {
     LogCapture log;
     service.loadSounds();
     EXPECT_EQ(generator.commands,
-              (Commands{"initialise beep beep tempo=120 vol=100 ticks=on beats=4 rate=44100",
+              (Commands{"initialize beep beep tempo=120 vol=100 ticks=on beats=4 rate=44100",
                         "setPan 0"}));
     EXPECT_TRUE(log.contains("[Metronome] Loaded (bpm=120, ts=4, sound=beep, vol=100)"));
     EXPECT_TRUE(service.nativeReady());
@@ -153,14 +153,14 @@ TEST_F(MetronomeServiceTest, CompoundMetreDoublesTheGeneratorTempo) {
     EXPECT_EQ(generator.commands, (Commands{"setTempo 100", "setBeatsPerBar 6", "setTempo 200",
                                             "setBeatsPerBar 4", "setTempo 100"}));
 
-    // The doubled tempo also goes out with initialise and start.
+    // The doubled tempo also goes out with initialize and start.
     service.setBeatsPerMeasure(6);
     service.loadSounds();
     service.start();
     EXPECT_EQ(generator.commands.back(), "play");
     EXPECT_EQ(generator.commands[generator.commands.size() - 3], "setTempo 200");
     EXPECT_NE(std::find(generator.commands.begin(), generator.commands.end(),
-                        "initialise beep beep tempo=200 vol=100 ticks=on beats=6 rate=44100"),
+                        "initialize beep beep tempo=200 vol=100 ticks=on beats=6 rate=44100"),
               generator.commands.end());
 }
 
@@ -281,7 +281,7 @@ TEST_F(MetronomeServiceTest, SettingsWaitForTheGeneratorUntilItIsReady) {
     EXPECT_TRUE(generator.commands.empty());
     service.loadSounds();
     EXPECT_EQ(generator.commands,
-              (Commands{"initialise click click_accent tempo=300 vol=25 ticks=on beats=6 "
+              (Commands{"initialize click click_accent tempo=300 vol=25 ticks=on beats=6 "
                         "rate=44100",
                         "setPan -1"}));
 }
@@ -301,11 +301,11 @@ TEST_F(MetronomeServiceTest, DisposeReleasesTheGeneratorAndItsTicks) {
     EXPECT_EQ(generator.commands.size(), 1U);
 }
 
-TEST_F(MetronomeServiceTest, InitialiseStartAndStopLogTheirErrors) {
-    // A failing set pan ends the initialise guard after the generator counts as ready, so start
+TEST_F(MetronomeServiceTest, InitializeStartAndStopLogTheirErrors) {
+    // A failing set pan ends the initialize guard after the generator counts as ready, so start
     // runs into it again.
     for (const auto& [failOn, lines] :
-         {std::pair{"initialise", "[Metronome] Error initializing: device gone"},
+         {std::pair{"initialize", "[Metronome] Error initializing: device gone"},
           {"setPan",
            "[Metronome] Error initializing: device gone|[Metronome] Error starting: device gone"},
           {"play", "[Metronome] Error starting: device gone"},

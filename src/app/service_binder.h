@@ -9,12 +9,12 @@ class AppContext;
 
 // Binds the application-side halves of the path lookup and the preferences store, in that
 // order, each in its own guard: a failure writes one debug line and the start goes on.
-class PluginRegistrant {
+class ServiceBinder {
 public:
-    static void registerAll(AppContext& context);
+    static void bindAll(AppContext& context);
 
-    // Runs one registration; public so the guard and its line can be tested.
-    static void guarded(const QString& pluginName, const std::function<void()>& registration);
+    // Runs one binding; public so the guard and its line can be tested.
+    static void guarded(const QString& serviceName, const std::function<void()>& binding);
 };
 
 }  // namespace velmora
