@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     try {
         const velmora::DecodedAudio audio = velmora::decodeAudioFile(path, kEngineRate);
-        if (audio.sampleRate != kEngineRate || audio.samples.empty() || audio.samples.size() % 2 != 0)
+        if (audio.sampleRate != kEngineRate || audio.samples.empty() ||
+            audio.samples.size() % 2 != 0)
             __builtin_trap();
         for (const float sample : audio.samples)
             if (!std::isfinite(sample)) __builtin_trap();

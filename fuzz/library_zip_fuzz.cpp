@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)failure;
 
     // ".." escapes of up to three levels land in the scratch folder, where they are seen here.
-    QDirIterator all(scratch.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+    QDirIterator all(scratch.path(),
+                     QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                      QDirIterator::Subdirectories);
     while (all.hasNext()) {
         const QString path = all.next();

@@ -1,11 +1,11 @@
 #include <QApplication>
 
-#include "app/app_context.h"
 #include "app/app_entry.h"
 #include "audio/audio_engine.h"
 #include "audio/portaudio_backend.h"
 #include "main_window.h"
 #include "output_buffer_override.h"
+#include "platform/app_context.h"
 #include "platform/debug_log.h"
 #include "platform_services.h"
 #include "shutdown_guard.h"
@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
     QWidget* view = window.attachInterface();
     // The engine outlives the platform services: the click generator plays inside its stream.
     velmora::AudioEngine audioEngine(std::make_unique<velmora::PortAudioBackend>());
-    if (const auto measured = velmora::OutputBufferOverride::fromEnvironment()) audioEngine.setStreamSettings(*measured);
+    if (const auto measured = velmora::OutputBufferOverride::fromEnvironment())
+        audioEngine.setStreamSettings(*measured);
     velmora::PlatformServices services(&window, audioEngine);
 
     velmora::AppContext context(view, audioEngine, services.forApplication());

@@ -8,7 +8,9 @@ namespace {
 constexpr QSize kInitialSize(1280, 800);
 }
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) { resize(kInitialSize); }
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    resize(kInitialSize);
+}
 
 QWidget* MainWindow::attachInterface() {
     // Setting a central widget may ask for a new size; the window keeps the frame it had.

@@ -8,13 +8,13 @@ namespace velmora {
 // program.
 class MainWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit MainWindow(QWidget* parent = nullptr);
 
     // Installs the application's view as the window content, keeping the window's frame.
     QWidget* attachInterface();
 
-protected:
+  protected:
     // Closing the main window ends the program, even while a dialog of its own is open.
     void closeEvent(QCloseEvent* event) override;
 };

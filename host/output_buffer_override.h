@@ -10,7 +10,7 @@ namespace velmora {
 // (e.g. "256/5"), replaces the output buffering so the soak benchmark can compare buffer sizes
 // on the real program without a rebuild. Unset or malformed: nothing (the engine's defaults).
 class OutputBufferOverride {
-public:
+  public:
     static constexpr const char* kVariable = "VELMORA_OUTPUT_BUFFER";
     static std::optional<EngineSettings> fromEnvironment();
 };

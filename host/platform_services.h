@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QWidget>
 
-#include "app/app_context.h"
+#include "platform/app_context.h"
 
 namespace velmora {
 
@@ -15,7 +15,7 @@ class ScreenInfo;
 // click generator, the screen information service, the preferences store and the window
 // manager, in that order.
 class PlatformServices {
-public:
+  public:
     // `audioEngine` must outlive this object: the click generator plays inside its stream.
     PlatformServices(QWidget* mainWindow, AudioEngine& audioEngine);
     ~PlatformServices();
@@ -25,7 +25,7 @@ public:
     // What the application reaches of them.
     HostServices forApplication() const;
 
-private:
+  private:
     QObject m_owner;  // parent of every service, so they go together
     AudioEngine& m_audioEngine;
     ClickGenerator* m_clickGenerator;

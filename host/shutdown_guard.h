@@ -12,7 +12,7 @@ namespace velmora {
 // a program that lingers without a window, holding the sound device, cannot be started again
 // before the next song. A stuck teardown writes one line on the terminal.
 class ShutdownGuard {
-public:
+  public:
     ShutdownGuard() = default;
     // Disarms and waits for the watching thread.
     ~ShutdownGuard();
@@ -22,7 +22,7 @@ public:
     // From now on the teardown has `limit` to finish; after that the process ends with `exitCode`.
     void arm(std::chrono::milliseconds limit, int exitCode);
 
-private:
+  private:
     std::mutex m_mutex;
     std::condition_variable m_finished;
     bool m_done = false;

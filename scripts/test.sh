@@ -7,6 +7,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 install_fonts
 
+echo "== Source format"
+# The tree follows .clang-format; a file that does not fails the run and is named.
+(cd "${VELMORA_ROOT}" && git ls-files '*.cpp' '*.h' | grep -v '^third_party/' | xargs clang-format --dry-run --Werror)
+
 echo "== Build and run every test"
 BUILD_DIR="${VELMORA_ROOT}/build-test"
 # End-to-end download: the test build trusts the development certificate and fetches the sound

@@ -103,8 +103,10 @@ Mix startMix(int voices, bool filters, bool fade = false) {
         mix.engine->attachFilter(sound, FilterType::equalizer);
         mix.engine->attachFilter(sound, FilterType::biquadResonant);
         for (int band = 0; band < 8; ++band)
-            mix.engine->setFilterParameter(sound, FilterType::equalizer, band + 1, kLowCutGains[static_cast<std::size_t>(band)]);
-        mix.engine->setFilterParameter(sound, FilterType::biquadResonant, filter_attribute::kBiquadFrequency, kSoftCutoffHz);
+            mix.engine->setFilterParameter(sound, FilterType::equalizer, band + 1,
+                                           kLowCutGains[static_cast<std::size_t>(band)]);
+        mix.engine->setFilterParameter(sound, FilterType::biquadResonant,
+                                       filter_attribute::kBiquadFrequency, kSoftCutoffHz);
     }
     for (int v = 0; v < voices; ++v) {
         const VoiceHandle voice = mix.engine->play(sound, 1.0 / voices, 0.0, false, true);
@@ -114,11 +116,12 @@ Mix startMix(int voices, bool filters, bool fade = false) {
 }
 
 // The measured work: nothing but the mixer pulling blocks.
-[[gnu::noinline]] double renderOffline(OfflineBackend& backend, std::uint64_t frames, std::uint32_t block,
-                                       std::vector<float>& buffer) {
+[[gnu::noinline]] double renderOffline(OfflineBackend& backend, std::uint64_t frames,
+                                       std::uint32_t block, std::vector<float>& buffer) {
     double sum = 0.0;
     for (std::uint64_t done = 0; done < frames; done += block) {
-        const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(block, frames - done));
+        const auto count =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(block, frames - done));
         backend.renderInto(buffer.data(), count);
         sum += buffer[0];
     }
@@ -140,7 +143,8 @@ void writeMp3(const QString& path, double seconds, int kbps) {
     const DecodedAudio sound = padLikeSound(kSoundSeconds);
     auto remaining = static_cast<sf_count_t>(seconds * kRate);
     while (remaining > 0) {
-        const sf_count_t chunk = std::min<sf_count_t>(remaining, static_cast<sf_count_t>(sound.frames()));
+        const sf_count_t chunk =
+            std::min<sf_count_t>(remaining, static_cast<sf_count_t>(sound.frames()));
         sf_writef_float(file, sound.samples.data(), chunk);
         remaining -= chunk;
     }
@@ -148,14 +152,15 @@ void writeMp3(const QString& path, double seconds, int kbps) {
 }
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: engine_bench render --seconds S --voices N [--filters] [--fade] [--block B]\n"
-                 "       engine_bench decode FILE [--rate R]\n"
-                 "       engine_bench decode-mpg123 FILE\n"
-                 "       engine_bench make-mp3 FILE [--seconds S] [--kbps K]\n"
-                 "       engine_bench figures [--valgrind PATH]\n"
-                 "       engine_bench idle\n"
-                 "       engine_bench gbench [benchmark flags]\n");
+    std::fprintf(
+        stderr,
+        "usage: engine_bench render --seconds S --voices N [--filters] [--fade] [--block B]\n"
+        "       engine_bench decode FILE [--rate R]\n"
+        "       engine_bench decode-mpg123 FILE\n"
+        "       engine_bench make-mp3 FILE [--seconds S] [--kbps K]\n"
+        "       engine_bench figures [--valgrind PATH]\n"
+        "       engine_bench idle\n"
+        "       engine_bench gbench [benchmark flags]\n");
     return 2;
 }
 
@@ -171,12 +176,14 @@ int runRender(const QStringList& args) {
     const double seconds = option(args, "--seconds", -1);
     const int voices = static_cast<int>(option(args, "--voices", -1));
     const auto block = static_cast<std::uint32_t>(option(args, "--block", 256));
-    if (seconds <= 0 || voices <= 0 || voices > static_cast<int>(Mixer::kMaxVoices) || block == 0) return usage();
+    if (seconds <= 0 || voices <= 0 || voices > static_cast<int>(Mixer::kMaxVoices) || block == 0)
+        return usage();
     Mix mix = startMix(voices, args.contains("--filters"), args.contains("--fade"));
     std::vector<float> buffer(2 * static_cast<std::size_t>(block));
     const auto frames = static_cast<std::uint64_t>(std::llround(seconds * kRate));
     const double check = renderOffline(*mix.backend, frames, block, buffer);
-    std::printf("rendered %llu frames with %d voices%s (check %.6f)\n", static_cast<unsigned long long>(frames), voices,
+    std::printf("rendered %llu frames with %d voices%s (check %.6f)\n",
+                static_cast<unsigned long long>(frames), voices,
                 args.contains("--filters") ? " and filters" : "", check);
     return 0;
 }
@@ -186,7 +193,8 @@ int runDecode(const QStringList& args) {
     try {
         const auto rate = static_cast<std::uint32_t>(option(args, "--rate", 0));
         const DecodedAudio audio = decodeAudioFile(args[2], rate);
-        std::printf("frames %llu rate %u\n", static_cast<unsigned long long>(audio.frames()), audio.sampleRate);
+        std::printf("frames %llu rate %u\n", static_cast<unsigned long long>(audio.frames()),
+                    audio.sampleRate);
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
@@ -198,7 +206,8 @@ int runDecode(const QStringList& args) {
 int runDecodeMpg123(const QStringList& args) {
     if (args.size() < 3) return usage();
     int error = MPG123_OK;
-    std::unique_ptr<mpg123_handle, decltype(&mpg123_delete)> decoder(mpg123_new(nullptr, &error), &mpg123_delete);
+    std::unique_ptr<mpg123_handle, decltype(&mpg123_delete)> decoder(mpg123_new(nullptr, &error),
+                                                                     &mpg123_delete);
     if (!decoder) return 1;
     mpg123_param(decoder.get(), MPG123_FLAGS, MPG123_FORCE_FLOAT, 0.0);
     if (mpg123_open(decoder.get(), QFile::encodeName(args[2]).constData()) != MPG123_OK) return 1;
@@ -223,29 +232,35 @@ std::optional<double> instructions(const QString& valgrind, const QStringList& a
     process.start(valgrind, QStringList{"--tool=callgrind", "--callgrind-out-file=" + output,
                                         QCoreApplication::applicationFilePath()} +
                                 arguments);
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
         return std::nullopt;
     QFile file(output);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     while (!file.atEnd()) {
         const QByteArray line = file.readLine().trimmed();
-        if (line.startsWith("summary:") || line.startsWith("totals:")) return line.split(' ').value(1).toDouble();
+        if (line.startsWith("summary:") || line.startsWith("totals:"))
+            return line.split(' ').value(1).toDouble();
     }
     return std::nullopt;
 }
 
 int runFigures(const QStringList& args) {
-    const QString valgrind = args.indexOf("--valgrind") > 0 ? args.value(args.indexOf("--valgrind") + 1) : "valgrind";
+    const QString valgrind =
+        args.indexOf("--valgrind") > 0 ? args.value(args.indexOf("--valgrind") + 1) : "valgrind";
     bool ok = true;
     const auto perSecond = [&](const char* name, const QStringList& options) {
-        const auto shortRun = instructions(valgrind, QStringList{"render", "--seconds", "1"} + options);
-        const auto longRun = instructions(valgrind, QStringList{"render", "--seconds", "11"} + options);
+        const auto shortRun =
+            instructions(valgrind, QStringList{"render", "--seconds", "1"} + options);
+        const auto longRun =
+            instructions(valgrind, QStringList{"render", "--seconds", "11"} + options);
         if (!shortRun || !longRun) {
             ok = false;
             std::printf("%-34s failed\n", name);
             return;
         }
-        std::printf("%-34s %6.2f M instructions per second of audio\n", name, (*longRun - *shortRun) / 10.0 / 1e6);
+        std::printf("%-34s %6.2f M instructions per second of audio\n", name,
+                    (*longRun - *shortRun) / 10.0 / 1e6);
     };
     perSecond("2 voices, low cut and soft", {"--voices", "2", "--filters"});
     perSecond("2 voices", {"--voices", "2"});
@@ -262,11 +277,13 @@ int runFigures(const QStringList& args) {
         return 1;
     }
     std::printf("%-34s %6.1f M instructions\n", "60 s MP3 decoded", (*decode - *idle) / 1e6);
-    std::printf("%-34s %6.1f M instructions\n", "60 s MP3 decoded and converted", (*resample - *idle) / 1e6);
+    std::printf("%-34s %6.1f M instructions\n", "60 s MP3 decoded and converted",
+                (*resample - *idle) / 1e6);
 #ifdef VELMORA_HAVE_MPG123
     if (const auto own = instructions(valgrind, {"decode-mpg123", mp3})) {
-        std::printf("%-34s %6.1f M instructions (decoded / this: %.3f)\n", "60 s MP3 by libmpg123 alone",
-                    (*own - *idle) / 1e6, (*decode - *idle) / (*own - *idle));
+        std::printf("%-34s %6.1f M instructions (decoded / this: %.3f)\n",
+                    "60 s MP3 by libmpg123 alone", (*own - *idle) / 1e6,
+                    (*decode - *idle) / (*own - *idle));
     } else {
         ok = false;
     }
@@ -293,8 +310,12 @@ void mixCase(benchmark::State& state, bool filters) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_Mix(benchmark::State& state) { mixCase(state, false); }
-void BM_MixFiltered(benchmark::State& state) { mixCase(state, true); }
+void BM_Mix(benchmark::State& state) {
+    mixCase(state, false);
+}
+void BM_MixFiltered(benchmark::State& state) {
+    mixCase(state, true);
+}
 BENCHMARK(BM_Mix)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixFiltered)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
 

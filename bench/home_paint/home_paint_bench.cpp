@@ -6,11 +6,11 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "app/app_context.h"
 #include "app/service_binder.h"
 #include "audio/audio_engine.h"
 #include "audio/click_generator.h"
 #include "audio/offline_backend.h"
+#include "platform/app_context.h"
 #include "platform/preferences_store.h"
 #include "screens/home_screen.h"
 #include "screens/home_screen_state.h"
@@ -32,7 +32,8 @@ struct Screen {
     velmora::AudioEngine engine{std::make_unique<velmora::OfflineBackend>()};
     velmora::ClickGenerator generator;
     QWidget window;
-    velmora::AppContext context{&window, engine, velmora::HostServices{&generator, &store, nullptr}};
+    velmora::AppContext context{&window, engine,
+                                velmora::HostServices{&generator, &store, nullptr}};
     velmora::HomeScreen* screen;
 };
 
@@ -66,8 +67,8 @@ BENCHMARK(BM_HomeScreenFrameAfterAChange)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
-                                                                      : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -53,8 +53,11 @@ std::unique_ptr<QWidget> page(QWidget* panel, const QString& title, int width) {
 }
 
 PadPanel::Inputs padInputs(const char* active) {
-    return {twelveKeys(), {"Pad #0 Default", "Pad #1 Airy High"}, std::nullopt,
-            std::string(active), false};
+    return {twelveKeys(),
+            {"Pad #0 Default", "Pad #1 Airy High"},
+            std::nullopt,
+            std::string(active),
+            false};
 }
 
 void BM_PadPanelFrame(benchmark::State& state) {

@@ -4,11 +4,11 @@
 #include <QLayout>
 #include <QVBoxLayout>
 
-#include "app/app_context.h"
 #include "app/service_binder.h"
 #include "app/velmora_app.h"
 #include "app/velmora_theme.h"
 #include "app/widget_map_writer.h"
+#include "platform/app_context.h"
 #include "platform/display_fonts.h"
 #include "platform/window_manager.h"
 

@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
-#include "app/app_context.h"
 #include "app/velmora_theme.h"
+#include "platform/app_context.h"
 #include "platform/debug_log.h"
 #include "platform/preferences_store.h"
 #include "screens/download_screen.h"
@@ -67,7 +67,8 @@ void InitScreen::finishCheck(bool downloaded) {
     if (store) {
         skipped = store->boolean(QStringLiteral("notes_skipped")).value_or(false);
     } else {
-        logDebug(QStringLiteral("[Startup] No preferences store: \"notes_skipped\" counts as false"));
+        logDebug(
+            QStringLiteral("[Startup] No preferences store: \"notes_skipped\" counts as false"));
     }
     route(downloaded || skipped);
 }

@@ -15,7 +15,7 @@ class AppContext;
 // without sounds ("notes_skipped"). Shows a busy indicator until it knows. UI thread only.
 class InitScreen : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit InitScreen(AppContext& context, QWidget* parent = nullptr);
 
     // Absent while the check runs; true: main screen; false: download screen.
@@ -23,13 +23,13 @@ public:
     // The screen shown in place of the busy indicator, once routed.
     QWidget* currentScreen() const { return m_screen; }
 
-signals:
+  signals:
     void routed(bool showHome);
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void check();
     void finishCheck(bool downloaded);
     void route(bool showHome);

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/app_context.h"
+#include "platform/app_context.h"
 #include "platform/debug_log.h"
 #include "platform/path_provider.h"
 #include "platform/preferences_store.h"
@@ -20,7 +20,8 @@ void ServiceBinder::guarded(const QString& serviceName, const std::function<void
 }
 
 void ServiceBinder::bindAll(AppContext& context) {
-    guarded(QStringLiteral("PathProvider"), [&] { context.bindPathProvider(new PathProvider(context.hostView())); });
+    guarded(QStringLiteral("PathProvider"),
+            [&] { context.bindPathProvider(new PathProvider(context.hostView())); });
     guarded(QStringLiteral("PreferencesStore"), [&] {
         PreferencesStore* store = context.host().preferences;
         if (!store) throw std::runtime_error("the program provided no preferences store");

@@ -11,13 +11,13 @@ class InitScreen;
 // Holds no state of its own.
 class VelmoraApp : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit VelmoraApp(AppContext& context, QWidget* parent = nullptr);
     InitScreen* initScreen() const { return m_initScreen; }
 
     static constexpr const char* kTitle = "VELMORA";
 
-private:
+  private:
     InitScreen* m_initScreen;
 };
 

@@ -1,12 +1,12 @@
 #include "app/widget_map_writer.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaProperty>
 #include <QSaveFile>
-#include <QFileInfo>
 #include <QTimer>
 #include <QWidget>
 
@@ -22,10 +22,8 @@ constexpr const char* kShownProperties[] = {"text",  "currentText", "title",
 
 QJsonObject geometryOf(const QWidget* widget) {
     const QPoint topLeft = widget->mapToGlobal(QPoint(0, 0));
-    return QJsonObject{{"x", topLeft.x()},
-                       {"y", topLeft.y()},
-                       {"w", widget->width()},
-                       {"h", widget->height()}};
+    return QJsonObject{
+        {"x", topLeft.x()}, {"y", topLeft.y()}, {"w", widget->width()}, {"h", widget->height()}};
 }
 
 }  // namespace
@@ -66,7 +64,8 @@ void WidgetMapWriter::appendWidget(QJsonArray& widgets, const QWidget* widget, i
     QJsonObject entry = geometryOf(widget);
     entry.insert("class", QString::fromLatin1(widget->metaObject()->className()));
     if (!widget->objectName().isEmpty()) entry.insert("name", widget->objectName());
-    if (!widget->accessibleName().isEmpty()) entry.insert("accessibleName", widget->accessibleName());
+    if (!widget->accessibleName().isEmpty())
+        entry.insert("accessibleName", widget->accessibleName());
     const QMetaObject* meta = widget->metaObject();
     for (const char* property : kShownProperties) {
         if (meta->indexOfProperty(property) < 0) continue;

@@ -19,7 +19,7 @@ namespace velmora {
 // without the map's own cost. UI thread only.
 class WidgetMapWriter : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr const char* kEnvironmentVariable = "VELMORA_E2E_WIDGET_MAP";
     static constexpr int kIntervalMs = 100;
 
@@ -31,7 +31,7 @@ public:
     // The current map as JSON text (without the change counter).
     static QByteArray snapshot();
 
-private:
+  private:
     void writeIfChanged();
     static void appendWidget(QJsonArray& widgets, const QWidget* widget, int parentIndex);
 

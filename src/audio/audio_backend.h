@@ -13,17 +13,21 @@ namespace velmora {
 // What a backend calls for every block of its stream. Real-time: the call must not lock,
 // allocate, log, throw or do I/O.
 class AudioRenderer {
-public:
+  public:
     virtual ~AudioRenderer() = default;
-    virtual void render(float* interleavedStereo, std::uint32_t frames, const RenderTiming& timing) noexcept = 0;
+    virtual void render(float* interleavedStereo, std::uint32_t frames,
+                        const RenderTiming& timing) noexcept = 0;
 };
 
 // Output buffering, chosen for safety rather than latency: nothing here monitors live input and
 // every click is placed to the sample, so a deeper buffer costs nothing audible, while a
 // dropout is heard by the whole room. Soaking pad and click beside three compilers
 // (bench/soak) dropped out with 9 ms or 23 ms of buffering and held with 35 ms; 35 ms keeps a
-// key press heard within about 45 ms. Short blocks keep each callback's deadline loose.
-inline constexpr std::uint32_t kDefaultFramesPerBuffer = 256;
+// key press heard within about 45 ms. Blocks of 384 frames wake the audio path a third less
+// often than 256 (the program's share of a core while playing: about 1.5 % instead of 1.6 to
+// 1.9 %); larger blocks at this latency left the device a deeper buffer than asked, and key
+// presses took up to 70 ms to be heard.
+inline constexpr std::uint32_t kDefaultFramesPerBuffer = 384;
 inline constexpr double kDefaultOutputLatencySeconds = 0.035;
 
 struct StreamRequest {
@@ -38,7 +42,7 @@ struct StreamRequest {
 // An output device layer. UI thread, except that the renderer runs on the backend's own thread.
 // Throwing members throw AudioEngineError with a readable reason.
 class AudioBackend {
-public:
+  public:
     virtual ~AudioBackend() = default;
 
     virtual void initialize() = 0;

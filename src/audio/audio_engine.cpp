@@ -22,7 +22,8 @@ double clampFinite(double value, double low, double high) {
 }
 
 QString filterName(FilterType type) {
-    return type == FilterType::equalizer ? QStringLiteral("equaliser") : QStringLiteral("biquad resonant filter");
+    return type == FilterType::equalizer ? QStringLiteral("equaliser")
+                                         : QStringLiteral("biquad resonant filter");
 }
 
 struct DecodeOutcome {
@@ -33,22 +34,29 @@ struct DecodeOutcome {
 }  // namespace
 
 AudioEngine::AudioEngine(std::unique_ptr<AudioBackend> backend, QObject* parent)
-    : QObject(parent), m_backend(std::move(backend)), m_mixer(std::make_unique<Mixer>(EngineSettings{}.sampleRate)) {
+    : QObject(parent),
+      m_backend(std::move(backend)),
+      m_mixer(std::make_unique<Mixer>(EngineSettings{}.sampleRate)) {
     m_watchdog.setInterval(kWatchdogIntervalMs);
     connect(&m_watchdog, &QTimer::timeout, this, &AudioEngine::checkStream);
 }
 
-AudioEngine::~AudioEngine() { deinit(); }
+AudioEngine::~AudioEngine() {
+    deinit();
+}
 
 void AudioEngine::requireInitialized() const {
     if (!m_initialized) throw AudioEngineError(QStringLiteral("engine not initialized"));
 }
 
-void AudioEngine::init() { init(m_settings); }
+void AudioEngine::init() {
+    init(m_settings);
+}
 
 void AudioEngine::init(const EngineSettings& settings) {
     if (m_initialized) return;
-    if (settings.sampleRate == 0 || settings.framesPerBuffer == 0 || !(settings.outputLatencySeconds >= 0.0))
+    if (settings.sampleRate == 0 || settings.framesPerBuffer == 0 ||
+        !(settings.outputLatencySeconds >= 0.0))
         throw AudioEngineError(QStringLiteral("invalid stream settings"));
     m_settings = settings;
     m_backend->initialize();
@@ -79,8 +87,9 @@ void AudioEngine::deinit() noexcept {
 }
 
 void AudioEngine::openStream(int deviceId) {
-    m_backend->openStream(
-        {deviceId, m_settings.sampleRate, m_settings.framesPerBuffer, m_settings.outputLatencySeconds}, *m_mixer);
+    m_backend->openStream({deviceId, m_settings.sampleRate, m_settings.framesPerBuffer,
+                           m_settings.outputLatencySeconds},
+                          *m_mixer);
     m_deviceId = deviceId;
     m_underrunsReported = 0;
 }
@@ -116,7 +125,9 @@ void AudioEngine::restartStream() {
     m_streamLost = false;
 }
 
-bool AudioEngine::isStreamRunning() const { return m_initialized && m_backend->isStreamOpen(); }
+bool AudioEngine::isStreamRunning() const {
+    return m_initialized && m_backend->isStreamOpen();
+}
 
 void AudioEngine::checkStream() {
     collectRetired();
@@ -138,10 +149,13 @@ void AudioEngine::checkStream() {
 
 void AudioEngine::reportStreamHealth() {
     if (const std::optional<QString> refusal = m_backend->takeSchedulingRefusal())
-        qDebug().noquote() << QStringLiteral("[Audio] The audio thread runs without real-time scheduling: ") + *refusal;
+        qDebug().noquote() << QStringLiteral(
+                                  "[Audio] The audio thread runs without real-time scheduling: ") +
+                                  *refusal;
     const std::uint64_t underruns = m_backend->underrunCount();
     if (underruns == m_underrunsReported) return;
-    qDebug().noquote() << QStringLiteral("[Audio] Output underrun: %1 since the stream opened").arg(underruns);
+    qDebug().noquote()
+        << QStringLiteral("[Audio] Output underrun: %1 since the stream opened").arg(underruns);
     m_underrunsReported = underruns;
 }
 
@@ -156,11 +170,13 @@ void AudioEngine::tryReopenLostStream() {
         return;
     }
     m_streamLost = false;
-    qDebug().noquote() << QStringLiteral("[Audio] Output stream resumed on device %1").arg(m_deviceId);
+    qDebug().noquote()
+        << QStringLiteral("[Audio] Output stream resumed on device %1").arg(m_deviceId);
 }
 
 void AudioEngine::send(const EngineCommand& command) {
-    if (!m_mixer->post(command)) throw AudioEngineError(QStringLiteral("too many pending audio commands"));
+    if (!m_mixer->post(command))
+        throw AudioEngineError(QStringLiteral("too many pending audio commands"));
     ++m_commandsSent;
     // With no stream to take them, commands apply at once: voices keep their state for later.
     if (!m_backend->isStreamOpen()) m_mixer->applyPendingCommands();
@@ -188,7 +204,9 @@ void AudioEngine::setGlobalVolume(double volume) {
 }
 
 QFuture<SoundLoadResult> AudioEngine::loadFile(const QString& path) {
-    if (!m_initialized) return QtFuture::makeReadyFuture(SoundLoadResult{0, QStringLiteral("engine not initialized")});
+    if (!m_initialized)
+        return QtFuture::makeReadyFuture(
+            SoundLoadResult{0, QStringLiteral("engine not initialized")});
     const std::uint32_t rate = sampleRate();
     auto promise = std::make_shared<QPromise<DecodeOutcome>>();
     QFuture<DecodeOutcome> decoded = promise->future();
@@ -196,12 +214,13 @@ QFuture<SoundLoadResult> AudioEngine::loadFile(const QString& path) {
     // Attached before the decode can finish: a continuation attached to a finished future would
     // run at once, inside this call, instead of later on the UI thread's event loop, and the
     // caller's next steps (a deinit, say) would come after the result instead of before it.
-    QFuture<SoundLoadResult> result = decoded.then(this, [this, rate](const DecodeOutcome& outcome) {
-        if (!outcome.error.isEmpty()) return SoundLoadResult{0, outcome.error};
-        if (!m_initialized || sampleRate() != rate)
-            return SoundLoadResult{0, QStringLiteral("engine shut down while loading")};
-        return SoundLoadResult{registerSound(outcome.audio), {}};
-    });
+    QFuture<SoundLoadResult> result =
+        decoded.then(this, [this, rate](const DecodeOutcome& outcome) {
+            if (!outcome.error.isEmpty()) return SoundLoadResult{0, outcome.error};
+            if (!m_initialized || sampleRate() != rate)
+                return SoundLoadResult{0, QStringLiteral("engine shut down while loading")};
+            return SoundLoadResult{registerSound(outcome.audio), {}};
+        });
     QThreadPool::globalInstance()->start([promise, path, rate] {
         DecodeOutcome outcome;
         try {
@@ -217,7 +236,8 @@ QFuture<SoundLoadResult> AudioEngine::loadFile(const QString& path) {
 
 SoundHandle AudioEngine::loadDecoded(DecodedAudio audio) {
     requireInitialized();
-    if (audio.frames() == 0 || audio.sampleRate == 0) throw AudioEngineError(QStringLiteral("no audio frames"));
+    if (audio.frames() == 0 || audio.sampleRate == 0)
+        throw AudioEngineError(QStringLiteral("no audio frames"));
     if (audio.sampleRate != sampleRate()) {
         audio.samples = resampleStereoLoop(audio.samples, audio.sampleRate, sampleRate());
         audio.sampleRate = sampleRate();
@@ -266,12 +286,15 @@ void AudioEngine::disposeSource(SoundHandle sound) {
     if (lostCommand) throw AudioEngineError(QStringLiteral("too many pending audio commands"));
 }
 
-VoiceHandle AudioEngine::play(SoundHandle sound, double volume, double pan, bool paused, bool looping) {
+VoiceHandle AudioEngine::play(SoundHandle sound, double volume, double pan, bool paused,
+                              bool looping) {
     requireInitialized();
     collectRetired();
     const SoundEntry& entry = soundEntry(sound);
-    const auto free = std::find_if(m_slots.begin(), m_slots.end(), [](const VoiceSlot& slot) { return slot.handle == 0; });
-    if (free == m_slots.end()) throw AudioEngineError(QStringLiteral("all %1 voices are busy").arg(Mixer::kMaxVoices));
+    const auto free = std::find_if(m_slots.begin(), m_slots.end(),
+                                   [](const VoiceSlot& slot) { return slot.handle == 0; });
+    if (free == m_slots.end())
+        throw AudioEngineError(QStringLiteral("all %1 voices are busy").arg(Mixer::kMaxVoices));
     const auto index = static_cast<std::uint32_t>(free - m_slots.begin());
     VoiceSlot& slot = *free;
     slot.generation = (slot.generation + 1) & kGenerationMask;
@@ -395,7 +418,9 @@ int AudioEngine::filterSlot(SoundHandle sound, FilterType type) const {
     return -1;
 }
 
-int AudioEngine::filterCount(SoundHandle sound) const { return soundEntry(sound).filters.count; }
+int AudioEngine::filterCount(SoundHandle sound) const {
+    return soundEntry(sound).filters.count;
+}
 
 int AudioEngine::attachFilter(SoundHandle sound, FilterType type) {
     requireInitialized();
@@ -403,7 +428,8 @@ int AudioEngine::attachFilter(SoundHandle sound, FilterType type) {
     SoundEntry& entry = soundEntry(sound);
     if (entry.filters.count >= kMaxFiltersPerSound)
         throw AudioEngineError(QStringLiteral("sound %1 has no free filter slot").arg(sound));
-    entry.filters.filters[static_cast<std::size_t>(entry.filters.count)] = FilterSettings::defaults(type);
+    entry.filters.filters[static_cast<std::size_t>(entry.filters.count)] =
+        FilterSettings::defaults(type);
     return entry.filters.count++;
 }
 
@@ -411,27 +437,32 @@ int AudioEngine::requireFilterSlot(const SoundEntry& entry, FilterType type, int
     int slot = -1;
     for (int i = 0; i < entry.filters.count && slot < 0; ++i)
         if (entry.filters.filters[static_cast<std::size_t>(i)].type == type) slot = i;
-    if (slot < 0) throw AudioEngineError(QStringLiteral("the sound has no %1").arg(filterName(type)));
+    if (slot < 0)
+        throw AudioEngineError(QStringLiteral("the sound has no %1").arg(filterName(type)));
     if (attribute < 0 || attribute >= FilterSettings::attributeCount(type))
-        throw AudioEngineError(QStringLiteral("the %1 has no attribute %2").arg(filterName(type)).arg(attribute));
+        throw AudioEngineError(
+            QStringLiteral("the %1 has no attribute %2").arg(filterName(type)).arg(attribute));
     return slot;
 }
 
-void AudioEngine::setFilterParameter(SoundHandle sound, FilterType type, int attribute, double value) {
+void AudioEngine::setFilterParameter(SoundHandle sound, FilterType type, int attribute,
+                                     double value) {
     requireInitialized();
     SoundEntry& entry = soundEntry(sound);
     const int slot = requireFilterSlot(entry, type, attribute);
-    entry.filters.filters[static_cast<std::size_t>(slot)].values[static_cast<std::size_t>(attribute)] =
+    entry.filters.filters[static_cast<std::size_t>(slot)]
+        .values[static_cast<std::size_t>(attribute)] =
         FilterSettings::clampAttribute(type, attribute, static_cast<float>(value));
 }
 
-void AudioEngine::setFilterParameter(SoundHandle sound, FilterType type, int attribute, double value,
-                                     VoiceHandle voice) {
+void AudioEngine::setFilterParameter(SoundHandle sound, FilterType type, int attribute,
+                                     double value, VoiceHandle voice) {
     requireInitialized();
     const int slot = requireFilterSlot(soundEntry(sound), type, attribute);
     if (!isValidVoiceHandle(voice)) return;
     if (m_slots[voiceSlotOf(voice)].sound != sound)
-        throw AudioEngineError(QStringLiteral("voice %1 does not play sound %2").arg(voice).arg(sound));
+        throw AudioEngineError(
+            QStringLiteral("voice %1 does not play sound %2").arg(voice).arg(sound));
     EngineCommand command;
     command.type = EngineCommand::Type::setFilterAttribute;
     command.handle = voice;
@@ -446,7 +477,8 @@ void AudioEngine::applySoundFilters(SoundHandle sound, VoiceHandle voice) {
     const SoundEntry& entry = soundEntry(sound);
     if (!isValidVoiceHandle(voice)) return;
     if (m_slots[voiceSlotOf(voice)].sound != sound)
-        throw AudioEngineError(QStringLiteral("voice %1 does not play sound %2").arg(voice).arg(sound));
+        throw AudioEngineError(
+            QStringLiteral("voice %1 does not play sound %2").arg(voice).arg(sound));
     EngineCommand command;
     command.type = EngineCommand::Type::setFilters;
     command.handle = voice;
@@ -456,15 +488,20 @@ void AudioEngine::applySoundFilters(SoundHandle sound, VoiceHandle voice) {
 
 void AudioEngine::attachSource(AudioSource* source) {
     if (!source) return;
-    if (!m_mixer->attachSource(source)) throw AudioEngineError(QStringLiteral("too many attached sources"));
+    if (!m_mixer->attachSource(source))
+        throw AudioEngineError(QStringLiteral("too many attached sources"));
 }
 
 void AudioEngine::detachSource(AudioSource* source) {
     if (source) m_mixer->detachSource(source);
 }
 
-std::uint64_t AudioEngine::heardFramePosition() const noexcept { return m_mixer->heardFramePosition(); }
+std::uint64_t AudioEngine::heardFramePosition() const noexcept {
+    return m_mixer->heardFramePosition();
+}
 
-std::uint32_t AudioEngine::sampleRate() const noexcept { return m_mixer->sampleRate(); }
+std::uint32_t AudioEngine::sampleRate() const noexcept {
+    return m_mixer->sampleRate();
+}
 
 }  // namespace velmora

@@ -51,7 +51,7 @@ struct SoundLoadResult {
 class AudioEngine : public QObject, public OutputClock {
     Q_OBJECT
 
-public:
+  public:
     explicit AudioEngine(std::unique_ptr<AudioBackend> backend, QObject* parent = nullptr);
     ~AudioEngine() override;
 
@@ -108,7 +108,7 @@ public:
     // Filters of a sound, applied to voices started afterwards, in slot order.
     int filterSlot(SoundHandle sound, FilterType type) const;  // -1 when not attached
     int filterCount(SoundHandle sound) const;
-    int attachFilter(SoundHandle sound, FilterType type);      // the new slot
+    int attachFilter(SoundHandle sound, FilterType type);  // the new slot
     // Sends the sound's current filter values to `voice`, which must play it, in one command.
     void applySoundFilters(SoundHandle sound, VoiceHandle voice);
     // Commands sent to the audio thread so far (diagnostics and tests).
@@ -116,7 +116,8 @@ public:
     // Without a voice: the value new voices of the sound start with. With a voice: that voice
     // only, which must play `sound`. Values are clamped to the attribute's range.
     void setFilterParameter(SoundHandle sound, FilterType type, int attribute, double value);
-    void setFilterParameter(SoundHandle sound, FilterType type, int attribute, double value, VoiceHandle voice);
+    void setFilterParameter(SoundHandle sound, FilterType type, int attribute, double value,
+                            VoiceHandle voice);
 
     // Sources outlive the engine's streams: attach before or after init; they are called from
     // the audio thread until detached (detachSource waits for a block in progress to finish).
@@ -136,7 +137,7 @@ public:
 
     AudioBackend& backend() { return *m_backend; }
 
-private:
+  private:
     struct SoundEntry {
         std::shared_ptr<const DecodedAudio> audio;
         FilterChainSettings filters;

@@ -14,7 +14,9 @@ using SoundHandle = std::uint32_t;
 inline constexpr std::uint32_t kVoiceSlotBits = 8;
 inline constexpr std::uint32_t kVoiceSlotMask = (1u << kVoiceSlotBits) - 1;
 
-constexpr std::uint32_t voiceSlotOf(VoiceHandle handle) { return handle & kVoiceSlotMask; }
+constexpr std::uint32_t voiceSlotOf(VoiceHandle handle) {
+    return handle & kVoiceSlotMask;
+}
 constexpr VoiceHandle makeVoiceHandle(std::uint32_t slot, std::uint32_t generation) {
     return (generation << kVoiceSlotBits) | slot;
 }

@@ -16,7 +16,7 @@ struct RenderBlock {
 // engine's global volume, which it does not pass through). renderAdd runs on the audio thread:
 // it must not lock, allocate, log, throw or do I/O.
 class AudioSource {
-public:
+  public:
     virtual ~AudioSource() = default;
     virtual void renderAdd(const RenderBlock& block) noexcept = 0;
 };

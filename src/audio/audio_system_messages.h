@@ -7,7 +7,7 @@ namespace velmora {
 // start. None of it concerns the musician: a device that fails to open is reported by the
 // engine in its own words, and dropouts are counted from the stream itself.
 class AudioSystemMessages {
-public:
+  public:
     // Sends those libraries' messages nowhere. Call before the audio system starts; any thread.
     static void keepOffTerminal() noexcept;
 };

@@ -28,8 +28,12 @@ void BiquadResonantFilter::reset(const FilterSettings& settings, double sampleRa
 
 void BiquadResonantFilter::setAttribute(int attribute, float value, bool glide) noexcept {
     switch (attribute) {
-        case filter_attribute::kBiquadType: m_type = static_cast<int>(value); break;
-        case filter_attribute::kBiquadResonance: m_resonance = value; break;
+        case filter_attribute::kBiquadType:
+            m_type = static_cast<int>(value);
+            break;
+        case filter_attribute::kBiquadResonance:
+            m_resonance = value;
+            break;
         case filter_attribute::kBiquadFrequency:
             m_targetFrequency = value;
             if (glide && m_targetFrequency != m_frequency) {
@@ -41,7 +45,8 @@ void BiquadResonantFilter::setAttribute(int attribute, float value, bool glide) 
             m_frequency = m_targetFrequency;
             m_glideStepsLeft = 0;
             break;
-        default: return;
+        default:
+            return;
     }
     updateCoefficients();
 }

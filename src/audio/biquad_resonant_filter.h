@@ -12,7 +12,7 @@ namespace velmora {
 // that is already sounding glides there (a jump from 16 kHz to 2.5 kHz would thump); on a
 // voice not yet heard it applies at once. Audio thread; no allocation.
 class BiquadResonantFilter {
-public:
+  public:
     void reset(const FilterSettings& settings, double sampleRate) noexcept;
     void setAttribute(int attribute, float value, bool glide) noexcept;
     void process(StereoDouble* signal, std::uint32_t frames) noexcept;
@@ -20,7 +20,7 @@ public:
     // Cut-off the coefficients currently use (Hz).
     double currentFrequency() const noexcept { return m_frequency; }
 
-private:
+  private:
     void updateCoefficients() noexcept;
 
     BiquadCoefficients m_coefficients;

@@ -4,8 +4,8 @@
 
 namespace velmora {
 
-VELMORA_SIMD_KERNEL void processBiquad(const BiquadCoefficients& c, BiquadHistory& h, StereoDouble* signal,
-                                                std::uint32_t frames) noexcept {
+VELMORA_SIMD_KERNEL void processBiquad(const BiquadCoefficients& c, BiquadHistory& h,
+                                       StereoDouble* signal, std::uint32_t frames) noexcept {
     const StereoDouble b0 = {c.b0, c.b0}, b1 = {c.b1, c.b1}, b2 = {c.b2, c.b2};
     const StereoDouble a1 = {c.a1, c.a1}, a2 = {c.a2, c.a2};
     StereoDouble x1 = h.x1, x2 = h.x2, y1 = h.y1, y2 = h.y2;
@@ -21,8 +21,9 @@ VELMORA_SIMD_KERNEL void processBiquad(const BiquadCoefficients& c, BiquadHistor
     h = {x1, x2, y1, y2};
 }
 
-VELMORA_SIMD_KERNEL void processBiquadPair(const BiquadCoefficients& c1, BiquadHistory& h1, const BiquadCoefficients& c2,
-                              BiquadHistory& h2, StereoDouble* signal, std::uint32_t frames) noexcept {
+VELMORA_SIMD_KERNEL void processBiquadPair(const BiquadCoefficients& c1, BiquadHistory& h1,
+                                           const BiquadCoefficients& c2, BiquadHistory& h2,
+                                           StereoDouble* signal, std::uint32_t frames) noexcept {
     const StereoDouble p0 = {c1.b0, c1.b0}, p1 = {c1.b1, c1.b1}, p2 = {c1.b2, c1.b2};
     const StereoDouble pa1 = {c1.a1, c1.a1}, pa2 = {c1.a2, c1.a2};
     const StereoDouble q0 = {c2.b0, c2.b0}, q1 = {c2.b1, c2.b1}, q2 = {c2.b2, c2.b2};

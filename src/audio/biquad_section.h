@@ -44,17 +44,20 @@ inline void widenFrames(const float* samples, StereoDouble* signal, std::uint32_
     for (std::uint32_t i = 0; i < frames; ++i) signal[i] = loadFrame(samples + 2 * i);
 }
 
-inline void narrowFrames(const StereoDouble* signal, float* samples, std::uint32_t frames) noexcept {
+inline void narrowFrames(const StereoDouble* signal, float* samples,
+                         std::uint32_t frames) noexcept {
     for (std::uint32_t i = 0; i < frames; ++i) storeFrame(samples + 2 * i, signal[i]);
 }
 
 // Filters a block of stereo frames in place. Double precision: low cut-offs put poles close to
 // 1, where float recursion would add audible noise.
-void processBiquad(const BiquadCoefficients& c, BiquadHistory& h, StereoDouble* signal, std::uint32_t frames) noexcept;
+void processBiquad(const BiquadCoefficients& c, BiquadHistory& h, StereoDouble* signal,
+                   std::uint32_t frames) noexcept;
 
 // Two sections in cascade, first `c1` then `c2`, in one pass over the block. In a cascade the
 // second section's input history is the first one's output history, so it is kept once.
-void processBiquadPair(const BiquadCoefficients& c1, BiquadHistory& h1, const BiquadCoefficients& c2,
-                       BiquadHistory& h2, StereoDouble* signal, std::uint32_t frames) noexcept;
+void processBiquadPair(const BiquadCoefficients& c1, BiquadHistory& h1,
+                       const BiquadCoefficients& c2, BiquadHistory& h2, StereoDouble* signal,
+                       std::uint32_t frames) noexcept;
 
 }  // namespace velmora

@@ -22,7 +22,8 @@ struct UninitializedAllocator : std::allocator<T> {
 
     template <typename U>
     void construct(U* place) noexcept {
-        if constexpr (!std::is_trivially_default_constructible_v<U>) ::new (static_cast<void*>(place)) U;
+        if constexpr (!std::is_trivially_default_constructible_v<U>)
+            ::new (static_cast<void*>(place)) U;
     }
     template <typename U, typename... Args>
     void construct(U* place, Args&&... args) {

@@ -14,13 +14,13 @@ struct EngineCommand {
         play,
         stop,
         stopAll,
-        setVolume,    // value: volume; frames: ramp length (0: at once, unless heard)
-        fadeVolume,   // value: target; frames: fade length, exact
-        setPan,       // left, right: side gains
-        setMix,       // value: volume; left, right: side gains; all ramped together
-        setFilters,   // filters: every attribute of every slot, applied together
-        setPause,     // flag: paused
-        scheduleStop, // frames: delay
+        setVolume,     // value: volume; frames: ramp length (0: at once, unless heard)
+        fadeVolume,    // value: target; frames: fade length, exact
+        setPan,        // left, right: side gains
+        setMix,        // value: volume; left, right: side gains; all ramped together
+        setFilters,    // filters: every attribute of every slot, applied together
+        setPause,      // flag: paused
+        scheduleStop,  // frames: delay
         setFilterAttribute,
         setGlobalVolume,
     };
@@ -28,15 +28,16 @@ struct EngineCommand {
     Type type = Type::stop;
     VoiceHandle handle = 0;
     const DecodedAudio* audio = nullptr;  // play: kept alive by the UI thread until retired
-    double value = 0.0;  // play: volume
-    double left = 1.0;   // play, setPan
-    double right = 1.0;  // play, setPan
+    double value = 0.0;                   // play: volume
+    double left = 1.0;                    // play, setPan
+    double right = 1.0;                   // play, setPan
     std::uint32_t frames = 0;
     bool flag = false;     // play: paused; setPause: paused
     bool looping = false;  // play
     int filterSlot = 0;    // setFilterAttribute
     int attribute = 0;     // setFilterAttribute
-    FilterChainSettings filters;  // play: the sound's filters as the voice starts with them; setFilters
+    FilterChainSettings
+        filters;  // play: the sound's filters as the voice starts with them; setFilters
 };
 
 }  // namespace velmora

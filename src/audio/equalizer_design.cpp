@@ -21,7 +21,9 @@ double prewarp(double hz, double sampleRate) {
 }
 
 // Bilinear map from the pre-warped analogue plane to z.
-Complex toZ(Complex sd) { return (1.0 + sd) / (1.0 - sd); }
+Complex toZ(Complex sd) {
+    return (1.0 + sd) / (1.0 - sd);
+}
 
 // A section with poles {p, conj p} and zeros {q, conj q}, scaled to gain 1 at `reference`
 // (a point of the unit circle outside the band).
@@ -65,7 +67,8 @@ EqualizerBandDesign designEqualizerBand(int band, double gain, double sampleRate
             const Complex zp = toZ(lowShelf ? wc * p : wc / p);
             const Complex zq = g == 0.0 ? (lowShelf ? Complex(1.0, 0.0) : Complex(-1.0, 0.0))
                                         : toZ(lowShelf ? wc * q : wc / q);
-            design.sections[static_cast<std::size_t>(design.sectionCount++)] = sectionFromRoots(zp, zq, outside);
+            design.sections[static_cast<std::size_t>(design.sectionCount++)] =
+                sectionFromRoots(zp, zq, outside);
         }
         return design;
     }
@@ -84,8 +87,10 @@ EqualizerBandDesign designEqualizerBand(int band, double gain, double sampleRate
     for (int i = 0; i < order / 2; ++i) {
         const auto [p1, p2] = bandPassRoots(prototypeRoot(i, order, 1.0));
         const auto [q1, q2] = bandPassRoots(prototypeRoot(i, order, g));
-        design.sections[static_cast<std::size_t>(design.sectionCount++)] = sectionFromRoots(toZ(p1), toZ(q1), dc);
-        design.sections[static_cast<std::size_t>(design.sectionCount++)] = sectionFromRoots(toZ(p2), toZ(q2), dc);
+        design.sections[static_cast<std::size_t>(design.sectionCount++)] =
+            sectionFromRoots(toZ(p1), toZ(q1), dc);
+        design.sections[static_cast<std::size_t>(design.sectionCount++)] =
+            sectionFromRoots(toZ(p2), toZ(q2), dc);
     }
     return design;
 }
@@ -93,8 +98,10 @@ EqualizerBandDesign designEqualizerBand(int band, double gain, double sampleRate
 double equalizerBandProbeHz(int band, double sampleRate) noexcept {
     const EqualizerBand& edges = kEqualizerBands[static_cast<std::size_t>(band)];
     if (edges.lowEdgeHz <= 0.0) return kLowShelfProbeHz;
-    if (edges.highEdgeHz <= 0.0) return std::min(kHighShelfProbeHz, kHighShelfProbeFraction * sampleRate);
-    const double centre = std::sqrt(prewarp(edges.lowEdgeHz, sampleRate) * prewarp(edges.highEdgeHz, sampleRate));
+    if (edges.highEdgeHz <= 0.0)
+        return std::min(kHighShelfProbeHz, kHighShelfProbeFraction * sampleRate);
+    const double centre =
+        std::sqrt(prewarp(edges.lowEdgeHz, sampleRate) * prewarp(edges.highEdgeHz, sampleRate));
     return std::atan(centre) * sampleRate / std::numbers::pi;
 }
 

@@ -29,8 +29,8 @@ inline constexpr std::array<EqualizerBand, 8> kEqualizerBands = {{
 
 // Shelves are 12th order and inner bands 8th order: steep enough that a band at gain 0 is
 // cut by more than 40 dB over its core while its neighbours stay within a fraction of a dB.
-inline constexpr int kShelfOrder = 6;      // analogue prototype order (sections of 2)
-inline constexpr int kBandPassOrder = 4;   // prototype order; the band-pass transform doubles it
+inline constexpr int kShelfOrder = 6;     // analogue prototype order (sections of 2)
+inline constexpr int kBandPassOrder = 4;  // prototype order; the band-pass transform doubles it
 inline constexpr int kMaxBandSections = 4;
 
 struct EqualizerBandDesign {

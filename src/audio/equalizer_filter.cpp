@@ -55,11 +55,13 @@ void EqualizerFilter::process(StereoDouble* signal, std::uint32_t frames) noexce
         auto& history = band.history;
         int s = 0;
         for (; s + 2 <= band.design.sectionCount; s += 2)
-            processBiquadPair(sections[static_cast<std::size_t>(s)], history[static_cast<std::size_t>(s)],
-                              sections[static_cast<std::size_t>(s + 1)], history[static_cast<std::size_t>(s + 1)], signal,
-                              frames);
+            processBiquadPair(sections[static_cast<std::size_t>(s)],
+                              history[static_cast<std::size_t>(s)],
+                              sections[static_cast<std::size_t>(s + 1)],
+                              history[static_cast<std::size_t>(s + 1)], signal, frames);
         if (s < band.design.sectionCount)
-            processBiquad(sections[static_cast<std::size_t>(s)], history[static_cast<std::size_t>(s)], signal, frames);
+            processBiquad(sections[static_cast<std::size_t>(s)],
+                          history[static_cast<std::size_t>(s)], signal, frames);
     }
 }
 

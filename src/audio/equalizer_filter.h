@@ -12,7 +12,7 @@ namespace velmora {
 // One voice's eight-band equaliser, stereo. Bands at gain exactly 1 are not computed at all,
 // so all gains 1 pass the signal bit for bit. Audio thread; no allocation.
 class EqualizerFilter {
-public:
+  public:
     void reset(const FilterSettings& settings, double sampleRate) noexcept;
     // Band gains (attributes 1 to 8); the wet mix is the chain's business. Takes effect at the
     // next process(); a band that starts working inherits the signal it has been passing, so
@@ -20,7 +20,7 @@ public:
     void setAttribute(int attribute, float value) noexcept;
     void process(StereoDouble* signal, std::uint32_t frames) noexcept;
 
-private:
+  private:
     struct Band {
         EqualizerBandDesign design;
         std::array<BiquadHistory, kMaxBandSections> history{};

@@ -17,7 +17,9 @@ void FilterChain::reset(const FilterChainSettings& settings, double sampleRate) 
             case FilterType::biquadResonant:
                 slot.filter.emplace<BiquadResonantFilter>().reset(source, sampleRate);
                 break;
-            case FilterType::none: slot.filter.emplace<std::monostate>(); break;
+            case FilterType::none:
+                slot.filter.emplace<std::monostate>();
+                break;
         }
     }
 }
@@ -30,10 +32,12 @@ void FilterChain::setAttribute(int slotIndex, int attribute, float value, bool g
         return;
     }
     if (auto* eq = std::get_if<EqualizerFilter>(&slot.filter)) eq->setAttribute(attribute, value);
-    if (auto* bq = std::get_if<BiquadResonantFilter>(&slot.filter)) bq->setAttribute(attribute, value, glide);
+    if (auto* bq = std::get_if<BiquadResonantFilter>(&slot.filter))
+        bq->setAttribute(attribute, value, glide);
 }
 
-void FilterChain::process(float* samples, std::uint32_t frames, StereoDouble* signal, StereoDouble* dry) noexcept {
+void FilterChain::process(float* samples, std::uint32_t frames, StereoDouble* signal,
+                          StereoDouble* dry) noexcept {
     widenFrames(samples, signal, frames);
     for (int i = 0; i < m_count; ++i) {
         Slot& slot = m_slots[static_cast<std::size_t>(i)];

@@ -13,7 +13,7 @@ namespace velmora {
 // The filters of one voice, run in slot order on the voice's own signal before its volume and
 // pan. Audio thread; no allocation.
 class FilterChain {
-public:
+  public:
     void reset(const FilterChainSettings& settings, double sampleRate) noexcept;
     bool empty() const noexcept { return m_count == 0; }
 
@@ -23,9 +23,10 @@ public:
 
     // `signal` and `dry` hold at least `frames` frames each; `dry` is used only for a partial
     // wet mix.
-    void process(float* interleavedStereo, std::uint32_t frames, StereoDouble* signal, StereoDouble* dry) noexcept;
+    void process(float* interleavedStereo, std::uint32_t frames, StereoDouble* signal,
+                 StereoDouble* dry) noexcept;
 
-private:
+  private:
     struct Slot {
         std::variant<std::monostate, EqualizerFilter, BiquadResonantFilter> filter;
         float wet = 1.0f;

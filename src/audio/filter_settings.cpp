@@ -33,9 +33,12 @@ FilterSettings FilterSettings::defaults(FilterType type) noexcept {
 
 int FilterSettings::attributeCount(FilterType type) noexcept {
     switch (type) {
-        case FilterType::equalizer: return 1 + filter_attribute::kBandCount;
-        case FilterType::biquadResonant: return 4;
-        case FilterType::none: break;
+        case FilterType::equalizer:
+            return 1 + filter_attribute::kBandCount;
+        case FilterType::biquadResonant:
+            return 4;
+        case FilterType::none:
+            break;
     }
     return 0;
 }
@@ -45,9 +48,12 @@ float FilterSettings::clampAttribute(FilterType type, int attribute, float value
     if (attribute == filter_attribute::kWet) return std::clamp(value, 0.0f, 1.0f);
     if (type == FilterType::equalizer) return std::clamp(value, 0.0f, kMaxBandGain);
     switch (attribute) {
-        case filter_attribute::kBiquadType: return std::round(std::clamp(value, 0.0f, kMaxBiquadType));
-        case filter_attribute::kBiquadFrequency: return std::clamp(value, kMinFrequency, kMaxFrequency);
-        default: return std::clamp(value, kMinResonance, kMaxResonance);
+        case filter_attribute::kBiquadType:
+            return std::round(std::clamp(value, 0.0f, kMaxBiquadType));
+        case filter_attribute::kBiquadFrequency:
+            return std::clamp(value, kMinFrequency, kMaxFrequency);
+        default:
+            return std::clamp(value, kMinResonance, kMaxResonance);
     }
 }
 

@@ -10,7 +10,7 @@ namespace velmora {
 // of the ramp is exactly the target: a fade to 0 leaves nothing to cut when the voice stops.
 // Audio thread (or whoever owns the mixer); no allocation.
 class LinearRamp {
-public:
+  public:
     explicit LinearRamp(double value = 0.0) noexcept : m_start(value), m_target(value) {}
 
     void set(double value) noexcept {
@@ -49,7 +49,7 @@ public:
         if (m_done == m_length) set(m_target);
     }
 
-private:
+  private:
     double valueAtOffset(std::uint32_t offset) const noexcept {
         if (m_length == 0) return m_target;
         const std::uint64_t position = std::uint64_t{m_done} + offset;

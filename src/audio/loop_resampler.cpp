@@ -17,11 +17,12 @@ constexpr double kWrapSeconds = 0.05;
 }  // namespace
 
 SampleBuffer resampleStereoLoop(const SampleBuffer& samples, std::uint32_t fromRate,
-                                      std::uint32_t toRate) {
+                                std::uint32_t toRate) {
     const std::size_t frames = samples.size() / 2;
     if (fromRate == toRate || frames == 0) return samples;
     const double ratio = static_cast<double>(toRate) / fromRate;
-    const std::size_t wrap = std::min<std::size_t>(frames, static_cast<std::size_t>(std::ceil(kWrapSeconds * fromRate)));
+    const std::size_t wrap =
+        std::min<std::size_t>(frames, static_cast<std::size_t>(std::ceil(kWrapSeconds * fromRate)));
 
     // Plain copies: the vector would copy the samples one by one.
     SampleBuffer padded;
@@ -31,19 +32,24 @@ SampleBuffer resampleStereoLoop(const SampleBuffer& samples, std::uint32_t fromR
     std::memcpy(padded.data() + 2 * (wrap + frames), samples.data(), sizeof(float) * 2 * wrap);
 
     const std::size_t paddedFrames = padded.size() / 2;
-    const auto outCapacity = static_cast<std::size_t>(std::ceil(static_cast<double>(paddedFrames) * ratio)) + 16;
+    const auto outCapacity =
+        static_cast<std::size_t>(std::ceil(static_cast<double>(paddedFrames) * ratio)) + 16;
     SampleBuffer converted(2 * outCapacity);
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
     std::size_t consumed = 0;
     std::size_t produced = 0;
-    const soxr_error_t error = soxr_oneshot(fromRate, toRate, 2, padded.data(), paddedFrames, &consumed,
-                                            converted.data(), outCapacity, &produced, &io, &quality, nullptr);
-    if (error) throw AudioEngineError(QStringLiteral("resampling failed: %1").arg(QString::fromUtf8(error)));
+    const soxr_error_t error =
+        soxr_oneshot(fromRate, toRate, 2, padded.data(), paddedFrames, &consumed, converted.data(),
+                     outCapacity, &produced, &io, &quality, nullptr);
+    if (error)
+        throw AudioEngineError(
+            QStringLiteral("resampling failed: %1").arg(QString::fromUtf8(error)));
 
     const auto start = static_cast<std::size_t>(std::llround(static_cast<double>(wrap) * ratio));
     const auto length = static_cast<std::size_t>(std::llround(static_cast<double>(frames) * ratio));
-    if (start + length > produced) throw AudioEngineError(QStringLiteral("resampling produced too few frames"));
+    if (start + length > produced)
+        throw AudioEngineError(QStringLiteral("resampling produced too few frames"));
     // The loop itself moves to the front of the converted buffer instead of into a new one.
     std::memmove(converted.data(), converted.data() + 2 * start, sizeof(float) * 2 * length);
     converted.resize(2 * length);

@@ -10,6 +10,6 @@ namespace velmora {
 // the start after the end, so the seam stays as smooth as in the original. Any thread.
 // Throws AudioEngineError when the converter fails.
 SampleBuffer resampleStereoLoop(const SampleBuffer& samples, std::uint32_t fromRate,
-                                      std::uint32_t toRate);
+                                std::uint32_t toRate);
 
 }  // namespace velmora

@@ -17,12 +17,16 @@ namespace {
 // deadline; flushing them to zero is inaudible. Restored on exit so the calling thread keeps
 // its own settings.
 class DenormalGuard {
-public:
+  public:
 #ifdef VELMORA_HAS_MXCSR
-    DenormalGuard() noexcept : m_saved(_mm_getcsr()) { _mm_setcsr(m_saved | kFlushToZero | kDenormalsAreZero); }
-    ~DenormalGuard() { _mm_setcsr(m_saved); }
+    DenormalGuard() noexcept : m_saved(_mm_getcsr()) {
+        _mm_setcsr(m_saved | kFlushToZero | kDenormalsAreZero);
+    }
+    ~DenormalGuard() {
+        _mm_setcsr(m_saved);
+    }
 
-private:
+  private:
     static constexpr unsigned kFlushToZero = 0x8000;
     static constexpr unsigned kDenormalsAreZero = 0x0040;
     unsigned m_saved;
@@ -30,7 +34,8 @@ private:
 };
 
 std::int64_t steadyNanoseconds() noexcept {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -38,7 +43,9 @@ std::int64_t steadyNanoseconds() noexcept {
 
 Mixer::Mixer(std::uint32_t sampleRate) : m_sampleRate(sampleRate) {}
 
-void Mixer::setSampleRate(std::uint32_t sampleRate) noexcept { m_sampleRate.store(sampleRate); }
+void Mixer::setSampleRate(std::uint32_t sampleRate) noexcept {
+    m_sampleRate.store(sampleRate);
+}
 
 std::uint32_t Mixer::declickFrames() const noexcept {
     return static_cast<std::uint32_t>(std::lround(kDeclickSeconds * sampleRate()));
@@ -97,21 +104,37 @@ void Mixer::apply(const EngineCommand& command) noexcept {
     }
     if (voice.handle() != command.handle) return;  // the voice ended before the command arrived
     switch (command.type) {
-        case Type::stop: retire(slot); break;
-        case Type::setVolume: voice.setVolume(command.value, declickFrames()); break;
-        case Type::fadeVolume: voice.fadeVolume(command.value, command.frames); break;
-        case Type::setPan: voice.setPan(command.left, command.right, declickFrames()); break;
+        case Type::stop:
+            retire(slot);
+            break;
+        case Type::setVolume:
+            voice.setVolume(command.value, declickFrames());
+            break;
+        case Type::fadeVolume:
+            voice.fadeVolume(command.value, command.frames);
+            break;
+        case Type::setPan:
+            voice.setPan(command.left, command.right, declickFrames());
+            break;
         case Type::setMix:
             voice.setVolume(command.value, declickFrames());
             voice.setPan(command.left, command.right, declickFrames());
             break;
-        case Type::setFilters: voice.setFilters(command.filters); break;
-        case Type::setPause: voice.setPaused(command.flag, declickFrames()); break;
-        case Type::scheduleStop: voice.scheduleStop(command.frames); break;
-        case Type::setFilterAttribute:
-            voice.setFilterAttribute(command.filterSlot, command.attribute, static_cast<float>(command.value));
+        case Type::setFilters:
+            voice.setFilters(command.filters);
             break;
-        default: break;
+        case Type::setPause:
+            voice.setPaused(command.flag, declickFrames());
+            break;
+        case Type::scheduleStop:
+            voice.scheduleStop(command.frames);
+            break;
+        case Type::setFilterAttribute:
+            voice.setFilterAttribute(command.filterSlot, command.attribute,
+                                     static_cast<float>(command.value));
+            break;
+        default:
+            break;
     }
 }
 
@@ -142,7 +165,9 @@ void Mixer::renderChunk(float* out, std::uint32_t frames) noexcept {
     std::fill(out, out + 2 * frames, 0.0f);
     for (std::uint32_t slot = 0; slot < kMaxVoices; ++slot) {
         Voice& voice = m_voices[slot];
-        if (voice.active() && !voice.render(out, frames, m_scratch.data(), m_filterSignal.data(), m_filterDry.data())) retire(slot);
+        if (voice.active() &&
+            !voice.render(out, frames, m_scratch.data(), m_filterSignal.data(), m_filterDry.data()))
+            retire(slot);
     }
 
     if (m_globalVolume.active()) {

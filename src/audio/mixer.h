@@ -21,7 +21,7 @@ namespace velmora {
 // or a test through the offline backend); while no stream runs, the UI thread may call
 // applyPendingCommands() itself. Nothing here locks, allocates, logs or throws.
 class Mixer : public AudioRenderer {
-public:
+  public:
     static constexpr std::uint32_t kMaxVoices = 64;
     static constexpr std::uint32_t kMaxSources = 4;
     static constexpr std::uint32_t kMaxBlockFrames = 1024;  // larger requests run in chunks
@@ -30,7 +30,8 @@ public:
     explicit Mixer(std::uint32_t sampleRate);
 
     // Audio side.
-    void render(float* interleavedStereo, std::uint32_t frames, const RenderTiming& timing) noexcept override;
+    void render(float* interleavedStereo, std::uint32_t frames,
+                const RenderTiming& timing) noexcept override;
     void applyPendingCommands() noexcept;
 
     // Only while no stream runs: back to silence at full global volume.
@@ -43,7 +44,9 @@ public:
     // The handle each slot currently plays, 0 when none: set by the UI thread when it starts or
     // stops a voice, cleared by the audio thread when a voice ends by itself.
     std::atomic<VoiceHandle>& liveHandle(std::uint32_t slot) noexcept { return m_live[slot]; }
-    const std::atomic<VoiceHandle>& liveHandle(std::uint32_t slot) const noexcept { return m_live[slot]; }
+    const std::atomic<VoiceHandle>& liveHandle(std::uint32_t slot) const noexcept {
+        return m_live[slot];
+    }
 
     // Any thread. After detachSource returns, the source is no longer called.
     bool attachSource(AudioSource* source) noexcept;
@@ -51,14 +54,18 @@ public:
 
     // Only while no stream runs.
     void setSampleRate(std::uint32_t sampleRate) noexcept;
-    std::uint32_t sampleRate() const noexcept { return m_sampleRate.load(std::memory_order_relaxed); }
+    std::uint32_t sampleRate() const noexcept {
+        return m_sampleRate.load(std::memory_order_relaxed);
+    }
 
     // Any thread.
-    std::uint64_t framesRendered() const noexcept { return m_framesRendered.load(std::memory_order_acquire); }
+    std::uint64_t framesRendered() const noexcept {
+        return m_framesRendered.load(std::memory_order_acquire);
+    }
     // Stream frame reaching the listener now, from the last block's timing.
     std::uint64_t heardFramePosition() const noexcept;
 
-private:
+  private:
     void apply(const EngineCommand& command) noexcept;
     void retire(std::uint32_t slot) noexcept;
     void renderChunk(float* out, std::uint32_t frames) noexcept;

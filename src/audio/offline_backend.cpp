@@ -12,7 +12,9 @@ void OfflineBackend::initialize() {
     if (m_initializeFailure) throw AudioEngineError(*m_initializeFailure);
 }
 
-std::vector<PlaybackDevice> OfflineBackend::devices() { return m_devices; }
+std::vector<PlaybackDevice> OfflineBackend::devices() {
+    return m_devices;
+}
 
 int OfflineBackend::defaultDeviceId() {
     for (const auto& device : m_devices)
@@ -24,9 +26,11 @@ int OfflineBackend::defaultDeviceId() {
 void OfflineBackend::openStream(const StreamRequest& request, AudioRenderer& renderer) {
     if (const auto failure = m_openFailures.find(request.deviceId); failure != m_openFailures.end())
         throw AudioEngineError(failure->second);
-    const bool known = std::any_of(m_devices.begin(), m_devices.end(),
-                                   [&](const PlaybackDevice& device) { return device.id == request.deviceId; });
-    if (!known) throw AudioEngineError(QStringLiteral("no output device with id %1").arg(request.deviceId));
+    const bool known =
+        std::any_of(m_devices.begin(), m_devices.end(),
+                    [&](const PlaybackDevice& device) { return device.id == request.deviceId; });
+    if (!known)
+        throw AudioEngineError(QStringLiteral("no output device with id %1").arg(request.deviceId));
     m_request = request;
     m_underruns = 0;
     m_renderer = &renderer;
@@ -34,7 +38,9 @@ void OfflineBackend::openStream(const StreamRequest& request, AudioRenderer& ren
     ++m_openCount;
 }
 
-std::optional<QString> OfflineBackend::pollFailure() noexcept { return m_brokenReason; }
+std::optional<QString> OfflineBackend::pollFailure() noexcept {
+    return m_brokenReason;
+}
 
 void OfflineBackend::failOpen(int deviceId, std::optional<QString> reason) {
     if (reason)
@@ -43,7 +49,9 @@ void OfflineBackend::failOpen(int deviceId, std::optional<QString> reason) {
         m_openFailures.erase(deviceId);
 }
 
-void OfflineBackend::breakStream(const QString& reason) { m_brokenReason = reason; }
+void OfflineBackend::breakStream(const QString& reason) {
+    m_brokenReason = reason;
+}
 
 bool OfflineBackend::renderInto(float* out, std::uint32_t frames) {
     if (!m_renderer || m_brokenReason) {

@@ -13,7 +13,7 @@ namespace velmora {
 // thread, so tests and benchmarks hear exactly what the mixer produces, frame by frame. It can
 // also be told to fail, to exercise the engine's error paths.
 class OfflineBackend : public AudioBackend {
-public:
+  public:
     OfflineBackend();
 
     void initialize() override;
@@ -25,12 +25,15 @@ public:
     bool isStreamOpen() const noexcept override { return m_renderer != nullptr; }
     std::optional<QString> pollFailure() noexcept override;
     std::uint64_t underrunCount() const noexcept override { return m_underruns; }
-    std::optional<QString> takeSchedulingRefusal() noexcept override { return std::exchange(m_schedulingRefusal, {}); }
+    std::optional<QString> takeSchedulingRefusal() noexcept override {
+        return std::exchange(m_schedulingRefusal, {});
+    }
 
     // Renders `frames` frames in blocks of `blockSize` (the last one may be shorter) and returns
     // them interleaved. With no stream open the frames are silence.
     std::vector<float> render(std::uint32_t frames, std::uint32_t blockSize = 256);
-    // Renders one block into `out` (frames * 2 floats). False, leaving `out` silent, with no stream.
+    // Renders one block into `out` (frames * 2 floats). False, leaving `out` silent, with no
+    // stream.
     bool renderInto(float* out, std::uint32_t frames);
 
     // Test controls.
@@ -47,7 +50,7 @@ public:
     int openedDeviceId() const { return m_request.deviceId; }
     int openCount() const { return m_openCount; }
 
-private:
+  private:
     std::vector<PlaybackDevice> m_devices;
     std::optional<QString> m_initializeFailure;
     std::map<int, QString> m_openFailures;

@@ -7,7 +7,7 @@ namespace velmora {
 // Which stream frame is reaching the listener now: frames handed to the device minus the
 // device's output latency. Implemented by the engine; readable from any thread.
 class OutputClock {
-public:
+  public:
     virtual ~OutputClock() = default;
     // Stream frame index (same numbering as RenderBlock::firstFrame) being heard at this moment.
     virtual std::uint64_t heardFramePosition() const noexcept = 0;

@@ -17,43 +17,57 @@ namespace {
 constexpr auto kStallTimeout = std::chrono::seconds(2);
 constexpr int kStereo = 2;
 
-QString paError(PaError error) { return QString::fromUtf8(Pa_GetErrorText(error)); }
+QString paError(PaError error) {
+    return QString::fromUtf8(Pa_GetErrorText(error));
+}
 
-PaStream* asStream(void* stream) { return static_cast<PaStream*>(stream); }
+PaStream* asStream(void* stream) {
+    return static_cast<PaStream*>(stream);
+}
 
 }  // namespace
 
 struct PortAudioBackend::Callbacks {
-    static int render(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time,
-                      PaStreamCallbackFlags status, void* self) noexcept {
+    static int render(const void*, void* output, unsigned long frames,
+                      const PaStreamCallbackTimeInfo* time, PaStreamCallbackFlags status,
+                      void* self) noexcept {
         auto* backend = static_cast<PortAudioBackend*>(self);
         if (!backend->m_schedulingAsked) {
             // PortAudio made this thread; only from inside it can it be raised, once.
             backend->m_schedulingAsked = true;
-            backend->m_schedulingOutcome.store(RealtimeScheduling::raiseCallingThread(backend->m_realtimePriority));
+            backend->m_schedulingOutcome.store(
+                RealtimeScheduling::raiseCallingThread(backend->m_realtimePriority));
         }
-        if (status & paOutputUnderflow) backend->m_underruns.fetch_add(1, std::memory_order_relaxed);
+        if (status & paOutputUnderflow)
+            backend->m_underruns.fetch_add(1, std::memory_order_relaxed);
         RenderTiming timing;
         timing.realTime = true;
         timing.outputDelaySeconds = backend->m_reportedLatency;
         // Host APIs that report times give the exact delay of this block; others leave them zero.
         if (time && time->outputBufferDacTime > 0.0 && time->currentTime > 0.0)
-            timing.outputDelaySeconds = std::clamp(time->outputBufferDacTime - time->currentTime, 0.0, 1.0);
-        backend->m_renderer->render(static_cast<float*>(output), static_cast<std::uint32_t>(frames), timing);
+            timing.outputDelaySeconds =
+                std::clamp(time->outputBufferDacTime - time->currentTime, 0.0, 1.0);
+        backend->m_renderer->render(static_cast<float*>(output), static_cast<std::uint32_t>(frames),
+                                    timing);
         backend->m_callbacks.fetch_add(1, std::memory_order_relaxed);
         return paContinue;
     }
 
-    static void finished(void* self) noexcept { static_cast<PortAudioBackend*>(self)->m_finished.store(true); }
+    static void finished(void* self) noexcept {
+        static_cast<PortAudioBackend*>(self)->m_finished.store(true);
+    }
 };
 
-PortAudioBackend::~PortAudioBackend() { terminate(); }
+PortAudioBackend::~PortAudioBackend() {
+    terminate();
+}
 
 void PortAudioBackend::initialize() {
     if (m_initialized) return;
     AudioSystemMessages::keepOffTerminal();
     const PaError error = Pa_Initialize();
-    if (error != paNoError) throw AudioEngineError(QStringLiteral("audio system unavailable: %1").arg(paError(error)));
+    if (error != paNoError)
+        throw AudioEngineError(QStringLiteral("audio system unavailable: %1").arg(paError(error)));
     m_initialized = true;
 }
 
@@ -71,7 +85,8 @@ void PortAudioBackend::requireInitialized() const {
 std::vector<PlaybackDevice> PortAudioBackend::devices() {
     requireInitialized();
     const PaDeviceIndex count = Pa_GetDeviceCount();
-    if (count < 0) throw AudioEngineError(QStringLiteral("cannot list devices: %1").arg(paError(count)));
+    if (count < 0)
+        throw AudioEngineError(QStringLiteral("cannot list devices: %1").arg(paError(count)));
     const PaDeviceIndex preferred = Pa_GetDefaultOutputDevice();
     std::vector<PlaybackDevice> list;
     for (PaDeviceIndex index = 0; index < count; ++index) {
@@ -93,7 +108,9 @@ void PortAudioBackend::openStream(const StreamRequest& request, AudioRenderer& r
     requireInitialized();
     closeStream();
     const PaDeviceIndex count = Pa_GetDeviceCount();
-    const PaDeviceInfo* info = request.deviceId >= 0 && request.deviceId < count ? Pa_GetDeviceInfo(request.deviceId) : nullptr;
+    const PaDeviceInfo* info = request.deviceId >= 0 && request.deviceId < count
+                                   ? Pa_GetDeviceInfo(request.deviceId)
+                                   : nullptr;
     if (!info || info->maxOutputChannels < kStereo)
         throw AudioEngineError(QStringLiteral("no output device with id %1").arg(request.deviceId));
 
@@ -110,11 +127,12 @@ void PortAudioBackend::openStream(const StreamRequest& request, AudioRenderer& r
     m_schedulingAsked = false;
     m_schedulingOutcome.store(kSchedulingNotAsked);
     PaStream* stream = nullptr;
-    PaError error = Pa_OpenStream(&stream, nullptr, &output, request.sampleRate, request.framesPerBuffer, paNoFlag,
-                                  &Callbacks::render, this);
+    PaError error = Pa_OpenStream(&stream, nullptr, &output, request.sampleRate,
+                                  request.framesPerBuffer, paNoFlag, &Callbacks::render, this);
     if (error != paNoError) {
         m_renderer = nullptr;
-        throw AudioEngineError(QStringLiteral("cannot open %1: %2").arg(QString::fromUtf8(info->name), paError(error)));
+        throw AudioEngineError(QStringLiteral("cannot open %1: %2")
+                                   .arg(QString::fromUtf8(info->name), paError(error)));
     }
     Pa_SetStreamFinishedCallback(stream, &Callbacks::finished);
     const PaStreamInfo* streamInfo = Pa_GetStreamInfo(stream);
@@ -123,7 +141,8 @@ void PortAudioBackend::openStream(const StreamRequest& request, AudioRenderer& r
     error = Pa_StartStream(stream);
     if (error != paNoError) {
         closeStream();
-        throw AudioEngineError(QStringLiteral("cannot start %1: %2").arg(QString::fromUtf8(info->name), paError(error)));
+        throw AudioEngineError(QStringLiteral("cannot start %1: %2")
+                                   .arg(QString::fromUtf8(info->name), paError(error)));
     }
     m_lastCallbacks = 0;
     m_lastProgress = std::chrono::steady_clock::now();
@@ -158,7 +177,8 @@ std::optional<QString> PortAudioBackend::pollFailure() noexcept {
         m_lastProgress = now;
         return std::nullopt;
     }
-    if (now - m_lastProgress > kStallTimeout) return QStringLiteral("the device stopped asking for audio");
+    if (now - m_lastProgress > kStallTimeout)
+        return QStringLiteral("the device stopped asking for audio");
     return std::nullopt;
 }
 

@@ -13,7 +13,7 @@ namespace velmora {
 // A stream that dies (device unplugged, driver error) or stops calling back is reported by
 // pollFailure(); the engine then closes it.
 class PortAudioBackend : public AudioBackend {
-public:
+  public:
     PortAudioBackend() = default;
     ~PortAudioBackend() override;
     PortAudioBackend(const PortAudioBackend&) = delete;
@@ -27,10 +27,12 @@ public:
     void closeStream() noexcept override;
     bool isStreamOpen() const noexcept override { return m_stream != nullptr; }
     std::optional<QString> pollFailure() noexcept override;
-    std::uint64_t underrunCount() const noexcept override { return m_underruns.load(std::memory_order_relaxed); }
+    std::uint64_t underrunCount() const noexcept override {
+        return m_underruns.load(std::memory_order_relaxed);
+    }
     std::optional<QString> takeSchedulingRefusal() noexcept override;
 
-private:
+  private:
     struct Callbacks;  // PortAudio's C entry points, kept out of this header
     friend struct Callbacks;
 

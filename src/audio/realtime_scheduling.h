@@ -5,7 +5,7 @@ namespace velmora {
 // Real-time (first-in, first-out) scheduling for the audio thread, so that busy programs of
 // ordinary priority cannot delay a block past its deadline.
 class RealtimeScheduling {
-public:
+  public:
     // Any thread. The priority to ask for: a modest fixed one, lowered to what this user may
     // have (RLIMIT_RTPRIO) unless the process is privileged. 0 when nothing can be granted.
     static int audioPriority() noexcept;

@@ -36,7 +36,9 @@ struct SndFileCloser {
     void operator()(SNDFILE* file) const { sf_close(file); }
 };
 
-QString sndfileError(SNDFILE* file) { return QString::fromUtf8(sf_strerror(file)); }
+QString sndfileError(SNDFILE* file) {
+    return QString::fromUtf8(sf_strerror(file));
+}
 
 // NaN or infinity would poison every filter the sound passes through: they become silence, and
 // the rest is held within kMaxSampleMagnitude. One pass over samples just decoded, eight at a
@@ -56,7 +58,9 @@ VELMORA_SIMD_KERNEL void sanitize(float* samples, std::size_t count) noexcept {
         std::memcpy(samples + i, &values, sizeof values);
     }
     for (; i < count; ++i)
-        samples[i] = std::isfinite(samples[i]) ? std::clamp(samples[i], -kMaxSampleMagnitude, kMaxSampleMagnitude) : 0.0f;
+        samples[i] = std::isfinite(samples[i])
+                         ? std::clamp(samples[i], -kMaxSampleMagnitude, kMaxSampleMagnitude)
+                         : 0.0f;
 }
 
 // Room for `more` values after the current ones. Grows by doubling and moves the samples with
@@ -75,31 +79,41 @@ void reserveMore(SampleBuffer& buffer, std::size_t more) {
 
 DecodedAudio decodeAudioFile(const QString& path, std::uint32_t targetRate) {
     SF_INFO info{};
-    std::unique_ptr<SNDFILE, SndFileCloser> file(sf_open(QFile::encodeName(path).constData(), SFM_READ, &info));
+    std::unique_ptr<SNDFILE, SndFileCloser> file(
+        sf_open(QFile::encodeName(path).constData(), SFM_READ, &info));
     if (!file) {
         // libsndfile's own text blames the file type even when the file is simply missing.
         const QString reason = QFileInfo(path).isFile()
-                                   ? QStringLiteral("unrecognised or corrupt audio data (%1)").arg(sndfileError(nullptr))
+                                   ? QStringLiteral("unrecognised or corrupt audio data (%1)")
+                                         .arg(sndfileError(nullptr))
                                    : QStringLiteral("no such file");
         throw AudioEngineError(QStringLiteral("cannot decode %1: %2").arg(path, reason));
     }
     if (info.channels <= 0 || info.samplerate <= 0)
         throw AudioEngineError(QStringLiteral("cannot decode %1: no audio stream").arg(path));
     if (info.samplerate < kMinSampleRate || info.samplerate > kMaxSampleRate)
-        throw AudioEngineError(QStringLiteral("cannot decode %1: unsupported sample rate %2 Hz").arg(path).arg(info.samplerate));
+        throw AudioEngineError(QStringLiteral("cannot decode %1: unsupported sample rate %2 Hz")
+                                   .arg(path)
+                                   .arg(info.samplerate));
 
     const auto sourceRate = static_cast<std::uint32_t>(info.samplerate);
     const bool lengthKnown = info.frames > 0 && info.frames < SF_COUNT_MAX;
-    const QString tooLong = QStringLiteral("cannot decode %1: too long (more than %2 frames)").arg(path).arg(kMaxFrames);
+    const QString tooLong = QStringLiteral("cannot decode %1: too long (more than %2 frames)")
+                                .arg(path)
+                                .arg(kMaxFrames);
     if (lengthKnown && info.frames > kMaxFrames) throw AudioEngineError(tooLong);
 
     const auto channels = static_cast<std::size_t>(info.channels);
     SampleBuffer stereo;
     // One spare chunk: the read that finds the end must not reallocate the whole sound.
-    stereo.reserve(2 * static_cast<std::size_t>(std::min(lengthKnown ? info.frames : 0, kMaxReservedFrames) + kChunkFrames));
+    stereo.reserve(
+        2 * static_cast<std::size_t>(std::min(lengthKnown ? info.frames : 0, kMaxReservedFrames) +
+                                     kChunkFrames));
     // Files with many channels are read in fewer frames at a time, so the buffer stays small.
     const sf_count_t chunkFrames =
-        channels <= 2 ? kChunkFrames : std::max<sf_count_t>(1, 2 * kChunkFrames / static_cast<sf_count_t>(channels));
+        channels <= 2
+            ? kChunkFrames
+            : std::max<sf_count_t>(1, 2 * kChunkFrames / static_cast<sf_count_t>(channels));
     std::vector<float> chunk(channels == 2 ? 0 : static_cast<std::size_t>(chunkFrames) * channels);
     sf_count_t total = 0;
     for (;;) {
@@ -129,11 +143,15 @@ DecodedAudio decodeAudioFile(const QString& path, std::uint32_t targetRate) {
         if (total > kMaxFrames) throw AudioEngineError(tooLong);
     }
     if (sf_error(file.get()) != SF_ERR_NO_ERROR)
-        throw AudioEngineError(QStringLiteral("cannot decode %1: %2").arg(path, sndfileError(file.get())));
-    if (total == 0) throw AudioEngineError(QStringLiteral("cannot decode %1: no audio frames").arg(path));
-    if (lengthKnown && total < info.frames)
         throw AudioEngineError(
-            QStringLiteral("cannot decode %1: file ends early (%2 of %3 frames)").arg(path).arg(total).arg(info.frames));
+            QStringLiteral("cannot decode %1: %2").arg(path, sndfileError(file.get())));
+    if (total == 0)
+        throw AudioEngineError(QStringLiteral("cannot decode %1: no audio frames").arg(path));
+    if (lengthKnown && total < info.frames)
+        throw AudioEngineError(QStringLiteral("cannot decode %1: file ends early (%2 of %3 frames)")
+                                   .arg(path)
+                                   .arg(total)
+                                   .arg(info.frames));
 
     DecodedAudio audio;
     if (targetRate == 0) targetRate = sourceRate;
@@ -147,7 +165,9 @@ DecodedAudio decodeAudioFile(const QString& path, std::uint32_t targetRate) {
         audio.samples = resampleStereoLoop(stereo, sourceRate, targetRate);
         sanitize(audio.samples.data(), audio.samples.size());
         if (audio.samples.empty())
-            throw AudioEngineError(QStringLiteral("cannot decode %1: too short to play at %2 Hz").arg(path).arg(targetRate));
+            throw AudioEngineError(QStringLiteral("cannot decode %1: too short to play at %2 Hz")
+                                       .arg(path)
+                                       .arg(targetRate));
     }
     return audio;
 }

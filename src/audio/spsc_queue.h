@@ -11,10 +11,11 @@ namespace velmora {
 // sides are wait-free and never allocate, so the audio callback can be either side.
 template <typename T, std::size_t Capacity>
 class SpscQueue {
-    static_assert(Capacity >= 2 && (Capacity & (Capacity - 1)) == 0, "capacity must be a power of two");
+    static_assert(Capacity >= 2 && (Capacity & (Capacity - 1)) == 0,
+                  "capacity must be a power of two");
     static_assert(std::is_trivially_copyable_v<T>, "items are copied in and out of the ring");
 
-public:
+  public:
     // Producer side. False when the ring is full (the item is not queued).
     bool push(const T& item) noexcept {
         const std::size_t tail = m_tail.load(std::memory_order_relaxed);
@@ -40,7 +41,7 @@ public:
 
     static constexpr std::size_t capacity() { return Capacity; }
 
-private:
+  private:
     // Separate cache lines so the two threads do not contend on each other's index.
     alignas(64) std::atomic<std::size_t> m_head{0};
     alignas(64) std::atomic<std::size_t> m_tail{0};

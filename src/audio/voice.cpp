@@ -12,17 +12,17 @@ using FourFrames = float __attribute__((vector_size(32)));
 
 // mix[0..7] += source[0..7] * gain. Written out rather than as a function taking or returning
 // the vector, whose calling convention differs with and without AVX.
-#define VELMORA_MIX_FOUR_FRAMES(mix, source, gain)      \
-    do {                                                \
-        FourFrames mixed, added;                        \
-        std::memcpy(&mixed, (mix), sizeof mixed);       \
-        std::memcpy(&added, (source), sizeof added);    \
-        mixed += added * (gain);                        \
-        std::memcpy((mix), &mixed, sizeof mixed);       \
+#define VELMORA_MIX_FOUR_FRAMES(mix, source, gain)   \
+    do {                                             \
+        FourFrames mixed, added;                     \
+        std::memcpy(&mixed, (mix), sizeof mixed);    \
+        std::memcpy(&added, (source), sizeof added); \
+        mixed += added * (gain);                     \
+        std::memcpy((mix), &mixed, sizeof mixed);    \
     } while (false)
 
-VELMORA_SIMD_KERNEL void mixSteadyGains(float* mix, const float* source, std::uint32_t frames, float left,
-                                        float right) noexcept {
+VELMORA_SIMD_KERNEL void mixSteadyGains(float* mix, const float* source, std::uint32_t frames,
+                                        float left, float right) noexcept {
     const FourFrames gain = {left, right, left, right, left, right, left, right};
     std::uint32_t i = 0;
     for (; i + 4 <= frames; i += 4) VELMORA_MIX_FOUR_FRAMES(mix + 2 * i, source + 2 * i, gain);
@@ -34,13 +34,15 @@ VELMORA_SIMD_KERNEL void mixSteadyGains(float* mix, const float* source, std::ui
 
 // Counting down to the ramp's last frame, which gets `endLeft` and `endRight` exactly.
 VELMORA_SIMD_KERNEL void mixRampGains(float* mix, const float* source, std::uint32_t frames,
-                                      std::uint32_t framesToEnd, float endLeft, float endRight, float slopeLeft,
-                                      float slopeRight) noexcept {
-    const FourFrames endGain = {endLeft, endRight, endLeft, endRight, endLeft, endRight, endLeft, endRight};
+                                      std::uint32_t framesToEnd, float endLeft, float endRight,
+                                      float slopeLeft, float slopeRight) noexcept {
+    const FourFrames endGain = {endLeft, endRight, endLeft, endRight,
+                                endLeft, endRight, endLeft, endRight};
     const FourFrames slopeGain = {slopeLeft, slopeRight, slopeLeft, slopeRight,
                                   slopeLeft, slopeRight, slopeLeft, slopeRight};
     const auto first = static_cast<float>(framesToEnd);
-    FourFrames toEnd = {first, first, first - 1.0f, first - 1.0f, first - 2.0f, first - 2.0f, first - 3.0f, first - 3.0f};
+    FourFrames toEnd = {first,        first,        first - 1.0f, first - 1.0f,
+                        first - 2.0f, first - 2.0f, first - 3.0f, first - 3.0f};
     const FourFrames four = {4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f};
     std::uint32_t i = 0;
     for (; i + 4 <= frames; i += 4) {
@@ -78,7 +80,9 @@ void Voice::setVolume(double volume, std::uint32_t declickFrames) noexcept {
     m_volume.rampTo(volume, m_heard ? declickFrames : 0);
 }
 
-void Voice::fadeVolume(double target, std::uint32_t frames) noexcept { m_volume.rampTo(target, frames); }
+void Voice::fadeVolume(double target, std::uint32_t frames) noexcept {
+    m_volume.rampTo(target, frames);
+}
 
 void Voice::setPan(double left, double right, std::uint32_t declickFrames) noexcept {
     m_left.rampTo(left, m_heard ? declickFrames : 0);
@@ -97,12 +101,15 @@ void Voice::setFilterAttribute(int slot, int attribute, float value) noexcept {
 void Voice::setFilters(const FilterChainSettings& settings) noexcept {
     for (int slot = 0; slot < settings.count; ++slot) {
         const FilterSettings& filter = settings.filters[static_cast<std::size_t>(slot)];
-        for (int attribute = 0; attribute < FilterSettings::attributeCount(filter.type); ++attribute)
-            m_filters.setAttribute(slot, attribute, filter.values[static_cast<std::size_t>(attribute)], m_heard);
+        for (int attribute = 0; attribute < FilterSettings::attributeCount(filter.type);
+             ++attribute)
+            m_filters.setAttribute(slot, attribute,
+                                   filter.values[static_cast<std::size_t>(attribute)], m_heard);
     }
 }
 
-bool Voice::render(float* mix, std::uint32_t frames, float* scratch, StereoDouble* signal, StereoDouble* dry) noexcept {
+bool Voice::render(float* mix, std::uint32_t frames, float* scratch, StereoDouble* signal,
+                   StereoDouble* dry) noexcept {
     bool ends = false;
     std::uint32_t count = frames;
     if (m_stopIn >= 0 && m_stopIn <= static_cast<std::int64_t>(frames)) {
@@ -137,7 +144,8 @@ std::uint32_t Voice::readSource(float* destination, std::uint32_t frames) noexce
             if (!m_looping || length == 0) break;
             m_position = 0;
         }
-        const auto chunk = static_cast<std::uint32_t>(std::min<std::uint64_t>(frames - written, length - m_position));
+        const auto chunk = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(frames - written, length - m_position));
         std::memcpy(destination + 2 * written, source + 2 * m_position, sizeof(float) * 2 * chunk);
         written += chunk;
         m_position += chunk;
@@ -155,8 +163,8 @@ void Voice::mixInto(float* mix, const float* source, std::uint32_t frames) noexc
             ++movingCount;
         }
         if (movingCount == 0) {
-            const StereoGains steady = gainsAt(m_volume.current(), m_pauseGain.current(), m_left.current(),
-                                               m_right.current());
+            const StereoGains steady = gainsAt(m_volume.current(), m_pauseGain.current(),
+                                               m_left.current(), m_right.current());
             mixSteadyGains(mix, source, frames, steady.left, steady.right);
             return;
         }
@@ -176,7 +184,8 @@ void Voice::mixInto(float* mix, const float* source, std::uint32_t frames) noexc
         };
         const StereoGains end = gainsWith(moving->target());
         const StereoGains slope = gainsWith(moving->slope());
-        mixRampGains(mix, source, count, moving->remaining() - 1, end.left, end.right, slope.left, slope.right);
+        mixRampGains(mix, source, count, moving->remaining() - 1, end.left, end.right, slope.left,
+                     slope.right);
         advanceRamps(count);
         mix += 2 * count;
         source += 2 * count;

@@ -19,9 +19,12 @@ namespace velmora {
 // length; fades glide over exactly the frames asked for. Fades and scheduled stops count output
 // frames from the block in which they arrive, whether or not the voice is paused.
 class Voice {
-public:
+  public:
     void start(const EngineCommand& play, double sampleRate) noexcept;
-    void clear() noexcept { m_handle = 0; m_audio = nullptr; }
+    void clear() noexcept {
+        m_handle = 0;
+        m_audio = nullptr;
+    }
 
     bool active() const noexcept { return m_handle != 0; }
     VoiceHandle handle() const noexcept { return m_handle; }
@@ -38,9 +41,10 @@ public:
     // Adds up to `frames` frames into `mix`. `scratch` holds frames * 2 floats, `signal` and
     // `dry` hold `frames` frames each for the filters. Returns false when the voice ended inside
     // this block (the caller retires it).
-    bool render(float* mix, std::uint32_t frames, float* scratch, StereoDouble* signal, StereoDouble* dry) noexcept;
+    bool render(float* mix, std::uint32_t frames, float* scratch, StereoDouble* signal,
+                StereoDouble* dry) noexcept;
 
-private:
+  private:
     std::uint32_t readSource(float* destination, std::uint32_t frames) noexcept;
     struct StereoGains {
         float left;

@@ -23,7 +23,8 @@ std::optional<std::int64_t> integer(const nlohmann::ordered_json& object, const 
     if (!value) return std::nullopt;
     if (value->is_number_unsigned()) {
         const auto unsignedValue = value->get<std::uint64_t>();
-        if (unsignedValue > static_cast<std::uint64_t>(INT64_MAX)) fail(key, "a 64-bit integer", *value);
+        if (unsignedValue > static_cast<std::uint64_t>(INT64_MAX))
+            fail(key, "a 64-bit integer", *value);
         return static_cast<std::int64_t>(unsignedValue);
     }
     if (!value->is_number_integer()) fail(key, "an integer", *value);

@@ -7,7 +7,7 @@ namespace velmora {
 
 // Raised by the JSON readers of records when a value has the wrong JSON type.
 class JsonTypeError : public std::runtime_error {
-public:
+  public:
     explicit JsonTypeError(const std::string& what) : std::runtime_error(what) {}
 };
 

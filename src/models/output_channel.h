@@ -13,14 +13,19 @@ inline constexpr std::array<OutputChannel, 3> kAllOutputChannels = {
     OutputChannel::both, OutputChannel::ch1, OutputChannel::ch2};
 
 // JSON form of the channel: 0, 1 or 2.
-constexpr int outputChannelCode(OutputChannel channel) { return static_cast<int>(channel); }
+constexpr int outputChannelCode(OutputChannel channel) {
+    return static_cast<int>(channel);
+}
 
 // Text shown by the mixer's selectors and the save dialog.
 constexpr std::string_view outputChannelLabel(OutputChannel channel) {
     switch (channel) {
-        case OutputChannel::ch1: return "CH 1";
-        case OutputChannel::ch2: return "CH 2";
-        case OutputChannel::both: break;
+        case OutputChannel::ch1:
+            return "CH 1";
+        case OutputChannel::ch2:
+            return "CH 2";
+        case OutputChannel::both:
+            break;
     }
     return "L+R";
 }

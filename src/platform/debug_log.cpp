@@ -27,13 +27,17 @@ void writeLine(QtMsgType, const QMessageLogContext&, const QString& message) {
 
 }  // namespace
 
-void DebugLog::install() { qInstallMessageHandler(writeLine); }
+void DebugLog::install() {
+    qInstallMessageHandler(writeLine);
+}
 
 void DebugLog::setObserver(Observer observer) {
     std::lock_guard lock(observerMutex());
     observerSlot() = std::move(observer);
 }
 
-void logDebug(const QString& line) { qDebug().noquote() << line; }
+void logDebug(const QString& line) {
+    qDebug().noquote() << line;
+}
 
 }  // namespace velmora

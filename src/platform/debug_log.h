@@ -8,7 +8,7 @@ namespace velmora {
 // The program's debug log: one line per event on stderr. Lines are written with
 // `logDebug(...)` (or qDebug) from the UI thread; never from the audio callback.
 class DebugLog {
-public:
+  public:
     using Observer = std::function<void(const QString& line)>;
 
     // Installs the Qt message handler that writes each message as one line to stderr.

@@ -7,7 +7,7 @@ namespace velmora {
 
 // The display typeface (Orbitron, embedded) and the monospace face of captions.
 class DisplayFonts {
-public:
+  public:
     // Registers the embedded fonts; call once after the application object exists.
     static void load();
     // "Orbitron" when it was loaded, else a monospace family so the display still reads.

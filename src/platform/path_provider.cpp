@@ -9,6 +9,8 @@ QString PathProvider::applicationSupportDirectory() const {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
-QString PathProvider::temporaryDirectory() const { return QDir::tempPath(); }
+QString PathProvider::temporaryDirectory() const {
+    return QDir::tempPath();
+}
 
 }  // namespace velmora

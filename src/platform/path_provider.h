@@ -8,7 +8,7 @@ namespace velmora {
 // The application-support and temporary folder lookup used by the notes folder and the download.
 class PathProvider : public QObject {
     Q_OBJECT
-public:
+  public:
     using QObject::QObject;
     QString applicationSupportDirectory() const;
     QString temporaryDirectory() const;

@@ -73,12 +73,14 @@ bool PreferencesStore::write(const QString& key, const QJsonValue& value, QStrin
                               QDateTime::currentDateTimeUtc().toString("yyyyMMddHHmmsszzz");
         if (!QFile::rename(m_filePath, aside)) {
             if (error) {
-                *error = QStringLiteral("The preferences file %1 cannot be read (%2) or moved aside")
-                             .arg(m_filePath, problem);
+                *error =
+                    QStringLiteral("The preferences file %1 cannot be read (%2) or moved aside")
+                        .arg(m_filePath, problem);
             }
             return false;
         }
-        logDebug(QStringLiteral("[Preferences] Unreadable file moved to %1: %2").arg(aside, problem));
+        logDebug(
+            QStringLiteral("[Preferences] Unreadable file moved to %1: %2").arg(aside, problem));
     }
     values.insert(key, value);
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());

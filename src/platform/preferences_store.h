@@ -15,7 +15,7 @@ namespace velmora {
 // UI thread only.
 class PreferencesStore : public QObject {
     Q_OBJECT
-public:
+  public:
     // `filePath` empty: the platform's default location for the program.
     explicit PreferencesStore(QString filePath = {}, QObject* parent = nullptr);
 
@@ -29,7 +29,7 @@ public:
     bool setText(const QString& key, const QString& value, QString* error = nullptr);
     bool setBoolean(const QString& key, bool value, QString* error = nullptr);
 
-private:
+  private:
     enum class ReadState { missing, ok, unreadable };
     ReadState read(QJsonObject& values, QString* problem = nullptr) const;
     bool write(const QString& key, const QJsonValue& value, QString* error);

@@ -8,7 +8,7 @@ namespace velmora {
 // Screen information service bound by the host; nothing in the application calls it yet.
 class ScreenInfo : public QObject {
     Q_OBJECT
-public:
+  public:
     using QObject::QObject;
     QRect primaryScreenGeometry() const;
 };

@@ -7,7 +7,9 @@ namespace velmora {
 WindowManager::WindowManager(QWidget* window, QObject* parent)
     : QObject(parent), m_window(window) {}
 
-void WindowManager::ensureInitialized() { m_initialized = true; }
+void WindowManager::ensureInitialized() {
+    m_initialized = true;
+}
 
 void WindowManager::waitUntilReadyToShow(const WindowOptions& options,
                                          std::function<void()> ready) {

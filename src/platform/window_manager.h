@@ -20,7 +20,7 @@ struct WindowOptions {
 // UI thread only.
 class WindowManager : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit WindowManager(QWidget* window, QObject* parent = nullptr);
 
     void ensureInitialized();
@@ -33,7 +33,7 @@ public:
 
     QWidget* window() const { return m_window; }
 
-private:
+  private:
     QPointer<QWidget> m_window;
     bool m_initialized = false;
 };

@@ -10,14 +10,14 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
-#include "app/app_context.h"
-#include "app/velmora_theme.h"
 #include "build_settings.h"
+#include "platform/app_context.h"
 #include "platform/debug_log.h"
 #include "platform/display_fonts.h"
 #include "platform/path_provider.h"
 #include "platform/preferences_store.h"
 #include "services/notes_path_service.h"
+#include "widgets/kit/palette.h"
 #include "widgets/linear_progress_bar.h"
 #include "widgets/styled_label.h"
 
@@ -27,8 +27,8 @@ namespace {
 const QString kDownloadedFlag = QStringLiteral("notes_downloaded");
 const QString kSkippedFlag = QStringLiteral("notes_skipped");
 
-const QColor kErrorRed = QColor::fromRgba(0xFFEE3333);
-const QColor kDimmedText = QColor::fromRgba(0xFF666666);
+const QColor kErrorRed = QColor::fromRgba(kit::kLampRed);
+const QColor kDimmedText = QColor::fromRgba(kit::kDimText);
 
 constexpr int kTitlePixelSize = 44;
 constexpr qreal kTitleLetterSpacing = 6;
@@ -89,7 +89,8 @@ DownloadScreen::DownloadScreen(AppContext& context, std::function<void()> openHo
     caption->setFont(captionFont);
 
     auto* explanation = makeLabel(
-        QStringLiteral("Na primeira execucao, os sons sao baixados uma vez e salvos neste computador."),
+        QStringLiteral(
+            "Na primeira execucao, os sons sao baixados uma vez e salvos neste computador."),
         theme::kBodyText, kBodyPixelSize, column);
     explanation->setObjectName(QStringLiteral("explanation"));
 

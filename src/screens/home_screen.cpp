@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/app_context.h"
 #include "audio/click_generator_commands.h"
+#include "platform/app_context.h"
 #include "platform/preferences_store.h"
 #include "screens/home_screen_state.h"
 #include "services/metronome_service.h"
@@ -62,9 +62,8 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QWidget(parent) {
             [this](std::int64_t bpm) { m_state->applyTappedBpm(static_cast<int>(bpm)); }});
     m_padPanel = new PadPanel(
         PadPanel::Inputs{},
-        PadPanel::Callbacks{
-            [this](const std::string& folder) { m_state->selectPadFolder(folder); },
-            [this](const Note& note) { m_state->togglePad(note); }});
+        PadPanel::Callbacks{[this](const std::string& folder) { m_state->selectPadFolder(folder); },
+                            [this](const Note& note) { m_state->togglePad(note); }});
     MixerPanelInputs mixerInputs;
     mixerInputs.config = state.config();
     mixerInputs.onConfigChanged = [this](const AppConfig& config) {
@@ -82,7 +81,8 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QWidget(parent) {
     column->addWidget(new HomeHeader([this] { showAbout(); }, this));
     auto* modules = new QHBoxLayout();
     modules->setSpacing(kGap);
-    auto* metronomeModule = new EquipmentModule(QStringLiteral("METRONOME"), m_metronomePanel, this);
+    auto* metronomeModule =
+        new EquipmentModule(QStringLiteral("METRONOME"), m_metronomePanel, this);
     metronomeModule->setFixedWidth(kMetronomeWidth);
     auto* mixerModule = new EquipmentModule(QStringLiteral("MIXER"), m_mixerPanel, this);
     mixerModule->setFixedWidth(kMixerWidth);

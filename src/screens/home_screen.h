@@ -20,7 +20,7 @@ class SetlistBar;
 // (Space, Escape, Left, Right) and takes it back on any click no control uses. UI thread only.
 class HomeScreen : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit HomeScreen(AppContext& context, QWidget* parent = nullptr);
     ~HomeScreen() override;
 
@@ -34,13 +34,13 @@ public:
     void showSaveModal();
     void showAbout();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void rebuild();
     void rebuildBeat();
 

@@ -22,16 +22,22 @@ constexpr double kPercent = 100.0;
 constexpr int kBeatsIn44 = 4;
 constexpr int kBeatsIn68 = 6;
 
-double fraction(std::int64_t percent) { return static_cast<double>(percent) / kPercent; }
+double fraction(std::int64_t percent) {
+    return static_cast<double>(percent) / kPercent;
+}
 
-int beatsPerMeasure(const AppConfig& config) { return config.time68 ? kBeatsIn68 : kBeatsIn44; }
+int beatsPerMeasure(const AppConfig& config) {
+    return config.time68 ? kBeatsIn68 : kBeatsIn44;
+}
 
 // Stored tempos are taken as they are; the metronome clamps them to its own range anyway.
 int clampToInt(std::int64_t value) {
     return static_cast<int>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-QString errorText(const std::exception& error) { return QString::fromUtf8(error.what()); }
+QString errorText(const std::exception& error) {
+    return QString::fromUtf8(error.what());
+}
 
 // The catalogue read on a worker, or why the notes folder could not be used.
 struct LoadedCatalogue {
@@ -70,7 +76,9 @@ void HomeScreenState::start() {
     load();
 }
 
-bool HomeScreenState::metronomeRunning() const { return m_metronomeService->running(); }
+bool HomeScreenState::metronomeRunning() const {
+    return m_metronomeService->running();
+}
 
 std::optional<std::string> HomeScreenState::currentNoteId() const {
     return m_padAudioService->currentNoteId();
@@ -234,11 +242,20 @@ void HomeScreenState::setSongs(std::vector<SongRef> songs) {
 bool HomeScreenState::handleKeyEvent(const QKeyEvent& event) {
     if (event.type() != QEvent::KeyPress || event.isAutoRepeat()) return false;
     switch (event.key()) {
-        case Qt::Key_Space: toggleMetronome(); return true;
-        case Qt::Key_Escape: stopAll(); return true;
-        case Qt::Key_Left: prevSong(); return true;
-        case Qt::Key_Right: nextSong(); return true;
-        default: return false;
+        case Qt::Key_Space:
+            toggleMetronome();
+            return true;
+        case Qt::Key_Escape:
+            stopAll();
+            return true;
+        case Qt::Key_Left:
+            prevSong();
+            return true;
+        case Qt::Key_Right:
+            nextSong();
+            return true;
+        default:
+            return false;
     }
 }
 

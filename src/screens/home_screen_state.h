@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "audio/playback_device.h"
 #include "models/app_config.h"
 #include "models/note.h"
-#include "audio/playback_device.h"
 #include "models/setlist_song.h"
 #include "screens/song_id.h"
 
@@ -34,7 +34,7 @@ using SongRef = std::shared_ptr<const SetlistSong>;
 // ends in `beatChanged()` only, so just the beat lamps repaint. UI thread only.
 class HomeScreenState : public QObject {
     Q_OBJECT
-public:
+  public:
     HomeScreenState(AudioEngine& engine, ClickGeneratorCommands* clickGenerator,
                     PreferencesStore& preferences, QObject* parent = nullptr);
     // The close sequence: metronome, pad player, then the engine.
@@ -92,11 +92,11 @@ public:
     void togglePad(const Note& note);
     void selectPadFolder(const std::string& folder);
 
-signals:
+  signals:
     void changed();
     void beatChanged();
 
-private:
+  private:
     void onBeat(int beat);
     void setSongs(std::vector<SongRef> songs);
     void pushConfigToMetronome(const AppConfig& config);

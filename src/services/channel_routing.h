@@ -22,6 +22,7 @@ double channelStartPan(OutputChannel channel);
 // Puts a sounding voice on `channel` at `volume` (0 to 1), side gains and volume in one engine
 // command so no block is rendered with one and not the other. UI thread; engine errors
 // propagate as AudioEngineError.
-void applyChannelRouting(AudioEngine& engine, VoiceHandle handle, OutputChannel channel, double volume);
+void applyChannelRouting(AudioEngine& engine, VoiceHandle handle, OutputChannel channel,
+                         double volume);
 
 }  // namespace velmora

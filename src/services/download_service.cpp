@@ -90,7 +90,8 @@ std::optional<QString> unpackDownloadedLibrary(
         }
     } catch (const std::exception& error) {
         // Out of memory, most likely: an exception must not cross into the UI thread.
-        return QStringLiteral("Nao foi possivel extrair os sons: %1").arg(QString::fromUtf8(error.what()));
+        return QStringLiteral("Nao foi possivel extrair os sons: %1")
+            .arg(QString::fromUtf8(error.what()));
     }
     if (!zipFile.remove()) {
         return QStringLiteral("Nao foi possivel apagar o arquivo temporario %1: %2")

@@ -19,7 +19,7 @@ struct Catalogue {
 // Reads notes.json and pads.json from the notes folder, falling back as a whole to the built-in
 // catalogue when either is missing or malformed. UI thread, except the static readers.
 class NotesLoader {
-public:
+  public:
     // Sets notesPath from the notes folder, then reads the catalogue. Always returns true;
     // throws only when the notes folder cannot be created.
     bool load();
@@ -37,7 +37,7 @@ public:
     const std::optional<QString>& notesPath() const { return m_notesPath; }
     bool usingDefaults() const { return m_catalogue.usingDefaults; }
 
-private:
+  private:
     Catalogue m_catalogue;
     std::optional<QString> m_notesPath;
 };

@@ -32,7 +32,8 @@ QString notesFolderPath() {
 // Where earlier versions kept the library on every platform.
 QString legacyNotesFolderPath() {
     const QString home = qEnvironmentVariable("HOME");
-    return home.isEmpty() ? QString() : home + QStringLiteral("/Library/Application Support") + kNotesFolder;
+    return home.isEmpty() ? QString()
+                          : home + QStringLiteral("/Library/Application Support") + kNotesFolder;
 }
 
 // Moves a library found at the old place to `target`, once. The library is weeks of downloads
@@ -42,12 +43,14 @@ QString adoptLegacyFolder(const QString& target) {
     if (legacy.isEmpty() || QFileInfo(target).isDir() || !QFileInfo(legacy).isDir()) return target;
     const QString parent = QFileInfo(target).path();
     if (QDir().mkpath(parent) && QDir().rename(legacy, target)) {
-        logDebug(QStringLiteral("[Notes] Moved the sound library from %1 to %2").arg(legacy, target));
+        logDebug(
+            QStringLiteral("[Notes] Moved the sound library from %1 to %2").arg(legacy, target));
         return target;
     }
     // Another thread may have moved it a moment ago.
     if (QFileInfo(target).isDir()) return target;
-    logDebug(QStringLiteral("[Notes] Could not move the sound library to %1; it stays in %2").arg(target, legacy));
+    logDebug(QStringLiteral("[Notes] Could not move the sound library to %1; it stays in %2")
+                 .arg(target, legacy));
     return legacy;
 }
 
@@ -61,7 +64,9 @@ QString getNotesDirectory() {
     return path;
 }
 
-QString getNotesDirectoryPath() { return getNotesDirectory(); }
+QString getNotesDirectoryPath() {
+    return getNotesDirectory();
+}
 
 bool isNotesDownloaded() {
     const QString folder = getNotesDirectory();

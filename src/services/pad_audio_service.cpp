@@ -19,7 +19,9 @@ constexpr int kLowCutBands = 2;  // only bands 1 and 2 respond to LO CUT
 constexpr double kLowPassType = 0.0;
 constexpr double kLowPassResonance = 1.0;
 
-QString errorText(const std::exception& error) { return QString::fromUtf8(error.what()); }
+QString errorText(const std::exception& error) {
+    return QString::fromUtf8(error.what());
+}
 
 // A folder or file name from the catalogue must name an entry inside its parent: the catalogue
 // is downloaded data and must not steer the lookup elsewhere on the disk.
@@ -28,7 +30,9 @@ bool isPlainName(const QString& name) {
            !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
 }
 
-QFuture<void> finished() { return QtFuture::makeReadyFuture(); }
+QFuture<void> finished() {
+    return QtFuture::makeReadyFuture();
+}
 
 }  // namespace
 
@@ -47,7 +51,8 @@ std::array<double, 8> PadAudioService::equalizerGains(double lowCut) {
     gains.fill(1.0);
     if (lowCut <= kLowCutFlatUpTo) return gains;
     for (int band = 1; band <= kLowCutBands; ++band)
-        gains[static_cast<std::size_t>(band - 1)] = std::max(0.0, std::min(1.0, band - 2.0 * lowCut));
+        gains[static_cast<std::size_t>(band - 1)] =
+            std::max(0.0, std::min(1.0, band - 2.0 * lowCut));
     return gains;
 }
 
@@ -87,18 +92,20 @@ QFuture<void> PadAudioService::playNote(const Note& note, const QString& padFold
         startVoice(request, noteId, *path, *m_currentSource, false);
         return finished();
     }
-    return m_engine.loadFile(*path).then(this, [this, request, noteId, path = *path](const SoundLoadResult& loaded) {
-        if (!loaded.ok()) {
-            logDebug(QStringLiteral("[PadAudio] Error playing note %1: %2").arg(QString::fromStdString(noteId), loaded.error));
-            if (request == m_requestSerial) m_currentNoteId = noteId;
-            return;
-        }
-        startVoice(request, noteId, path, loaded.sound, true);
-    });
+    return m_engine.loadFile(*path).then(
+        this, [this, request, noteId, path = *path](const SoundLoadResult& loaded) {
+            if (!loaded.ok()) {
+                logDebug(QStringLiteral("[PadAudio] Error playing note %1: %2")
+                             .arg(QString::fromStdString(noteId), loaded.error));
+                if (request == m_requestSerial) m_currentNoteId = noteId;
+                return;
+            }
+            startVoice(request, noteId, path, loaded.sound, true);
+        });
 }
 
-void PadAudioService::startVoice(quint64 request, const std::string& noteId, const QString& path, SoundHandle sound,
-                                 bool loadedHere) {
+void PadAudioService::startVoice(quint64 request, const std::string& noteId, const QString& path,
+                                 SoundHandle sound, bool loadedHere) {
     if (request != m_requestSerial) {
         // A later request or a stop came in while this one was loading: its voice is not wanted.
         if (loadedHere) releaseNow(sound);
@@ -107,7 +114,8 @@ void PadAudioService::startVoice(quint64 request, const std::string& noteId, con
     m_pendingReleases.erase(sound);
     try {
         ensureFiltersActive(sound);
-        const VoiceHandle handle = m_engine.play(sound, m_volume, channelStartPan(m_channel), true, true);
+        const VoiceHandle handle =
+            m_engine.play(sound, m_volume, channelStartPan(m_channel), true, true);
         m_currentSource = sound;
         m_currentHandle = handle;
         m_currentPath = path;
@@ -116,7 +124,8 @@ void PadAudioService::startVoice(quint64 request, const std::string& noteId, con
         applyFilters();
         m_engine.setPause(handle, false);
     } catch (const std::exception& error) {
-        logDebug(QStringLiteral("[PadAudio] Error playing note %1: %2").arg(QString::fromStdString(noteId), errorText(error)));
+        logDebug(QStringLiteral("[PadAudio] Error playing note %1: %2")
+                     .arg(QString::fromStdString(noteId), errorText(error)));
         m_currentNoteId = noteId;
         if (loadedHere && m_currentSource != sound) releaseNow(sound);
     }
@@ -170,7 +179,9 @@ void PadAudioService::stopCurrent() {
 
 void PadAudioService::setVolume(double volume) {
     m_volume = std::isfinite(volume) ? std::clamp(volume, 0.0, 1.0) : 0.0;
-    if (!m_engine.isInitialized() || !m_currentHandle || !m_engine.isValidVoiceHandle(*m_currentHandle)) return;
+    if (!m_engine.isInitialized() || !m_currentHandle ||
+        !m_engine.isValidVoiceHandle(*m_currentHandle))
+        return;
     try {
         m_engine.setVolume(*m_currentHandle, m_volume);
     } catch (const std::exception& error) {
@@ -180,7 +191,9 @@ void PadAudioService::setVolume(double volume) {
 
 void PadAudioService::setChannel(OutputChannel channel) {
     m_channel = channel;
-    if (!m_engine.isInitialized() || !m_currentHandle || !m_engine.isValidVoiceHandle(*m_currentHandle)) return;
+    if (!m_engine.isInitialized() || !m_currentHandle ||
+        !m_engine.isValidVoiceHandle(*m_currentHandle))
+        return;
     try {
         // One ramped command: the pad glides to its new sides without a gap.
         applyChannelRouting(m_engine, *m_currentHandle, m_channel, m_volume);
@@ -232,7 +245,8 @@ void PadAudioService::applyEq(SoundHandle sound) {
     try {
         const std::array<double, 8> gains = equalizerGains(m_lowCut);
         for (int band = 1; band <= 8; ++band)
-            m_engine.setFilterParameter(sound, FilterType::equalizer, band, gains[static_cast<std::size_t>(band - 1)]);
+            m_engine.setFilterParameter(sound, FilterType::equalizer, band,
+                                        gains[static_cast<std::size_t>(band - 1)]);
     } catch (const std::exception& error) {
         logDebug(QStringLiteral("[PadAudio] Error setting EQ filters: ") + errorText(error));
     }
@@ -241,9 +255,12 @@ void PadAudioService::applyEq(SoundHandle sound) {
 void PadAudioService::applySoft(SoundHandle sound) {
     try {
         const double frequency = m_softMode ? kSoftCutoffHz : kOpenCutoffHz;
-        m_engine.setFilterParameter(sound, FilterType::biquadResonant, filter_attribute::kBiquadType, kLowPassType);
-        m_engine.setFilterParameter(sound, FilterType::biquadResonant, filter_attribute::kBiquadFrequency, frequency);
-        m_engine.setFilterParameter(sound, FilterType::biquadResonant, filter_attribute::kBiquadResonance, kLowPassResonance);
+        m_engine.setFilterParameter(sound, FilterType::biquadResonant,
+                                    filter_attribute::kBiquadType, kLowPassType);
+        m_engine.setFilterParameter(sound, FilterType::biquadResonant,
+                                    filter_attribute::kBiquadFrequency, frequency);
+        m_engine.setFilterParameter(sound, FilterType::biquadResonant,
+                                    filter_attribute::kBiquadResonance, kLowPassResonance);
     } catch (const std::exception& error) {
         logDebug(QStringLiteral("[PadAudio] Error setting soft mode: ") + errorText(error));
     }
@@ -251,9 +268,11 @@ void PadAudioService::applySoft(SoundHandle sound) {
 
 void PadAudioService::ensureFiltersActive(SoundHandle sound) {
     try {
-        if (m_engine.filterSlot(sound, FilterType::equalizer) < 0) m_engine.attachFilter(sound, FilterType::equalizer);
+        if (m_engine.filterSlot(sound, FilterType::equalizer) < 0)
+            m_engine.attachFilter(sound, FilterType::equalizer);
     } catch (const std::exception& error) {
-        logDebug(QStringLiteral("[PadAudio] Error activating equalizerFilter: ") + errorText(error));
+        logDebug(QStringLiteral("[PadAudio] Error activating equalizerFilter: ") +
+                 errorText(error));
     }
     try {
         if (m_engine.filterSlot(sound, FilterType::biquadResonant) < 0)

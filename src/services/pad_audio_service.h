@@ -27,7 +27,7 @@ class NotesLoader;
 class PadAudioService : public QObject {
     Q_OBJECT
 
-public:
+  public:
     static constexpr double kFadeSeconds = 0.35;
     // The superseded sound is released 50 ms after its fade has ended.
     static constexpr int kReleaseDelayMs = 400;
@@ -73,11 +73,12 @@ public:
     // 0.5 and band 2 by 1.0.
     static std::array<double, 8> equalizerGains(double lowCut);
 
-private:
-    std::optional<QString> findFile(const QString& notesPath, const QString& padFolder, const Note& note) const;
+  private:
+    std::optional<QString> findFile(const QString& notesPath, const QString& padFolder,
+                                    const Note& note) const;
     void fadeOutCurrent(const QString& errorPrefix);
-    void startVoice(quint64 request, const std::string& noteId, const QString& path, SoundHandle sound,
-                    bool loadedHere);
+    void startVoice(quint64 request, const std::string& noteId, const QString& path,
+                    SoundHandle sound, bool loadedHere);
     void scheduleRelease(SoundHandle sound);
     void releaseNow(SoundHandle sound);
 

@@ -24,8 +24,9 @@ bool SetlistStorage::save(const std::vector<SetlistSong>& songs, QString* error)
 bool SetlistStorage::keepUndecodableTextAside(QString* error) {
     const auto stored = m_store.text(kKey);
     if (!stored || stored->isEmpty() || tryDecode(stored->toStdString())) return true;
-    const QString asideKey = QString::fromLatin1(kUndecodableKeyPrefix) +
-                             QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd_HHmmss_zzz"));
+    const QString asideKey =
+        QString::fromLatin1(kUndecodableKeyPrefix) +
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd_HHmmss_zzz"));
     if (!m_store.setText(asideKey, *stored, error)) return false;
     logDebug(QStringLiteral("[Setlist] Unreadable setlist kept under ") + asideKey);
     return true;

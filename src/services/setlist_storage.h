@@ -12,7 +12,7 @@ class PreferencesStore;
 
 // Keeps the whole setlist as one compact JSON array under "pad_setlist". UI thread only.
 class SetlistStorage {
-public:
+  public:
     explicit SetlistStorage(PreferencesStore& store) : m_store(store) {}
 
     // The stored songs in order; an empty list when nothing or nothing readable is stored.
@@ -20,8 +20,8 @@ public:
     std::vector<SetlistSong> load() const;
 
     // Replaces the stored setlist, first keeping an undecodable stored text under
-    // "pad_setlist_unreadable_<UTC time>"; true once the store has it on disk, false with a readable
-    // message in `error` otherwise.
+    // "pad_setlist_unreadable_<UTC time>"; true once the store has it on disk, false with a
+    // readable message in `error` otherwise.
     bool save(const std::vector<SetlistSong>& songs, QString* error = nullptr);
 
     static constexpr const char* kKey = "pad_setlist";
@@ -30,7 +30,7 @@ public:
     static std::vector<SetlistSong> decode(const std::string& text);
     static std::string encode(const std::vector<SetlistSong>& songs);
 
-private:
+  private:
     static std::optional<std::vector<SetlistSong>> tryDecode(const std::string& text);
     bool keepUndecodableTextAside(QString* error);
 

@@ -7,28 +7,29 @@
 
 #include "build_settings.h"
 #include "platform/display_fonts.h"
-#include "widgets/kit/framed_box.h"
 #include "widgets/elided_label.h"
+#include "widgets/kit/framed_box.h"
+#include "widgets/kit/palette.h"
 #include "widgets/styled_label.h"
 
 namespace velmora {
 namespace {
 
-const QColor kAccent = QColor::fromRgba(0xFFC1203B);
-const QColor kMuted = QColor::fromRgba(0xFF999088);
-const QColor kText = QColor::fromRgba(0xFFE8DDD0);
-const QColor kFill = QColor::fromRgba(0xFF1A1A1C);
-const QColor kBorder = QColor::fromRgba(0xFF333336);
+const QColor kAccent = QColor::fromRgba(kit::kAccentRed);
+const QColor kMuted = QColor::fromRgba(kit::kMutedText);
+const QColor kText = QColor::fromRgba(kit::kText);
+const QColor kFill = QColor::fromRgba(kit::kModuleFill);
+const QColor kBorder = QColor::fromRgba(kit::kFrameBorder);
 constexpr int kLabelColumn = 130;
 constexpr int kBadge = 56;
 constexpr int kPadding = 24;
 
 // The round badge with a music note.
 class Badge : public QWidget {
-public:
+  public:
     explicit Badge(QWidget* parent) : QWidget(parent) { setFixedSize(kBadge, kBadge); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -112,9 +113,10 @@ AboutDialog::AboutDialog(QDate today, std::function<void()> onClose, QWidget* pa
     close->setCursor(Qt::PointingHandCursor);
     close->setFixedHeight(40);
     close->setFont(DisplayFonts::monospace(13, QFont::ExtraBold, 3));
-    close->setStyleSheet(QStringLiteral("QPushButton { background: #C1203B; color: white; "
-                                        "border: none; border-radius: 6px; }"
-                                        "QPushButton:pressed { background: #9E1A30; }"));
+    close->setStyleSheet(
+        QStringLiteral("QPushButton { background: #C1203B; color: white; "
+                       "border: none; border-radius: 6px; }"
+                       "QPushButton:pressed { background: #9E1A30; }"));
     connect(close, &QPushButton::clicked, this, [onClose = std::move(onClose)] {
         if (onClose) onClose();
     });

@@ -10,13 +10,13 @@ namespace velmora {
 // copyright line for the year of `today`, and "FECHAR". Rebuilt at each opening.
 class AboutDialog : public QWidget {
     Q_OBJECT
-public:
+  public:
     AboutDialog(QDate today, std::function<void()> onClose, QWidget* parent = nullptr);
 
     static constexpr int kWidth = 360;
     static QString copyrightLine(QDate today);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 };
 

@@ -35,7 +35,9 @@ GlowLayer innerGlow(QRgb color) {
             .spread = kInnerGlowSpread};
 }
 
-int glowMargin() { return static_cast<int>(std::ceil(outerGlow(0).reach())); }
+int glowMargin() {
+    return static_cast<int>(std::ceil(outerGlow(0).reach()));
+}
 
 }  // namespace
 
@@ -66,16 +68,18 @@ BeatLamps::Look BeatLamps::lookFor(int index, std::optional<int> lit, bool accen
     return accent && index == 0 ? green : amber;
 }
 
-BeatLamps::Look BeatLamps::lookOf(int index) const { return lookFor(index, m_lit, m_accent); }
+BeatLamps::Look BeatLamps::lookOf(int index) const {
+    return lookFor(index, m_lit, m_accent);
+}
 
 QRgb BeatLamps::lampColor(int index) const {
     switch (lookOf(index)) {
-    case green:
-        return kit::kLedGreen;
-    case amber:
-        return kit::kLedAmber;
-    case off:
-        break;
+        case green:
+            return kit::kLedGreen;
+        case amber:
+            return kit::kLedAmber;
+        case off:
+            break;
     }
     return kit::kLedOff;
 }
@@ -136,8 +140,8 @@ void BeatLamps::renderLook(QPainter& painter, Look look, const QSizeF& size) con
 
     painter.setBrush(kit::rgba(color));
     painter.setPen(QPen(kit::withOpacity(color, kBorderOpacity), kBorderWidth));
-    painter.drawEllipse(lamp.adjusted(kBorderWidth / 2, kBorderWidth / 2, -kBorderWidth / 2,
-                                      -kBorderWidth / 2));
+    painter.drawEllipse(
+        lamp.adjusted(kBorderWidth / 2, kBorderWidth / 2, -kBorderWidth / 2, -kBorderWidth / 2));
 }
 
 }  // namespace velmora

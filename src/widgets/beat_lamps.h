@@ -15,7 +15,7 @@ namespace velmora {
 // before its edges. UI thread.
 class BeatLamps : public QWidget {
     Q_OBJECT
-public:
+  public:
     // `lit`: index of the lit lamp, or none.
     BeatLamps(int count, std::optional<int> lit, bool accent, QWidget* parent = nullptr);
 
@@ -36,10 +36,10 @@ public:
     static constexpr int kSpacing = 14;
     static constexpr int kHeight = 56;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     enum Look { off = 0, green = 1, amber = 2 };
 
     static Look lookFor(int index, std::optional<int> lit, bool accent);

@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "app/velmora_theme.h"
 #include "platform/display_fonts.h"
 #include "widgets/emoji_text.h"
+#include "widgets/kit/palette.h"
 
 namespace velmora {
 namespace {
@@ -15,9 +15,9 @@ constexpr qreal kRadius = 8;
 constexpr qreal kLabelPixelSize = 13;
 constexpr qreal kLabelLetterSpacing = 1.5;
 constexpr int kMinimumWidth = 96;
-const QColor kSecondaryFill = QColor::fromRgba(0xFF1E1E22);
-const QColor kSecondaryBorder = QColor::fromRgba(0xFF3A3A3E);
-const QColor kMutedLabel = QColor::fromRgba(0xFF999088);
+const QColor kSecondaryFill = QColor::fromRgba(kit::kKeyFaceBottom);
+const QColor kSecondaryBorder = QColor::fromRgba(kit::kRaisedLight);
+const QColor kMutedLabel = QColor::fromRgba(kit::kMutedText);
 
 }  // namespace
 

@@ -14,13 +14,13 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "app/velmora_theme.h"
 #include "platform/debug_log.h"
 #include "platform/display_fonts.h"
 #include "widgets/blessing_button.h"
 #include "widgets/copyable_text.h"
 #include "widgets/emoji_text.h"
 #include "widgets/kit/framed_box.h"
+#include "widgets/kit/palette.h"
 #include "widgets/modal_barrier.h"
 #include "widgets/styled_label.h"
 #include "widgets/symbol_icon.h"
@@ -29,12 +29,12 @@
 namespace velmora {
 namespace {
 
-const QColor kMuted = QColor::fromRgba(0xFF999088);
-const QColor kConfirmGreen = QColor::fromRgba(0xFF22DD44);
-const QColor kDialogBorder = QColor::fromRgba(0xFF2E2E33);
-const QColor kWellFill = QColor::fromRgba(0xFF0A0A0C);
-const QColor kWellBorder = QColor::fromRgba(0xFF333338);
-const QColor kNameText = QColor::fromRgba(0xFFEEEEEE);
+const QColor kMuted = QColor::fromRgba(kit::kMutedText);
+const QColor kConfirmGreen = QColor::fromRgba(kit::kLedGreen);
+const QColor kDialogBorder = QColor::fromRgba(kit::kDialogBorder);
+const QColor kWellFill = QColor::fromRgba(kit::kKeyWell);
+const QColor kWellBorder = QColor::fromRgba(kit::kRaisedBorder);
+const QColor kNameText = QColor::fromRgba(kit::kNameText);
 
 constexpr qreal kDialogRadius = 16;
 constexpr int kBorder = 1;
@@ -368,8 +368,8 @@ QWidget* BlessingDialog::buildSuggestionPage() {
     CopyableText::Look chipLook;
     chipLook.font = pixelFont(13);
     chipLook.text = theme::kBodyText;
-    chipLook.fill = QColor::fromRgba(0x24C1203B);
-    chipLook.border = QColor::fromRgba(0x73C1203B);
+    chipLook.fill = QColor::fromRgba(kit::kAccentChipFill);
+    chipLook.border = QColor::fromRgba(kit::kAccentChipBorder);
     chipLook.radius = 18;
     chipLook.height = 36;
     chipLook.symbolSide = 16;

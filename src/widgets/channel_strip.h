@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "widgets/kit/palette.h"
+
 class QLabel;
 
 namespace velmora {
@@ -18,7 +20,7 @@ class VerticalFader;
 class ChannelStrip : public QWidget {
     Q_OBJECT
   public:
-    static constexpr QRgb kDefaultColor = 0xFFE8DDD0;
+    static constexpr QRgb kDefaultColor = kit::kText;
 
     // `value` 0..100.
     ChannelStrip(const QString& label, int value, std::function<void(int)> onChanged,

@@ -16,7 +16,9 @@ QSize ElidedLabel::sizeHint() const {
             QLabel::sizeHint().height()};
 }
 
-QSize ElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+QSize ElidedLabel::minimumSizeHint() const {
+    return {0, QLabel::minimumSizeHint().height()};
+}
 
 void ElidedLabel::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
@@ -29,7 +31,8 @@ void ElidedLabel::changeEvent(QEvent* event) {
 }
 
 void ElidedLabel::elide() {
-    const QString shown = fontMetrics().elidedText(m_fullText, Qt::ElideRight, contentsRect().width());
+    const QString shown =
+        fontMetrics().elidedText(m_fullText, Qt::ElideRight, contentsRect().width());
     if (shown != text()) setText(shown);
     setToolTip(shown == m_fullText ? QString() : m_fullText);
 }

@@ -10,18 +10,18 @@ namespace velmora {
 // width but accepts any. UI thread.
 class ElidedLabel : public QLabel {
     Q_OBJECT
-public:
+  public:
     explicit ElidedLabel(const QString& fullText, QWidget* parent = nullptr);
 
     QString fullText() const { return m_fullText; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     void elide();
 
     QString m_fullText;

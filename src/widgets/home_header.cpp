@@ -7,25 +7,26 @@
 
 #include "build_settings.h"
 #include "platform/display_fonts.h"
+#include "widgets/kit/palette.h"
 #include "widgets/styled_label.h"
 
 namespace velmora {
 namespace {
 
-const QColor kGreenLamp = QColor::fromRgba(0xFF22DD44);
-const QColor kRedLamp = QColor::fromRgba(0xFFEE3333);
-const QColor kAccent = QColor::fromRgba(0xFFC1203B);
-const QColor kChipText = QColor::fromRgba(0xFF999088);
+const QColor kGreenLamp = QColor::fromRgba(kit::kLedGreen);
+const QColor kRedLamp = QColor::fromRgba(kit::kLampRed);
+const QColor kAccent = QColor::fromRgba(kit::kAccentRed);
+const QColor kChipText = QColor::fromRgba(kit::kMutedText);
 constexpr int kLampSize = 10;
 constexpr int kHeaderHeight = 44;
 
 class Lamp : public QWidget {
-public:
+  public:
     Lamp(QColor color, QWidget* parent) : QWidget(parent), m_color(color) {
         setFixedSize(kLampSize + 8, kLampSize + 8);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -38,13 +39,13 @@ protected:
         painter.drawEllipse(QRectF(4, 4, kLampSize, kLampSize));
     }
 
-private:
+  private:
     QColor m_color;
 };
 
 // An outlined information sign followed by "by <developer>"; a click opens About.
 class InfoChip : public QWidget {
-public:
+  public:
     InfoChip(std::function<void()> onTap, QWidget* parent)
         : QWidget(parent),
           m_onTap(std::move(onTap)),
@@ -56,12 +57,12 @@ public:
         setFixedSize(kIcon + textWidth + 3 * kPad, kChipHeight);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor::fromRgba(0xFF333336), 1));
-        painter.setBrush(QColor::fromRgba(0xFF151518));
+        painter.setPen(QPen(QColor::fromRgba(kit::kFrameBorder), 1));
+        painter.setBrush(QColor::fromRgba(kit::kUnlitSegments));
         const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.drawRoundedRect(frame, frame.height() / 2, frame.height() / 2);
         const QRectF icon(kPad, (height() - kIcon) / 2.0, kIcon, kIcon);
@@ -81,7 +82,7 @@ protected:
         if (m_onTap) m_onTap();
     }
 
-private:
+  private:
     static constexpr int kIcon = 14;
     static constexpr int kPad = 8;
     static constexpr int kChipHeight = 24;

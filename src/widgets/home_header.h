@@ -9,11 +9,11 @@ namespace velmora {
 // opens About) and a red lamp. The lamps show no state.
 class HomeHeader : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit HomeHeader(std::function<void()> onInfo, QWidget* parent = nullptr);
     QWidget* infoChip() const { return m_infoChip; }
 
-private:
+  private:
     QWidget* m_infoChip;
 };
 

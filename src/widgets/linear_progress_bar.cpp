@@ -1,4 +1,5 @@
 #include "widgets/linear_progress_bar.h"
+#include "widgets/kit/palette.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -71,8 +71,8 @@ MetronomePanel::MetronomePanel(Inputs inputs, Callbacks callbacks,
     tempoLine->setSpacing(0);
     m_minus = new RidiButton(RidiButton::Icon::minus, [this] { stepTempo(-1); });
     m_plus = new RidiButton(RidiButton::Icon::plus, [this] { stepTempo(+1); });
-    m_display = new TempoDisplay(m_inputs.config.bpm,
-                                 [this](const QString& text) { typedTempo(text); });
+    m_display =
+        new TempoDisplay(m_inputs.config.bpm, [this](const QString& text) { typedTempo(text); });
     tempoLine->addWidget(m_minus, 0, Qt::AlignVCenter);
     tempoLine->addWidget(m_display, 1);
     tempoLine->addWidget(m_plus, 0, Qt::AlignVCenter);
@@ -96,7 +96,8 @@ MetronomePanel::MetronomePanel(Inputs inputs, Callbacks callbacks,
     auto* soundLine = new QHBoxLayout;
     soundLine->setSpacing(kCaptionGap);
     soundLine->addWidget(caption(QStringLiteral("TYPE")));
-    m_sound = new WellSelector(soundEntries(), soundText(), [this](int index) { pickSound(index); });
+    m_sound =
+        new WellSelector(soundEntries(), soundText(), [this](int index) { pickSound(index); });
     m_sound->setFixedHeight(kSelectorHeight);
     soundLine->addWidget(m_sound, 1);
     column->addLayout(soundLine);
@@ -116,7 +117,9 @@ MetronomePanel::MetronomePanel(Inputs inputs, Callbacks callbacks,
     column->addStretch(1);
 }
 
-QLineEdit* MetronomePanel::tempoField() const { return m_display->field(); }
+QLineEdit* MetronomePanel::tempoField() const {
+    return m_display->field();
+}
 
 void MetronomePanel::setInputs(const Inputs& inputs) {
     m_inputs = inputs;

@@ -27,11 +27,11 @@ class WellSelector;
 // UI thread.
 class MetronomePanel : public QWidget {
     Q_OBJECT
-public:
+  public:
     struct Inputs {
-        AppConfig config;                 // reads bpm, time68, accent, metroSound
-        bool running = false;             // the metronome runs
-        std::optional<int> currentBeat;   // position in the bar of the last beat, from 0
+        AppConfig config;                // reads bpm, time68, accent, metroSound
+        bool running = false;            // the metronome runs
+        std::optional<int> currentBeat;  // position in the bar of the last beat, from 0
     };
     struct Callbacks {
         std::function<void(const AppConfig&)> onConfigChanged;
@@ -61,7 +61,7 @@ public:
     RidiToggleRow* metreRow() const { return m_metre; }
     RidiToggleRow* accentRow() const { return m_accent; }
 
-private:
+  private:
     void stepTempo(std::int64_t delta);
     void typedTempo(const QString& text);
     void tapTempo();

@@ -10,7 +10,7 @@ namespace velmora {
 // What the metronome panel keeps across rebuilds: the recent TAP presses, from which tap
 // tempo derives a tempo. Lives as long as the panel is on screen. UI thread.
 class MetronomePanelState {
-public:
+  public:
     // Microseconds on a clock that only moves forward.
     using Clock = std::function<std::int64_t()>;
 
@@ -28,7 +28,7 @@ public:
     static constexpr std::int64_t kSeriesGapMs = 2000;
     static constexpr std::size_t kMaxTaps = 6;
 
-private:
+  private:
     Clock m_clock;
     std::deque<std::int64_t> m_tapTimes;
 };

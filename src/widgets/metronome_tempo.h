@@ -8,7 +8,7 @@ namespace velmora {
 
 // The tempo limits of the metronome panel, in beats per minute, and its typed-tempo rule.
 class MetronomeTempo {
-public:
+  public:
     static constexpr std::int64_t kMin = 40;
     static constexpr std::int64_t kMax = 240;
 

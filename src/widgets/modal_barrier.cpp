@@ -1,4 +1,5 @@
 #include "widgets/modal_barrier.h"
+#include "widgets/kit/palette.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -7,7 +8,7 @@
 namespace velmora {
 namespace {
 // Black at about 54 % keeps the screen behind readable but clearly inactive.
-const QColor kBarrierColour = QColor::fromRgba(0x8A000000);
+const QColor kBarrierColour = QColor::fromRgba(kit::kBarrier);
 }  // namespace
 
 ModalBarrier::ModalBarrier(QWidget* host) : QWidget(host) {

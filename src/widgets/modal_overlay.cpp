@@ -1,4 +1,5 @@
 #include "widgets/modal_overlay.h"
+#include "widgets/kit/palette.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -6,7 +7,7 @@
 
 namespace velmora {
 namespace {
-const QColor kBarrier = QColor(0, 0, 0, 138);  // a dimmed, still readable screen behind
+const QColor kBarrier = QColor::fromRgba(kit::kBarrier);
 }
 
 ModalOverlay::ModalOverlay(QWidget* screen, QWidget* content, bool dismissible)

@@ -10,7 +10,7 @@ namespace velmora {
 // the layer when `dismissible`, and so does Escape. Deletes itself when closed. UI thread only.
 class ModalOverlay : public QWidget {
     Q_OBJECT
-public:
+  public:
     ModalOverlay(QWidget* screen, QWidget* content, bool dismissible);
 
     // Opens over `screen`; `onClosed` runs once after it has been closed, however that happened.
@@ -18,19 +18,19 @@ public:
                               std::function<void()> onClosed = {});
     QWidget* content() const { return m_content; }
 
-public slots:
+  public slots:
     void dismiss();
 
-signals:
+  signals:
     void closed();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void placeContent();
 
     QWidget* m_content;

@@ -44,9 +44,13 @@ int PadGrid::heightForWidth(int width) const {
     return static_cast<int>(std::ceil(rows * padHeight + (rows - 1) * kGap)) + 2 * kMargin;
 }
 
-QSize PadGrid::sizeHint() const { return {kPreferredWidth, heightForWidth(kPreferredWidth)}; }
+QSize PadGrid::sizeHint() const {
+    return {kPreferredWidth, heightForWidth(kPreferredWidth)};
+}
 
-QSize PadGrid::minimumSizeHint() const { return {2 * kMargin, 2 * kMargin}; }
+QSize PadGrid::minimumSizeHint() const {
+    return {2 * kMargin, 2 * kMargin};
+}
 
 void PadGrid::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
@@ -62,7 +66,8 @@ void PadGrid::layoutPads() {
         // Edges are rounded, not sizes, so neighbouring pads never overlap or drift apart.
         const double left = kMargin + column * (padWidth + kGap);
         const double top = kMargin + row * (padHeight + kGap);
-        const QPoint topLeft(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)));
+        const QPoint topLeft(static_cast<int>(std::lround(left)),
+                             static_cast<int>(std::lround(top)));
         const QPoint bottomRight(static_cast<int>(std::lround(left + padWidth)),
                                  static_cast<int>(std::lround(top + padHeight)));
         m_pads[i]->setGeometry(QRect(topLeft, bottomRight - QPoint(1, 1)));

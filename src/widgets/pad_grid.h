@@ -12,7 +12,7 @@ class RidiPad;
 // when the rows do not fit. A margin keeps the pads' glows inside the scroll area. UI thread.
 class PadGrid : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit PadGrid(QWidget* parent = nullptr);
 
     // The grid takes ownership of the pads and shows them in this order.
@@ -29,10 +29,10 @@ public:
     static constexpr double kAspect = 1.2;
     static constexpr int kMargin = 6;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void layoutPads();
     double padWidthFor(int width) const;
 

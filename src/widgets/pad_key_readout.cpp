@@ -17,8 +17,7 @@ constexpr qreal kGlowBlur = 10;
 
 }  // namespace
 
-PadKeyReadout::PadKeyReadout(const QString& text, QWidget* parent)
-    : QWidget(parent), m_text(text) {
+PadKeyReadout::PadKeyReadout(const QString& text, QWidget* parent) : QWidget(parent), m_text(text) {
     setFixedSize(kWidth, kHeight);
 }
 

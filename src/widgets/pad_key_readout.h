@@ -12,7 +12,7 @@ namespace velmora {
 class PadKeyReadout : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString text READ text)
-public:
+  public:
     explicit PadKeyReadout(const QString& text, QWidget* parent = nullptr);
 
     void setText(const QString& text);
@@ -22,10 +22,10 @@ public:
     static constexpr int kWidth = 88;
     static constexpr int kHeight = 40;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void render(QPainter& painter) const;
 
     QString m_text;

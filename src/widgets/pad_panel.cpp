@@ -98,7 +98,9 @@ PadPanel::PadPanel(Inputs inputs, Callbacks callbacks, QWidget* parent)
     m_warning->setVisible(m_inputs.soundsMissing);
 }
 
-const std::vector<RidiPad*>& PadPanel::pads() const { return m_grid->pads(); }
+const std::vector<RidiPad*>& PadPanel::pads() const {
+    return m_grid->pads();
+}
 
 void PadPanel::setInputs(Inputs inputs) {
     const bool notesChanged = inputs.notes != m_inputs.notes;
@@ -144,8 +146,8 @@ void PadPanel::updateSelector() {
         return;
     }
     // With no folder chosen yet, the one a tap would play from.
-    const QString shown = QString::fromStdString(
-        m_inputs.selectedPadFolder.value_or(m_inputs.padFolders.front()));
+    const QString shown =
+        QString::fromStdString(m_inputs.selectedPadFolder.value_or(m_inputs.padFolders.front()));
     const QStringList entries = toStringList(m_inputs.padFolders);
     if (m_selector) {
         m_selector->setInputs(entries, shown);

@@ -25,13 +25,13 @@ class WellSelector;
 // UI thread.
 class PadPanel : public QWidget {
     Q_OBJECT
-public:
+  public:
     struct Inputs {
         std::vector<Note> notes;                       // catalogue order
         std::vector<std::string> padFolders;           // catalogue order
         std::optional<std::string> selectedPadFolder;  // the configuration's pad folder
         std::optional<std::string> activeNoteId;       // the key the pad player holds
-        bool soundsMissing = false;                    // the catalogue fell back to its built-in list
+        bool soundsMissing = false;  // the catalogue fell back to its built-in list
     };
     struct Callbacks {
         std::function<void(const std::string& folder)> onPadFolderChanged;
@@ -55,7 +55,7 @@ public:
     static constexpr int kHeaderGap = 10;
     static constexpr int kHeaderHeight = 40;
 
-private:
+  private:
     void rebuildPads();
     void updatePadStates();
     void updateSelector();

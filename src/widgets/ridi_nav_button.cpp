@@ -6,14 +6,14 @@
 
 namespace velmora {
 namespace {
-constexpr QRgb kFaceTop = 0xFF303034;
-constexpr QRgb kFaceBottom = 0xFF242428;
+constexpr QRgb kFaceTop = kit::kNavFaceTop;
+constexpr QRgb kFaceBottom = kit::kNavFaceBottom;
 constexpr QRgb kFaceBorder = kit::kKeyFacePressed;
-constexpr QRgb kFlatFace = 0xFF161618;
+constexpr QRgb kFlatFace = kit::kNavFlatFace;
 constexpr QRgb kFlatBorder = kit::kKeyFace;
-constexpr QRgb kShadow = 0x99000000;
+constexpr QRgb kShadow = kit::kNavShadow;
 constexpr QRgb kIcon = kit::kText;
-constexpr QRgb kIconDimmed = 0xFF444444;
+constexpr QRgb kIconDimmed = kit::kNavIconDimmed;
 constexpr qreal kCornerRadius = 4.0;
 constexpr qreal kIconShare = 0.55;  // of the key's side
 }  // namespace

@@ -13,15 +13,12 @@
 namespace velmora {
 namespace {
 
-constexpr std::array<QRgb, 12> kPadColors = {
-    0xFFC1203B, 0xFFD45030, 0xFFCC8020, 0xFF88A030, 0xFF40A050, 0xFF30A0A0,
-    0xFF3080C0, 0xFF5060C0, 0xFF7050B0, 0xFF9040A0, 0xFFB03080, 0xFFCC3050,
-};
-constexpr QRgb kIdleFaceTop = 0xFF2A2A2E;
-constexpr QRgb kIdleFaceBottom = 0xFF1A1A1E;
-constexpr QRgb kIdleBorder = 0xFF3A3A3E;
-constexpr QRgb kIdleLabel = 0xFF666666;
-constexpr QRgb kIdleShadow = 0x44000000;
+constexpr const std::array<QRgb, 12>& kPadColors = kit::kKeyColours;
+constexpr QRgb kIdleFaceTop = kit::kKeyFace;
+constexpr QRgb kIdleFaceBottom = kit::kRaisedDark;
+constexpr QRgb kIdleBorder = kit::kRaisedLight;
+constexpr QRgb kIdleLabel = kit::kDimText;
+constexpr QRgb kIdleShadow = kit::kPadShadow;
 constexpr qreal kIdleShadowDrop = 2;
 constexpr qreal kIdleShadowBlur = 3;
 constexpr qreal kActiveDarkening = 0.6;
@@ -91,7 +88,9 @@ void RidiPad::updateLayers() {
     });
 }
 
-void RidiPad::lookProgressChanged(qreal progress) { m_glow->setStrengths({1 - progress, progress}); }
+void RidiPad::lookProgressChanged(qreal progress) {
+    m_glow->setStrengths({1 - progress, progress});
+}
 
 void RidiPad::resizeEvent(QResizeEvent* event) {
     DualLookWidget::resizeEvent(event);
@@ -105,8 +104,8 @@ void RidiPad::renderLook(QPainter& painter, bool on) {
     face.setColorAt(0, on ? QColor::fromRgba(color) : kit::rgba(kIdleFaceTop));
     face.setColorAt(1, on ? darkened(color) : kit::rgba(kIdleFaceBottom));
     painter.setBrush(face);
-    painter.setPen(QPen(on ? kit::withOpacity(color, kActiveBorderOpacity) : kit::rgba(kIdleBorder),
-                        1));
+    painter.setPen(
+        QPen(on ? kit::withOpacity(color, kActiveBorderOpacity) : kit::rgba(kIdleBorder), 1));
     painter.drawRoundedRect(box, kCornerRadius, kCornerRadius);
 
     const qreal labelSize = std::clamp(height() * kLabelShare, kLabelMin, kLabelMax);

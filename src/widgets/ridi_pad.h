@@ -16,7 +16,7 @@ class RidiPad : public DualLookWidget {
     Q_OBJECT
     // Lit is what a checked toggle is to assistive tools.
     Q_PROPERTY(bool checked READ active)
-public:
+  public:
     // `index`: position of the key in the catalogue, from 0; chooses the colour.
     RidiPad(const QString& label, bool active, int index, std::function<void()> onTap,
             QWidget* parent = nullptr);
@@ -32,12 +32,12 @@ public:
 
     static constexpr int kTransitionMs = 80;
 
-protected:
+  protected:
     void renderLook(QPainter& painter, bool on) override;
     void lookProgressChanged(qreal progress) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void updateLayers();
 
     QString m_label;

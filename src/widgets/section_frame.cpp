@@ -6,7 +6,7 @@
 
 namespace velmora {
 namespace {
-constexpr QRgb kFill = 0xFF141416;
+constexpr QRgb kFill = kit::kSectionFill;
 constexpr QRgb kBorder = kit::kFrameBorder;
 constexpr qreal kCornerRadius = 4.0;
 }  // namespace

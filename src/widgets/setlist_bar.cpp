@@ -22,7 +22,7 @@
 
 namespace velmora {
 namespace {
-constexpr QRgb kBackground = 0xFF121214;
+constexpr QRgb kBackground = kit::kSetlistBackground;
 constexpr QRgb kRule = kit::kFrameBorder;
 constexpr QRgb kTitle = kit::kText;
 constexpr QRgb kAccentRed = kit::kAccentRed;

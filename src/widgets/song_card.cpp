@@ -13,8 +13,8 @@
 namespace velmora {
 namespace {
 constexpr QRgb kAccentRed = kit::kAccentRed;
-constexpr QRgb kFace = 0xFF141416;
-constexpr QRgb kActiveFace = 0xFF1C1216;
+constexpr QRgb kFace = kit::kSectionFill;
+constexpr QRgb kActiveFace = kit::kActiveCardFace;
 constexpr QRgb kNeutralBorder = kit::kFrameBorder;
 constexpr qreal kFaintOpacity = 0.45;
 constexpr qreal kActiveSummaryOpacity = 0.75;

@@ -15,7 +15,7 @@ constexpr qreal kDigitSize = 38;
 // The embedded display family starts at weight 400; that is the lightest there is.
 constexpr int kDigitWeight = 400;
 constexpr qreal kDigitSpacing = 4;
-constexpr QRgb kUnlitSegments = 0xFF151518;
+constexpr QRgb kUnlitSegments = kit::kUnlitSegments;
 constexpr qreal kGlowOpacity = 0.4;
 constexpr qreal kGlowBlur = 8;
 constexpr qreal kCaptionSize = 8;
@@ -25,7 +25,9 @@ constexpr qreal kCaptionOpacity = 0.4;
 constexpr qreal kSelectionOpacity = 0.35;
 constexpr int kCaptionGap = 2;
 
-QFont digitFont() { return DisplayFonts::display(kDigitSize, kDigitWeight, kDigitSpacing); }
+QFont digitFont() {
+    return DisplayFonts::display(kDigitSize, kDigitWeight, kDigitSpacing);
+}
 
 // The outline of `text` laid out as the field lays it out: centred on the area's middle, on
 // the baseline of a line box centred vertically.

@@ -18,7 +18,7 @@ namespace velmora {
 // back to the screen's key holder on Enter or when the owner says the tempo is complete. UI thread.
 class TempoDisplay : public QWidget {
     Q_OBJECT
-public:
+  public:
     TempoDisplay(std::int64_t bpm, std::function<void(const QString&)> onEdited,
                  QWidget* parent = nullptr);
 
@@ -40,11 +40,11 @@ public:
     QRect areaRect() const;
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     QLineEdit* makeField();
     void render(QPainter& painter) const;
 

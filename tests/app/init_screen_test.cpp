@@ -6,11 +6,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/app_context.h"
 #include "app/init_screen.h"
 #include "app/service_binder.h"
 #include "audio/audio_engine.h"
 #include "audio/offline_backend.h"
+#include "platform/app_context.h"
 #include "platform/preferences_store.h"
 #include "services/notes_path_service.h"
 #include "support/log_capture.h"
@@ -20,7 +20,7 @@ namespace velmora {
 namespace {
 
 class InitScreenTest : public ::testing::Test {
-protected:
+  protected:
     InitScreenTest() { ServiceBinder::bindAll(context); }
 
     void writeCatalogueFile(const char* name) {
@@ -48,7 +48,7 @@ TEST_F(InitScreenTest, RoutesOnceOnTheCataloguesOrTheSkipFlag) {
         {true, true, std::nullopt, true},    // library present
         {true, false, std::nullopt, false},  // pads.json missing
         {true, false, false, false},
-        {false, false, true, true},          // user went on without sounds
+        {false, false, true, true},  // user went on without sounds
         {false, false, std::nullopt, false},
         {true, true, true, true},
     };

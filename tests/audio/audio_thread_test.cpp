@@ -24,7 +24,7 @@ namespace {
 
 // Renders blocks without pause until stopped; keeps the loudest sample it produced.
 class AudioThread {
-public:
+  public:
     explicit AudioThread(OfflineBackend& backend)
         : m_thread([this, &backend] {
               std::vector<float> block(2 * 256);
@@ -45,7 +45,7 @@ public:
     float takePeak() { return m_peak.exchange(0.0f); }
     std::uint64_t blocks() const { return m_blocks.load(); }
 
-private:
+  private:
     std::atomic<bool> m_stop{false};
     std::atomic<float> m_peak{0.0f};
     std::atomic<std::uint64_t> m_blocks{0};
@@ -69,7 +69,8 @@ TEST(AudioThreadTest, TheUiThreadDrivesVoicesAndClicksWhileAnotherThreadRenders)
     click.setOutputClock(&engine);
     engine.attachSource(&click);
     QSignalSpy ticks(&click, &ClickGenerator::tick);
-    click.initialize(floatWav(kMainSound, kRate), floatWav(kAccentSound, kRate), 240, 80, true, 4, kRate);
+    click.initialize(floatWav(kMainSound, kRate), floatWav(kAccentSound, kRate), 240, 80, true, 4,
+                     kRate);
 
     const SoundHandle padC = engine.loadDecoded(sineSound({261.63}, 0.3, kRate));
     const SoundHandle padD = engine.loadDecoded(sineSound({293.66}, 0.3, kRate));
@@ -91,9 +92,10 @@ TEST(AudioThreadTest, TheUiThreadDrivesVoicesAndClicksWhileAnotherThreadRenders)
         // Crossfade: the new voice starts paused, routed and shaped, the old one fades and stops.
         const VoiceHandle next = engine.play(sound, 0.8, round % 3 - 1.0, true, true);
         engine.setPanAbsolute(next, round % 2, 1.0);
-        engine.setFilterParameter(sound, FilterType::equalizer, filter_attribute::kFirstBand, 0.1 * round, next);
-        engine.setFilterParameter(sound, FilterType::biquadResonant, filter_attribute::kBiquadFrequency,
-                                  500.0 + 400.0 * round, next);
+        engine.setFilterParameter(sound, FilterType::equalizer, filter_attribute::kFirstBand,
+                                  0.1 * round, next);
+        engine.setFilterParameter(sound, FilterType::biquadResonant,
+                                  filter_attribute::kBiquadFrequency, 500.0 + 400.0 * round, next);
         engine.setPause(next, false);
         engine.fadeVolume(voice, 0.0, 0.02);
         engine.scheduleStop(voice, 0.02);
@@ -101,7 +103,8 @@ TEST(AudioThreadTest, TheUiThreadDrivesVoicesAndClicksWhileAnotherThreadRenders)
         click.setTempo(200 + 10 * round);
         click.setPan(round % 3 - 1.0);
         click.setVolume(50 + round);
-        if (round % 5 == 4) click.setSounds(floatWav(kAccentSound, kRate), floatWav(kMainSound, kRate));
+        if (round % 5 == 4)
+            click.setSounds(floatWav(kAccentSound, kRate), floatWav(kMainSound, kRate));
         engine.setGlobalVolume(0.5 + 0.02 * round);
         runFor(click, 10);
     }
@@ -109,7 +112,8 @@ TEST(AudioThreadTest, TheUiThreadDrivesVoicesAndClicksWhileAnotherThreadRenders)
     engine.disposeSource(padC);
     engine.disposeSource(padD);
     QTemporaryDir folder;
-    writeSoundFile(folder.filePath("E.wav"), sineSound({329.63}, 0.3, 4410).samples, 2, kRate, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    writeSoundFile(folder.filePath("E.wav"), sineSound({329.63}, 0.3, 4410).samples, 2, kRate,
+                   SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     bool loaded = false;
     engine.loadFile(folder.filePath("E.wav")).then(&engine, [&](const SoundLoadResult& result) {
         ASSERT_TRUE(result.ok()) << result.error.toStdString();

@@ -109,7 +109,8 @@ TEST(ClickGeneratorWakeups, TheUiWakesForEachClickInsteadOfPolling) {
     QElapsedTimer waited;
     waited.start();
     while (ticks.size() < 3 && waited.elapsed() < 10000) {
-        const std::uint64_t heard = static_cast<std::uint64_t>(waited.nsecsElapsed()) * kRate / 1000000000U;
+        const std::uint64_t heard =
+            static_cast<std::uint64_t>(waited.nsecsElapsed()) * kRate / 1000000000U;
         if (render.position() < heard + kAhead) render.run(heard + kAhead - render.position(), 256);
         QTest::qWait(2);
     }

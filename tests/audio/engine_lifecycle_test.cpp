@@ -1,8 +1,8 @@
+#include <sndfile.h>
 #include <QFuture>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sndfile.h>
 
 #include "engine_test_fixture.h"
 #include "support/log_capture.h"
@@ -32,9 +32,11 @@ TEST(EngineStartTest, FailuresToStartAreReportedAndLeaveTheEngineDown) {
         const char* reason;
     };
     const std::vector<Case> cases = {
-        {"system", [](OfflineBackend& b) { b.failInitialize(QStringLiteral("no audio system")); }, "no audio system"},
+        {"system", [](OfflineBackend& b) { b.failInitialize(QStringLiteral("no audio system")); },
+         "no audio system"},
         {"no devices", [](OfflineBackend& b) { b.setDevices({}); }, "no output device"},
-        {"device", [](OfflineBackend& b) { b.failOpen(0, QStringLiteral("device busy")); }, "device busy"},
+        {"device", [](OfflineBackend& b) { b.failOpen(0, QStringLiteral("device busy")); },
+         "device busy"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -51,15 +53,17 @@ TEST(EngineStartTest, FailuresToStartAreReportedAndLeaveTheEngineDown) {
         EXPECT_THROW(engine.play(1), AudioEngineError);
         EXPECT_THROW(engine.setGlobalVolume(0.5), AudioEngineError);
         EXPECT_FALSE(engine.isValidVoiceHandle(1));
-        EXPECT_EQ(waitFor(engine.loadFile(QStringLiteral("/nowhere.mp3"))).error, "engine not initialized");
+        EXPECT_EQ(waitFor(engine.loadFile(QStringLiteral("/nowhere.mp3"))).error,
+                  "engine not initialized");
     }
 }
 
 class EngineLifecycleTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
-        backend().setDevices({{0, QStringLiteral("Built-in"), true}, {3, QStringLiteral("USB interface"), false}});
+        backend().setDevices(
+            {{0, QStringLiteral("Built-in"), true}, {3, QStringLiteral("USB interface"), false}});
     }
 };
 
@@ -125,10 +129,12 @@ TEST_F(EngineLifecycleTest, UnderrunsAndARefusedRealtimeThreadAreLoggedOnceEach)
     engine().checkStream();
     backend().addUnderruns(1);
     engine().checkStream();
-    EXPECT_EQ(log.lines(),
-              (QStringList{"[Audio] The audio thread runs without real-time scheduling: Operation not permitted",
-                           "[Audio] Output underrun: 2 since the stream opened",
-                           "[Audio] Output underrun: 3 since the stream opened"}));
+    EXPECT_EQ(
+        log.lines(),
+        (QStringList{
+            "[Audio] The audio thread runs without real-time scheduling: Operation not permitted",
+            "[Audio] Output underrun: 2 since the stream opened",
+            "[Audio] Output underrun: 3 since the stream opened"}));
 
     // A new stream counts from nothing again.
     log.clear();
@@ -181,7 +187,8 @@ TEST_F(EngineLifecycleTest, LoadFileFinishesOnTheUiThreadWithASoundOrAReason) {
 
     const SoundLoadResult missing = waitFor(engine().loadFile(dir.filePath("missing.mp3")));
     EXPECT_FALSE(missing.ok());
-    EXPECT_TRUE(missing.error.startsWith("cannot decode " + dir.filePath("missing.mp3"))) << missing.error.toStdString();
+    EXPECT_TRUE(missing.error.startsWith("cannot decode " + dir.filePath("missing.mp3")))
+        << missing.error.toStdString();
 
     QFuture<SoundLoadResult> pending = engine().loadFile(good);
     engine().deinit();

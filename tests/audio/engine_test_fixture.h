@@ -12,7 +12,7 @@ namespace velmora::test {
 
 // An initialized engine on the offline backend; the test pulls the audio itself.
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto backend = std::make_unique<OfflineBackend>();
         m_backend = backend.get();
@@ -20,17 +20,19 @@ protected:
         m_engine->init();
     }
 
-    std::vector<float> render(std::uint32_t frames, std::uint32_t block = 256) { return m_backend->render(frames, block); }
+    std::vector<float> render(std::uint32_t frames, std::uint32_t block = 256) {
+        return m_backend->render(frames, block);
+    }
 
     AudioEngine& engine() { return *m_engine; }
     OfflineBackend& backend() { return *m_backend; }
 
-private:
+  private:
     OfflineBackend* m_backend = nullptr;
     std::unique_ptr<AudioEngine> m_engine;
 };
 
-inline constexpr std::uint32_t kFadeFrames = 15435;  // 350 ms at 44.1 kHz
+inline constexpr std::uint32_t kFadeFrames = 15435;   // 350 ms at 44.1 kHz
 inline constexpr std::uint32_t kDeclickFrames = 221;  // 5 ms at 44.1 kHz
 
 }  // namespace velmora::test

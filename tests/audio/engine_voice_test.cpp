@@ -28,7 +28,8 @@ TEST_F(EngineVoiceTest, FadeWithScheduledStopEndsOnTheSameFrameAtEveryBufferSize
         EXPECT_GT(out[2 * (kFadeFrames - 2)], 0.0f);
         // The last frame before the stop is already at the target, so stopping cuts nothing.
         EXPECT_LT(std::abs(out[2 * (kFadeFrames - 1)]), kMinus90Dbfs);
-        for (std::size_t i = 2 * kFadeFrames; i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f) << "sample " << i;
+        for (std::size_t i = 2 * kFadeFrames; i < out.size(); ++i)
+            ASSERT_EQ(out[i], 0.0f) << "sample " << i;
         EXPECT_FALSE(engine().isValidVoiceHandle(voice));
         engine().disposeSource(sound);
     }
@@ -39,7 +40,8 @@ TEST_F(EngineVoiceTest, ScheduledStopLandsOnItsFrame) {
         double seconds;
         std::uint32_t frames;
     };
-    for (const Case c : {Case{0.0, 0}, Case{1.0 / 44100, 1}, Case{0.01, 441}, Case{0.35, 15435}, Case{0.5, 22050}}) {
+    for (const Case c : {Case{0.0, 0}, Case{1.0 / 44100, 1}, Case{0.01, 441}, Case{0.35, 15435},
+                         Case{0.5, 22050}}) {
         for (std::uint32_t block : {1u, 7u, 256u, 2048u}) {
             SCOPED_TRACE(testing::Message() << c.seconds << " s, block " << block);
             const SoundHandle sound = engine().loadDecoded(constantSound(kLevel, kLevel, 1000));
@@ -100,7 +102,8 @@ TEST_F(EngineVoiceTest, StartPanPlacesTheVoice) {
         float left;
         float right;
     };
-    for (const Case c : {Case{0.0, 1.0f, 1.0f}, Case{-1.0, 1.0f, 0.0f}, Case{1.0, 0.0f, 1.0f}, Case{-0.5, 1.0f, 0.5f}}) {
+    for (const Case c : {Case{0.0, 1.0f, 1.0f}, Case{-1.0, 1.0f, 0.0f}, Case{1.0, 0.0f, 1.0f},
+                         Case{-0.5, 1.0f, 0.5f}}) {
         SCOPED_TRACE(c.pan);
         const SoundHandle sound = engine().loadDecoded(constantSound(kLevel, kLevel, 100));
         const VoiceHandle voice = engine().play(sound, 1.0, c.pan, false, true);
@@ -131,7 +134,8 @@ TEST_F(EngineVoiceTest, PausingASoundingVoiceFadesOutAndResumesWhereItWas) {
     engine().setPause(voice, false);
     const std::vector<float> resumed = render(kDeclickFrames + 1);
     // Playback went on during the fade-out only, then held its place.
-    EXPECT_NEAR(resumed[2 * kDeclickFrames], static_cast<float>(1000 + 2 * kDeclickFrames) / 4000.0f, 1e-6);
+    EXPECT_NEAR(resumed[2 * kDeclickFrames],
+                static_cast<float>(1000 + 2 * kDeclickFrames) / 4000.0f, 1e-6);
 }
 
 TEST_F(EngineVoiceTest, LoopsRepeatTheWholeSoundWithoutASeam) {
@@ -150,7 +154,8 @@ TEST_F(EngineVoiceTest, LoopsRepeatTheWholeSoundWithoutASeam) {
 }
 
 TEST_F(EngineVoiceTest, OneShotVoiceEndsWithItsSound) {
-    const VoiceHandle voice = engine().play(engine().loadDecoded(constantSound(kLevel, kLevel, 300)));
+    const VoiceHandle voice =
+        engine().play(engine().loadDecoded(constantSound(kLevel, kLevel, 300)));
     const std::vector<float> out = render(400, 64);
     EXPECT_EQ(out[2 * 299], kLevel);
     EXPECT_EQ(out[2 * 300], 0.0f);
@@ -192,7 +197,7 @@ TEST_F(EngineVoiceTest, DisposingASoundStopsItsVoicesAndForgetsIt) {
 }
 
 class ConstantSource : public AudioSource {
-public:
+  public:
     void renderAdd(const RenderBlock& block) noexcept override {
         if (block.firstFrame != expectedFirstFrame) gaps = true;
         expectedFirstFrame = block.firstFrame + block.frames;

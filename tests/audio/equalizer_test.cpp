@@ -12,14 +12,16 @@ constexpr std::uint32_t kWindow = 44100;
 constexpr std::uint32_t kToneFrames = kSettle + kWindow + 1000;
 
 class EqualizerTest : public EngineTest {
-protected:
+  protected:
     // Plays `audio` looping through an equaliser with `gains` and returns the rendered output.
-    std::vector<float> renderThroughEqualizer(const DecodedAudio& audio, const std::array<double, 8>& gains,
+    std::vector<float> renderThroughEqualizer(const DecodedAudio& audio,
+                                              const std::array<double, 8>& gains,
                                               std::uint32_t frames, std::uint32_t block = 256) {
         const SoundHandle sound = engine().loadDecoded(audio);
         engine().attachFilter(sound, FilterType::equalizer);
         for (int band = 0; band < 8; ++band)
-            engine().setFilterParameter(sound, FilterType::equalizer, band + 1, gains[static_cast<std::size_t>(band)]);
+            engine().setFilterParameter(sound, FilterType::equalizer, band + 1,
+                                        gains[static_cast<std::size_t>(band)]);
         const VoiceHandle voice = engine().play(sound, 1.0, 0.0, false, true);
         std::vector<float> out = render(frames, block);
         engine().stop(voice);
@@ -35,7 +37,9 @@ protected:
     }
 };
 
-double probe(int band) { return equalizerBandProbeHz(band, kRate); }
+double probe(int band) {
+    return equalizerBandProbeHz(band, kRate);
+}
 
 TEST_F(EqualizerTest, AllGainsOneIsAnExactBypass) {
     const DecodedAudio noise = [] {
@@ -60,10 +64,14 @@ TEST_F(EqualizerTest, GainZeroRemovesItsBandAndLeavesTheOthers) {
     const DecodedAudio tones = sineSound(probes, 0.05, kToneFrames);
 
     for (int band = 0; band < 8; ++band) {
-        SCOPED_TRACE(testing::Message() << "band " << band + 1 << " at " << probes[static_cast<std::size_t>(band)] << " Hz");
-        const std::vector<float> out = renderThroughEqualizer(tones, flatExcept(band, 0.0), kSettle + kWindow);
+        SCOPED_TRACE(testing::Message() << "band " << band + 1 << " at "
+                                        << probes[static_cast<std::size_t>(band)] << " Hz");
+        const std::vector<float> out =
+            renderThroughEqualizer(tones, flatExcept(band, 0.0), kSettle + kWindow);
         for (int other = 0; other < 8; ++other) {
-            const double level = toDb(toneAmplitude(out, 0, kSettle, kWindow, probes[static_cast<std::size_t>(other)]) / 0.05);
+            const double level = toDb(
+                toneAmplitude(out, 0, kSettle, kWindow, probes[static_cast<std::size_t>(other)]) /
+                0.05);
             if (other == band)
                 EXPECT_LT(level, -40.0);
             else
@@ -76,9 +84,11 @@ TEST_F(EqualizerTest, BandGainIsTheLevelAtTheBandsCore) {
     for (const double gain : {0.5, 0.25, 2.0, 4.0}) {
         for (int band : {0, 3, 7}) {
             SCOPED_TRACE(testing::Message() << "band " << band + 1 << " gain " << gain);
-            const std::vector<float> out = renderThroughEqualizer(sineSound({probe(band)}, 0.05, kToneFrames),
-                                                                  flatExcept(band, gain), kSettle + kWindow);
-            EXPECT_NEAR(toDb(toneAmplitude(out, 1, kSettle, kWindow, probe(band)) / 0.05), toDb(gain), 0.1);
+            const std::vector<float> out =
+                renderThroughEqualizer(sineSound({probe(band)}, 0.05, kToneFrames),
+                                       flatExcept(band, gain), kSettle + kWindow);
+            EXPECT_NEAR(toDb(toneAmplitude(out, 1, kSettle, kWindow, probe(band)) / 0.05),
+                        toDb(gain), 0.1);
         }
     }
 }
@@ -93,9 +103,12 @@ TEST_F(EqualizerTest, OneKilohertzSineStaysPureThroughAnySetting) {
         {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0},
     };
     for (const auto& gains : settings) {
-        SCOPED_TRACE(testing::Message() << gains[0] << " " << gains[1] << " " << gains[3] << " " << gains[4]);
-        const std::vector<float> out = renderThroughEqualizer(sineSound({1000.0}, 0.5, kToneFrames), gains, kSettle + kWindow);
-        for (int channel : {0, 1}) EXPECT_LT(residualDb(out, channel, kSettle, kWindow, 1000.0), -80.0);
+        SCOPED_TRACE(testing::Message()
+                     << gains[0] << " " << gains[1] << " " << gains[3] << " " << gains[4]);
+        const std::vector<float> out =
+            renderThroughEqualizer(sineSound({1000.0}, 0.5, kToneFrames), gains, kSettle + kWindow);
+        for (int channel : {0, 1})
+            EXPECT_LT(residualDb(out, channel, kSettle, kWindow, 1000.0), -80.0);
     }
 }
 
@@ -108,7 +121,9 @@ TEST_F(EqualizerTest, BandThatStartsOnASoundingVoiceDoesNotKick) {
     engine().setFilterParameter(sound, FilterType::equalizer, 1, 0.96, voice);
     const std::vector<float> out = render(4000, 64);
     double largestStep = 0.0;
-    for (std::size_t k = 1; k < 4000; ++k) largestStep = std::max(largestStep, static_cast<double>(std::abs(out[2 * k] - out[2 * k - 2])));
+    for (std::size_t k = 1; k < 4000; ++k)
+        largestStep =
+            std::max(largestStep, static_cast<double>(std::abs(out[2 * k] - out[2 * k - 2])));
     // A 60 Hz sine at 0.5 moves at most 2 * pi * 60 / 44100 * 0.5 = 0.0043 per sample.
     EXPECT_LT(largestStep, 0.0045);
 }

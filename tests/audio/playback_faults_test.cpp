@@ -39,13 +39,15 @@ float peak(const std::vector<float>& samples, int channel) {
 }
 
 class PlaybackFaultsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_engine.init();
         m_loader.apply(m_home.notesPath(), {});
         ASSERT_TRUE(QDir().mkpath(folder()));
-        writeSoundFile(folder() + "/C.mp3", sineSound({261.63}, 0.4, kRate).samples, 2, kRate, kMp3);
-        writeSoundFile(folder() + "/D.mp3", sineSound({293.66}, 0.4, kRate).samples, 2, kRate, kMp3);
+        writeSoundFile(folder() + "/C.mp3", sineSound({261.63}, 0.4, kRate).samples, 2, kRate,
+                       kMp3);
+        writeSoundFile(folder() + "/D.mp3", sineSound({293.66}, 0.4, kRate).samples, 2, kRate,
+                       kMp3);
     }
 
     QString folder() const { return m_home.notesPath() + "/" + kFolder; }
@@ -56,7 +58,8 @@ protected:
     }
 
     std::vector<float> render(double seconds) {
-        const std::vector<float> out = m_backend->render(static_cast<std::uint32_t>(seconds * kRate));
+        const std::vector<float> out =
+            m_backend->render(static_cast<std::uint32_t>(seconds * kRate));
         m_click.deliverHeardTicks();
         return out;
     }
@@ -78,7 +81,8 @@ TEST_F(PlaybackFaultsTest, ABrokenRecordingIsOneLogLineAndTheNextKeyStillPlays) 
     } cases[] = {
         {"zero-length", QByteArray()},
         {"truncated", whole.left(whole.size() / 2)},
-        {"tag without audio", QByteArray("ID3\x04\x00\x00\x00\x00\x00\x0a", 10) + QByteArray(10, '\0')},
+        {"tag without audio",
+         QByteArray("ID3\x04\x00\x00\x00\x00\x00\x0a", 10) + QByteArray(10, '\0')},
         {"corrupt frames", whole.left(600) + QByteArray(whole.size() - 600, '\xff')},
     };
     for (const auto& c : cases) {
@@ -93,7 +97,8 @@ TEST_F(PlaybackFaultsTest, ABrokenRecordingIsOneLogLineAndTheNextKeyStillPlays) 
         LogCapture log;
         play("E");
         ASSERT_EQ(log.lines().size(), 1) << log.lines().join('\n').toStdString();
-        EXPECT_TRUE(log.lines().front().startsWith("[PadAudio] Error playing note E: cannot decode "))
+        EXPECT_TRUE(
+            log.lines().front().startsWith("[PadAudio] Error playing note E: cannot decode "))
             << log.lines().front().toStdString();
         EXPECT_EQ(m_pad.currentNoteId(), "E");
 
@@ -113,7 +118,8 @@ TEST_F(PlaybackFaultsTest, TheOutputDeviceVanishesWhilePadAndClickSoundAndComesB
     m_engine.attachSource(&m_click);
     QSignalSpy ticks(&m_click, &ClickGenerator::tick);
     // The click on the left at 600 per minute, the pad on the right only: each side tells one.
-    m_click.initialize(floatWav(std::vector<float>(400, 0.9f), kRate), {}, 600, 100, true, 4, kRate);
+    m_click.initialize(floatWav(std::vector<float>(400, 0.9f), kRate), {}, 600, 100, true, 4,
+                       kRate);
     m_click.setPan(-1.0);
     m_click.play();
     m_pad.setChannel(OutputChannel::ch2);
@@ -140,7 +146,8 @@ TEST_F(PlaybackFaultsTest, TheOutputDeviceVanishesWhilePadAndClickSoundAndComesB
     // Back: the stream reopens by itself and the pad and the click play on.
     const int ticksBefore = static_cast<int>(ticks.count());
     m_backend->failOpen(0, std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_engine.isStreamRunning(); }, 3 * AudioEngine::kReopenIntervalMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_engine.isStreamRunning(); },
+                                3 * AudioEngine::kReopenIntervalMs));
     out = render(0.5);
     EXPECT_GT(peak(out, 0), 0.8f) << "the click";
     EXPECT_GT(peak(out, 1), 0.25f) << "the pad";

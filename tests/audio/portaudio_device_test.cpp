@@ -42,9 +42,13 @@ std::vector<float> readCapture(const QString& path) {
 TEST(PortAudioDeviceTest, PadOnChosenSideOnly) {
     QTemporaryDir dir;
     const QString capture = dir.filePath("capture.wav");
-    useAlsaConfiguration(dir, QStringLiteral(
-        "pcm.!default { type plug slave { pcm \"capfile\" format S16_LE rate 44100 channels 2 } }\n"
-        "pcm.capfile { type file slave.pcm { type null } file \"%1\" format \"wav\" }\n").arg(capture).toUtf8());
+    useAlsaConfiguration(
+        dir, QStringLiteral(
+                 "pcm.!default { type plug slave { pcm \"capfile\" format S16_LE rate 44100 "
+                 "channels 2 } }\n"
+                 "pcm.capfile { type file slave.pcm { type null } file \"%1\" format \"wav\" }\n")
+                 .arg(capture)
+                 .toUtf8());
 
     AudioEngine engine(std::make_unique<PortAudioBackend>());
     try {
@@ -58,12 +62,14 @@ TEST(PortAudioDeviceTest, PadOnChosenSideOnly) {
     NotesLoader loader;
     loader.apply(home.notesPath(), {});
     QDir().mkpath(home.notesPath() + "/Pad #0 Default");
-    writeSoundFile(home.notesPath() + "/Pad #0 Default/A.mp3", sineSound({440.0}, 0.3, 3 * kRate).samples, 2, kRate,
+    writeSoundFile(home.notesPath() + "/Pad #0 Default/A.mp3",
+                   sineSound({440.0}, 0.3, 3 * kRate).samples, 2, kRate,
                    SF_FORMAT_WAV | SF_FORMAT_FLOAT);
 
     PadAudioService pad(loader, engine);
     pad.setChannel(OutputChannel::ch1);
-    QFuture<void> started = pad.playNote(Note{"A", "A", {"A.mp3"}}, QStringLiteral("Pad #0 Default"));
+    QFuture<void> started =
+        pad.playNote(Note{"A", "A", {"A.mp3"}}, QStringLiteral("Pad #0 Default"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return started.isFinished(); }, 10000));
     ASSERT_TRUE(pad.currentHandle());
 
@@ -90,7 +96,10 @@ TEST(PortAudioDeviceTest, PadOnChosenSideOnly) {
             left = std::max(left, static_cast<double>(std::abs(out[2 * k])));
             right = std::max(right, static_cast<double>(std::abs(out[2 * k + 1])));
         }
-        const char side = left == 0.0 && right == 0.0 ? '.' : right == 0.0 ? 'L' : left == 0.0 ? 'R' : 'x';
+        const char side = left == 0.0 && right == 0.0 ? '.'
+                          : right == 0.0              ? 'L'
+                          : left == 0.0               ? 'R'
+                                                      : 'x';
         if (sides.empty() || sides.back() != side) sides += side;
         blocks.emplace_back(side, start);
     }

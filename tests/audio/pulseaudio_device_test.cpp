@@ -31,7 +31,7 @@ constexpr int kWaitMs = 15000;
 
 // A PulseAudio daemon of the test's own, reached through a socket in a private folder.
 class PrivateSoundServer {
-public:
+  public:
     PrivateSoundServer() {
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
         m_pactl = QStandardPaths::findExecutable(QStringLiteral("pactl"));
@@ -42,12 +42,16 @@ public:
         QProcessEnvironment environment = this->environment();
         m_daemon.setProcessEnvironment(environment);
         m_daemon.setProcessChannelMode(QProcess::MergedChannels);
-        m_daemon.start(daemon, {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                                "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket()});
+        m_daemon.start(daemon,
+                       {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "-L",
+                        "module-native-protocol-unix auth-anonymous=1 socket=" + socket()});
         if (!m_daemon.waitForStarted(5000) ||
-            !QTest::qWaitFor([this] { return QFile::exists(socket()) || m_daemon.state() != QProcess::Running; }, 10000) ||
+            !QTest::qWaitFor(
+                [this] { return QFile::exists(socket()) || m_daemon.state() != QProcess::Running; },
+                10000) ||
             !QFile::exists(socket())) {
-            m_problem = QStringLiteral("the daemon did not start: ") + QString::fromLocal8Bit(m_daemon.readAll());
+            m_problem = QStringLiteral("the daemon did not start: ") +
+                        QString::fromLocal8Bit(m_daemon.readAll());
         }
     }
     ~PrivateSoundServer() {
@@ -60,7 +64,9 @@ public:
     QString problem() const { return m_problem; }
     QString socket() const { return m_folder.filePath(QStringLiteral("native")); }
     QString alsaConfiguration() const {
-        return QStringLiteral("pcm.!default { type pulse server \"unix:%1\" }\nctl.!default { type pulse server \"unix:%1\" }\n")
+        return QStringLiteral(
+                   "pcm.!default { type pulse server \"unix:%1\" }\nctl.!default { type pulse "
+                   "server \"unix:%1\" }\n")
             .arg(socket());
     }
 
@@ -79,7 +85,8 @@ public:
         if (!sinks || !inputs) return -1;
         QString stage;
         for (const QString& line : sinks->split('\n'))
-            if (line.section('\t', 1, 1) == QLatin1String("stage")) stage = line.section('\t', 0, 0);
+            if (line.section('\t', 1, 1) == QLatin1String("stage"))
+                stage = line.section('\t', 0, 0);
         if (stage.isEmpty()) return 0;
         int count = 0;
         for (const QString& line : inputs->split('\n', Qt::SkipEmptyParts))
@@ -87,7 +94,7 @@ public:
         return count;
     }
 
-private:
+  private:
     QProcessEnvironment environment() const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", m_folder.path());
@@ -125,20 +132,24 @@ TEST(PulseAudioDeviceTest, SinkUnloadedWhilePadAndClickPlayAndLoadedAgain) {
     ClickGenerator click;
     click.setOutputClock(&engine);
     engine.attachSource(&click);
-    click.initialize(floatWav(kMainSound, kRate), floatWav(kAccentSound, kRate), 120, 80, true, 4, kRate);
+    click.initialize(floatWav(kMainSound, kRate), floatWav(kAccentSound, kRate), 120, 80, true, 4,
+                     kRate);
     click.play();
 
     TempHome home;
     NotesLoader loader;
     loader.apply(home.notesPath(), {});
     QDir().mkpath(home.notesPath() + "/Pad #0 Default");
-    writeSoundFile(home.notesPath() + "/Pad #0 Default/A.mp3", sineSound({440.0}, 0.3, kRate).samples, 2, kRate,
+    writeSoundFile(home.notesPath() + "/Pad #0 Default/A.mp3",
+                   sineSound({440.0}, 0.3, kRate).samples, 2, kRate,
                    SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     PadAudioService pad(loader, engine);
-    QFuture<void> started = pad.playNote(Note{"A", "A", {"A.mp3"}}, QStringLiteral("Pad #0 Default"));
+    QFuture<void> started =
+        pad.playNote(Note{"A", "A", {"A.mp3"}}, QStringLiteral("Pad #0 Default"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return started.isFinished(); }, kWaitMs));
     ASSERT_TRUE(pad.currentHandle());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.streamsOnStage() == 1; }, kWaitMs)) << "not playing into the sink";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.streamsOnStage() == 1; }, kWaitMs))
+        << "not playing into the sink";
 
     LogCapture log;
     ASSERT_TRUE(server.pactl({"unload-module", *module}));
@@ -156,12 +167,16 @@ TEST(PulseAudioDeviceTest, SinkUnloadedWhilePadAndClickPlayAndLoadedAgain) {
         << "the pad and the click do not play into the sink that came back\n"
         << log.lines().join('\n').toStdString();
     const std::uint64_t before = engine.heardFramePosition();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return engine.heardFramePosition() > before + kRate / 2; }, kWaitMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return engine.heardFramePosition() > before + kRate / 2; }, kWaitMs));
     EXPECT_TRUE(engine.isStreamRunning());
-    EXPECT_TRUE(pad.currentHandle() && engine.isValidVoiceHandle(*pad.currentHandle())) << "the pad still sounds";
+    EXPECT_TRUE(pad.currentHandle() && engine.isValidVoiceHandle(*pad.currentHandle()))
+        << "the pad still sounds";
     // One line when the stream died with the sink, one when it came back; none while it was away.
-    EXPECT_EQ(log.count("[Audio] Output stream stopped: "), 1) << log.lines().join('\n').toStdString();
-    EXPECT_EQ(log.count("[Audio] Output stream resumed on device "), 1) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(log.count("[Audio] Output stream stopped: "), 1)
+        << log.lines().join('\n').toStdString();
+    EXPECT_EQ(log.count("[Audio] Output stream resumed on device "), 1)
+        << log.lines().join('\n').toStdString();
 
     pad.dispose();
     engine.detachSource(&click);

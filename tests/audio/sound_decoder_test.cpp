@@ -18,7 +18,7 @@ constexpr int kWavFloat = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
 constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 
 class SoundDecoderTest : public ::testing::Test {
-protected:
+  protected:
     QString path(const QString& name) const { return m_dir.filePath(name); }
     QTemporaryDir m_dir;
 };
@@ -37,11 +37,13 @@ TEST_F(SoundDecoderTest, MonoIsDoubledAndOtherRatesAreConvertedAsALoop) {
     // 1 s at 48 kHz holding exactly 480 cycles of 480 Hz: a seamless loop.
     std::vector<float> mono(48000);
     for (std::size_t i = 0; i < mono.size(); ++i)
-        mono[i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 480.0 * static_cast<double>(i) / 48000.0));
+        mono[i] = static_cast<float>(
+            0.5 * std::sin(2.0 * M_PI * 480.0 * static_cast<double>(i) / 48000.0));
     writeSoundFile(path("loop.wav"), mono, 1, 48000, kWav16);
     const DecodedAudio audio = decodeAudioFile(path("loop.wav"), kRate);
     ASSERT_EQ(audio.frames(), kRate);
-    for (std::size_t i = 0; i < audio.frames(); i += 997) ASSERT_EQ(audio.samples[2 * i], audio.samples[2 * i + 1]);
+    for (std::size_t i = 0; i < audio.frames(); i += 997)
+        ASSERT_EQ(audio.samples[2 * i], audio.samples[2 * i + 1]);
 
     // Two periods back to back must still be one clean sine across the seam.
     std::vector<float> twice(audio.samples.begin(), audio.samples.end());
@@ -94,18 +96,22 @@ TEST_F(SoundDecoderTest, UnreadableFilesFailWithAReason) {
         const char* what;
         QString file;
     };
-    for (const Case& c : {Case{"missing", path("missing.mp3")}, Case{"empty", write("empty.mp3", {})},
-                          Case{"noise", write("noise.mp3", noise)},
-                          Case{"truncated", write("truncated.mp3", bytes.left(bytes.size() / 2))},
-                          // Rates no recording has: they convert to nothing or to a huge sound.
-                          Case{"rate of 1 GHz", write("fast.wav", floatWav(std::vector<float>(440, 0.5f), 1'152'068'676, 2))},
-                          Case{"rate of 10 Hz", write("slow.wav", floatWav(std::vector<float>(440, 0.5f), 10, 2))}}) {
+    for (const Case& c :
+         {Case{"missing", path("missing.mp3")}, Case{"empty", write("empty.mp3", {})},
+          Case{"noise", write("noise.mp3", noise)},
+          Case{"truncated", write("truncated.mp3", bytes.left(bytes.size() / 2))},
+          // Rates no recording has: they convert to nothing or to a huge sound.
+          Case{"rate of 1 GHz",
+               write("fast.wav", floatWav(std::vector<float>(440, 0.5f), 1'152'068'676, 2))},
+          Case{"rate of 10 Hz",
+               write("slow.wav", floatWav(std::vector<float>(440, 0.5f), 10, 2))}}) {
         SCOPED_TRACE(c.what);
         try {
             decodeAudioFile(c.file, kRate);
             ADD_FAILURE() << "decoded";
         } catch (const AudioEngineError& error) {
-            EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith("cannot decode " + c.file)) << error.what();
+            EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith("cannot decode " + c.file))
+                << error.what();
         }
     }
 }

@@ -8,7 +8,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-AppConfig decode(const char* text) { return AppConfig::fromJson(Json::parse(text)); }
+AppConfig decode(const char* text) {
+    return AppConfig::fromJson(Json::parse(text));
+}
 
 TEST(AppConfigJson, EmptyObjectGivesTheDefaults) {
     const AppConfig config = decode("{}");
@@ -46,17 +48,18 @@ INSTANTIATE_TEST_SUITE_P(
         ChannelCase{R"({"metChannel": null, "stereo": true})", OutputChannel::both,
                     OutputChannel::both},
         ChannelCase{R"({"metChannel": 2})", OutputChannel::ch2, OutputChannel::both},
-        ChannelCase{R"({"metChannel": 1, "padChannel": 2})", OutputChannel::ch1, OutputChannel::ch2},
+        ChannelCase{R"({"metChannel": 1, "padChannel": 2})", OutputChannel::ch1,
+                    OutputChannel::ch2},
         ChannelCase{R"({"metChannel": 3, "padChannel": -1})", OutputChannel::both,
                     OutputChannel::both},
         ChannelCase{R"({"metChannel": 0, "padChannel": null})", OutputChannel::both,
                     OutputChannel::both}));
 
 TEST(AppConfigJson, WrongTypesFailTheWholeRecord) {
-    for (const char* text : {R"({"bpm": 68.0})", R"({"accent": "true"})", R"({"metVol": "70"})",
-                             R"({"metChannel": 1.0})", R"({"noteId": 5})", R"({"lowCut": "0.5"})",
-                             R"({"softPad": 1})", R"({"metroSound": false})",
-                             R"({"bpm": 18446744073709551615})"}) {
+    for (const char* text :
+         {R"({"bpm": 68.0})", R"({"accent": "true"})", R"({"metVol": "70"})",
+          R"({"metChannel": 1.0})", R"({"noteId": 5})", R"({"lowCut": "0.5"})", R"({"softPad": 1})",
+          R"({"metroSound": false})", R"({"bpm": 18446744073709551615})"}) {
         EXPECT_THROW(decode(text), JsonTypeError) << text;
     }
     EXPECT_THROW(AppConfig::fromJson(Json::array()), JsonTypeError);

@@ -29,7 +29,7 @@ namespace velmora::test {
 // A source that breaks the callback's rules on demand, to show the check notices. Outside the
 // anonymous namespace so its name reaches the report.
 class MisbehavingSource final : public AudioSource {
-public:
+  public:
     enum class Fault { none, allocate, release, lock };
 
     ~MisbehavingSource() override {
@@ -57,11 +57,12 @@ public:
                 m_locked = m_locked + 1;
                 break;
             }
-            case Fault::none: break;
+            case Fault::none:
+                break;
         }
     }
 
-private:
+  private:
     std::atomic<Fault> m_fault{Fault::none};
     float* m_kept = nullptr;
     float* m_prepared = nullptr;
@@ -77,7 +78,7 @@ constexpr std::uint32_t kBlockSizes[] = {64, 256, 1000, 2048, 4096, 17};
 // the way the audio callback would; UI work (commands, retired voices, ticks) runs between
 // blocks, outside the watched calls.
 class AudioCallbackTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         m_click.setOutputClock(&engine());
@@ -96,7 +97,8 @@ protected:
         float left = 0.0f;
         float right = 0.0f;
         for (std::uint32_t done = 0; done < frames;) {
-            const std::uint32_t block = std::min(kBlockSizes[m_nextBlock++ % std::size(kBlockSizes)], frames - done);
+            const std::uint32_t block =
+                std::min(kBlockSizes[m_nextBlock++ % std::size(kBlockSizes)], frames - done);
             {
                 const RealtimeScope callback;
                 backend().renderInto(m_buffer.data(), block);
@@ -113,13 +115,14 @@ protected:
     }
 
     void startClick() {
-        m_click.initialize(floatWav(kMainSound, kRate), floatWav(kAccentSound, kRate), 200, 80, true, 4, kRate);
+        m_click.initialize(floatWav(kMainSound, kRate), floatWav(kAccentSound, kRate), 200, 80,
+                           true, 4, kRate);
         m_click.play();
     }
 
     ClickGenerator& click() { return m_click; }
 
-private:
+  private:
     ClickGenerator m_click;
     std::vector<float> m_buffer = std::vector<float>(2 * 4096);
     std::size_t m_nextBlock = 0;
@@ -133,7 +136,8 @@ TEST_F(AudioCallbackTest, PlayingCrossfadingFadingFilteringAndRoutingNeverAlloca
     ASSERT_TRUE(QDir().mkpath(home.notesPath() + "/" + folder));
     for (const auto& [id, frequency] : {std::pair{"C", 261.63}, std::pair{"D", 293.66}}) {
         writeSoundFile(home.notesPath() + "/" + folder + "/" + id + ".mp3",
-                       sineSound({frequency, 2 * frequency}, 0.2, kRate).samples, 2, kRate, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+                       sineSound({frequency, 2 * frequency}, 0.2, kRate).samples, 2, kRate,
+                       SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     }
     PadAudioService pad(notes, engine());
     const auto play = [&](const char* id) {
@@ -150,7 +154,8 @@ TEST_F(AudioCallbackTest, PlayingCrossfadingFadingFilteringAndRoutingNeverAlloca
     EXPECT_GT(left, 0.1f);
     EXPECT_GT(right, 0.1f);
 
-    // Soft mode and LO CUT on the sounding pad, then the pad to one side and the click to the other.
+    // Soft mode and LO CUT on the sounding pad, then the pad to one side and the click to the
+    // other.
     pad.setFilters(true, 0.8);
     render(0.2);
     pad.setChannel(OutputChannel::ch1);

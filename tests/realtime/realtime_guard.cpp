@@ -133,7 +133,8 @@ void* allocateOrThrow(std::size_t size, void* caller) {
 
 void* allocateAlignedOrThrow(std::size_t size, std::align_val_t alignment, void* caller) {
     note(g_allocations, caller);
-    if (void* pointer = __libc_memalign(static_cast<std::size_t>(alignment), size ? size : 1)) return pointer;
+    if (void* pointer = __libc_memalign(static_cast<std::size_t>(alignment), size ? size : 1))
+        return pointer;
     throw std::bad_alloc();
 }
 
@@ -144,8 +145,12 @@ void release(void* pointer, void* caller) noexcept {
 
 }  // namespace
 
-void* operator new(std::size_t size) { return allocateOrThrow(size, VELMORA_CALLER); }
-void* operator new[](std::size_t size) { return allocateOrThrow(size, VELMORA_CALLER); }
+void* operator new(std::size_t size) {
+    return allocateOrThrow(size, VELMORA_CALLER);
+}
+void* operator new[](std::size_t size) {
+    return allocateOrThrow(size, VELMORA_CALLER);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     note(g_allocations, VELMORA_CALLER);
     return __libc_malloc(size ? size : 1);
@@ -160,23 +165,44 @@ void* operator new(std::size_t size, std::align_val_t alignment) {
 void* operator new[](std::size_t size, std::align_val_t alignment) {
     return allocateAlignedOrThrow(size, alignment, VELMORA_CALLER);
 }
-void operator delete(void* pointer) noexcept { release(pointer, VELMORA_CALLER); }
-void operator delete[](void* pointer) noexcept { release(pointer, VELMORA_CALLER); }
-void operator delete(void* pointer, std::size_t) noexcept { release(pointer, VELMORA_CALLER); }
-void operator delete[](void* pointer, std::size_t) noexcept { release(pointer, VELMORA_CALLER); }
-void operator delete(void* pointer, std::align_val_t) noexcept { release(pointer, VELMORA_CALLER); }
-void operator delete[](void* pointer, std::align_val_t) noexcept { release(pointer, VELMORA_CALLER); }
-void operator delete(void* pointer, std::size_t, std::align_val_t) noexcept { release(pointer, VELMORA_CALLER); }
-void operator delete[](void* pointer, std::size_t, std::align_val_t) noexcept { release(pointer, VELMORA_CALLER); }
+void operator delete(void* pointer) noexcept {
+    release(pointer, VELMORA_CALLER);
+}
+void operator delete[](void* pointer) noexcept {
+    release(pointer, VELMORA_CALLER);
+}
+void operator delete(void* pointer, std::size_t) noexcept {
+    release(pointer, VELMORA_CALLER);
+}
+void operator delete[](void* pointer, std::size_t) noexcept {
+    release(pointer, VELMORA_CALLER);
+}
+void operator delete(void* pointer, std::align_val_t) noexcept {
+    release(pointer, VELMORA_CALLER);
+}
+void operator delete[](void* pointer, std::align_val_t) noexcept {
+    release(pointer, VELMORA_CALLER);
+}
+void operator delete(void* pointer, std::size_t, std::align_val_t) noexcept {
+    release(pointer, VELMORA_CALLER);
+}
+void operator delete[](void* pointer, std::size_t, std::align_val_t) noexcept {
+    release(pointer, VELMORA_CALLER);
+}
 
 namespace velmora::test {
 
-RealtimeScope::RealtimeScope() noexcept { ++t_scopeDepth; }
-RealtimeScope::~RealtimeScope() { --t_scopeDepth; }
+RealtimeScope::RealtimeScope() noexcept {
+    ++t_scopeDepth;
+}
+RealtimeScope::~RealtimeScope() {
+    --t_scopeDepth;
+}
 
 std::string RealtimeReport::describe() const {
     return std::to_string(allocations) + " allocations, " + std::to_string(releases) + " frees, " +
-           std::to_string(locks) + " locks" + (firstCaller.empty() ? "" : "; first from " + firstCaller);
+           std::to_string(locks) + " locks" +
+           (firstCaller.empty() ? "" : "; first from " + firstCaller);
 }
 
 RealtimeReport realtimeReport() {

@@ -15,7 +15,7 @@ enum class RealtimeViolation : std::uint8_t { allocate, release, lock };
 // QMutex taken without contention never leaves its inline fast path and is not seen; the audio
 // code includes no Qt locking header.
 class RealtimeScope {
-public:
+  public:
     RealtimeScope() noexcept;
     ~RealtimeScope();
     RealtimeScope(const RealtimeScope&) = delete;

@@ -13,9 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/app_context.h"
 #include "audio/audio_engine.h"
 #include "audio/offline_backend.h"
+#include "platform/app_context.h"
 #include "platform/preferences_store.h"
 #include "screens/download_screen.h"
 #include "services/notes_loader.h"
@@ -66,7 +66,8 @@ bool writeFile(const QString& path, const QByteArray& content) {
 class ScratchMount {
   public:
     ScratchMount(QString path, const char* options) : m_path(std::move(path)) {
-        m_mounted = ::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", 0, options) == 0;
+        m_mounted =
+            ::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", 0, options) == 0;
     }
     ~ScratchMount() {
         if (m_mounted) ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
@@ -76,7 +77,8 @@ class ScratchMount {
 
     bool mounted() const { return m_mounted; }
     bool remount(unsigned long flags, const char* options) {
-        return ::mount(nullptr, QFile::encodeName(m_path).constData(), nullptr, MS_REMOUNT | flags, options) == 0;
+        return ::mount(nullptr, QFile::encodeName(m_path).constData(), nullptr, MS_REMOUNT | flags,
+                       options) == 0;
     }
 
   private:
@@ -149,7 +151,8 @@ class DownloadFaultsTest : public ::testing::Test {
         // A success opens the main screen and leaves this one as it was.
         const int opened = m_homeOpened;
         ASSERT_TRUE(QTest::qWaitFor(
-            [this, opened] { return !m_screen->state().downloading || m_homeOpened > opened; }, kWaitMs));
+            [this, opened] { return !m_screen->state().downloading || m_homeOpened > opened; },
+            kWaitMs));
     }
 
     // The attempt failed the way the screen shows it, with its debug line, and the library in
@@ -162,7 +165,8 @@ class DownloadFaultsTest : public ::testing::Test {
         EXPECT_EQ(m_homeOpened, 0);
         EXPECT_EQ(PreferencesStore(m_store.filePath()).boolean("notes_downloaded"), std::nullopt);
         EXPECT_EQ(readFile(notes("Pad #0 Default/C.mp3")), kOldSound);
-        EXPECT_EQ(QDir(notes("Pad #0 Default")).entryList(QDir::Files | QDir::Hidden), QStringList{"C.mp3"});
+        EXPECT_EQ(QDir(notes("Pad #0 Default")).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"C.mp3"});
     }
 
     test::TempHome m_home;
@@ -208,7 +212,8 @@ TEST_F(DownloadFaultsTest, ADiskThatFillsWhileUnpackingFailsTheAttemptAndKeepsTh
         attempt();
         limit.lift();
         expectFailedKeepingTheOldSound(log, "Nao foi possivel gravar");
-        EXPECT_TRUE(m_screen->state().error->contains("too large")) << m_screen->state().error->toStdString();
+        EXPECT_TRUE(m_screen->state().error->contains("too large"))
+            << m_screen->state().error->toStdString();
     }
     {
         SCOPED_TRACE("file system full");
@@ -218,7 +223,8 @@ TEST_F(DownloadFaultsTest, ADiskThatFillsWhileUnpackingFailsTheAttemptAndKeepsTh
         test::LogCapture log;
         attempt();
         expectFailedKeepingTheOldSound(log, "Nao foi possivel gravar");
-        EXPECT_TRUE(m_screen->state().error->contains("No space left")) << m_screen->state().error->toStdString();
+        EXPECT_TRUE(m_screen->state().error->contains("No space left"))
+            << m_screen->state().error->toStdString();
 
         ASSERT_TRUE(folder.remount(0, "size=4m"));
         attempt();

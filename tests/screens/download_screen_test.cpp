@@ -9,11 +9,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/app_context.h"
 #include "app/velmora_theme.h"
 #include "audio/audio_engine.h"
 #include "audio/offline_backend.h"
 #include "build_settings.h"
+#include "platform/app_context.h"
 #include "platform/display_fonts.h"
 #include "platform/preferences_store.h"
 #include "screens/download_screen.h"

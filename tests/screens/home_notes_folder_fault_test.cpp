@@ -32,7 +32,8 @@ TEST(HomeScreenStateNotesFolderTest, AFolderThatCannotBeMadeLeavesTheBuiltInKeys
     state.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return state.notesLoader().notesPath().has_value(); }, 5000));
 
-    EXPECT_EQ(log.count("[Home] Could not open the notes folder: "), 1) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(log.count("[Home] Could not open the notes folder: "), 1)
+        << log.lines().join('\n').toStdString();
     EXPECT_EQ(state.notesLoader().notes().size(), 12u);
     EXPECT_EQ(state.notesLoader().padFolders().size(), 6u);
     ASSERT_EQ(state.songs().size(), 1u);

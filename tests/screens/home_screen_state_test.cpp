@@ -48,7 +48,7 @@ void writeTone(const QString& path, double frequency) {
 }
 
 class HomeScreenStateTest : public ::testing::Test {
-protected:
+  protected:
     HomeScreenStateTest() {
         backend = new OfflineBackend();
         engine = std::make_unique<AudioEngine>(std::unique_ptr<AudioBackend>(backend));
@@ -60,8 +60,8 @@ protected:
         state->setClock(SongClock{[this] { return ++clockMs; }, [this] { return ++clockUs; }});
         QSignalSpy changed(state.get(), &HomeScreenState::changed);
         state->start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return state->notesLoader().notesPath().has_value(); },
-                                    5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return state->notesLoader().notesPath().has_value(); }, 5000));
     }
 
     // Lets asynchronous loads and starts of the pad player finish.
@@ -114,9 +114,9 @@ TEST_F(HomeScreenStateTest, DeviceChoiceFollowsTheDefaultFlagOrTheFirstDevice) {
         backend->setDevices(entry.devices);
         startState();
         ASSERT_EQ(state->devices().size(), entry.devices.size());
-        EXPECT_EQ(state->currentDevice() ? std::optional<int>(state->currentDevice()->id)
-                                         : std::nullopt,
-                  entry.expected);
+        EXPECT_EQ(
+            state->currentDevice() ? std::optional<int>(state->currentDevice()->id) : std::nullopt,
+            entry.expected);
         state.reset();
     }
 }
@@ -271,7 +271,7 @@ TEST_F(HomeScreenStateTest, ARecallRedrawsOnceAndAgainWhenItsKeySoundsOrFails) {
 
     std::vector<std::optional<std::string>> keysDrawn;
     QObject::connect(state.get(), &HomeScreenState::changed,
-            [&] { keysDrawn.push_back(state->currentNoteId()); });
+                     [&] { keysDrawn.push_back(state->currentNoteId()); });
     const struct {
         std::function<void()> recall;
         const char* key;

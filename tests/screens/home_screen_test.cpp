@@ -6,23 +6,23 @@
 #include <QTest>
 #include <optional>
 
-#include "app/app_context.h"
 #include "app/service_binder.h"
 #include "audio/audio_engine.h"
 #include "audio/click_generator.h"
 #include "audio/offline_backend.h"
+#include "platform/app_context.h"
 #include "platform/preferences_store.h"
 #include "screens/home_screen.h"
 #include "screens/home_screen_state.h"
+#include "support/temp_home.h"
 #include "widgets/metronome_panel.h"
 #include "widgets/modal_overlay.h"
-#include "support/temp_home.h"
 
 namespace velmora {
 namespace {
 
 class HomeScreenTest : public ::testing::Test {
-protected:
+  protected:
     HomeScreenTest() {
         ServiceBinder::bindAll(context);
         window.resize(1280, 800);
@@ -38,14 +38,16 @@ protected:
     // The blessing dialog opens after the first frame and holds the keys until it is closed.
     void closeBlessing() {
         QDialog* blessing = nullptr;
-        (void)QTest::qWaitFor([&] {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) {
-                    blessing = dialog;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) {
+                        blessing = dialog;
+                    }
                 }
-            }
-            return blessing != nullptr;
-        }, 2000);
+                return blessing != nullptr;
+            },
+            2000);
         ASSERT_NE(blessing, nullptr);
         blessing->done(0);
         QApplication::processEvents();
@@ -60,7 +62,8 @@ protected:
         AudioEngine* engine;
         std::optional<bool> engineReady;
         bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint && !engineReady) engineReady = engine->isInitialized();
+            if (event->type() == QEvent::Paint && !engineReady)
+                engineReady = engine->isInitialized();
             return false;
         }
     };

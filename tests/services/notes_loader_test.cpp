@@ -30,7 +30,7 @@ constexpr const char* kValidNotes =
         {"id":"X","cifra":"X!","frequency":1.5,"files":[]}])";
 
 class NotesLoaderTest : public ::testing::Test {
-protected:
+  protected:
     void writeCatalogue(const QByteArray& notes, const QByteArray& pads) {
         const QString folder = getNotesDirectory();
         if (!notes.isNull()) writeFile(folder + "/notes.json", notes);
@@ -76,20 +76,20 @@ TEST_F(NotesLoaderTest, AnyBadCatalogueFallsBackAsAWhole) {
         QByteArray notes;
         QByteArray pads;
     } cases[] = {
-        {kValidNotes, QByteArray()},                            // only notes.json present
-        {QByteArray(), R"(["A"])"},                             // only pads.json present
-        {R"([{"id":"C","files":["C.mp3"]}])", R"(["A"])"},      // no frequency
-        {R"([{"id":"C","frequency":"261"}])", R"(["A"])"},      // frequency not a number
-        {R"([{"cifra":"C","frequency":261}])", R"(["A"])"},     // no id
+        {kValidNotes, QByteArray()},                         // only notes.json present
+        {QByteArray(), R"(["A"])"},                          // only pads.json present
+        {R"([{"id":"C","files":["C.mp3"]}])", R"(["A"])"},   // no frequency
+        {R"([{"id":"C","frequency":"261"}])", R"(["A"])"},   // frequency not a number
+        {R"([{"cifra":"C","frequency":261}])", R"(["A"])"},  // no id
         {R"([{"id":"C","frequency":261,"cifra":3}])", R"(["A"])"},
         {R"([{"id":"C","frequency":261,"files":"C.mp3"}])", R"(["A"])"},
         {R"([{"id":"C","frequency":261,"files":[1]}])", R"(["A"])"},
-        {R"(["C"])", R"(["A"])"},                               // element not an object
-        {R"({"id":"C"})", R"(["A"])"},                          // not an array
-        {kValidNotes, R"(["A", 2])"},                           // pad name not a string
+        {R"(["C"])", R"(["A"])"},       // element not an object
+        {R"({"id":"C"})", R"(["A"])"},  // not an array
+        {kValidNotes, R"(["A", 2])"},   // pad name not a string
         {kValidNotes, R"({"pads":[]})"},
-        {kValidNotes, "[\"A\""},                                // malformed
-        {"[{\"id\":\"\xff\",\"frequency\":1}]", R"(["A"])"},    // not UTF-8
+        {kValidNotes, "[\"A\""},                              // malformed
+        {"[{\"id\":\"\xff\",\"frequency\":1}]", R"(["A"])"},  // not UTF-8
     };
     for (const auto& entry : cases) {
         QFile::remove(getNotesDirectory() + "/notes.json");
@@ -97,8 +97,8 @@ TEST_F(NotesLoaderTest, AnyBadCatalogueFallsBackAsAWhole) {
         writeCatalogue(entry.notes, entry.pads);
         NotesLoader fresh;
         fresh.load();
-        EXPECT_TRUE(fresh.usingDefaults()) << entry.notes.toStdString() << " / "
-                                           << entry.pads.toStdString();
+        EXPECT_TRUE(fresh.usingDefaults())
+            << entry.notes.toStdString() << " / " << entry.pads.toStdString();
         EXPECT_EQ(fresh.notes().size(), 12u);
         EXPECT_EQ(fresh.padFolders().size(), 6u);
     }
@@ -137,7 +137,8 @@ TEST(NotesFolder, FollowsTheXdgDataFolderThenHomeThenTheApplicationDataFolder) {
         {"HOME unset", std::nullopt, std::nullopt, {}},
     };
     for (const Case& c : cases) {
-        c.xdgDataHome ? qputenv("XDG_DATA_HOME", c.xdgDataHome->toLocal8Bit()) : qunsetenv("XDG_DATA_HOME");
+        c.xdgDataHome ? qputenv("XDG_DATA_HOME", c.xdgDataHome->toLocal8Bit())
+                      : qunsetenv("XDG_DATA_HOME");
         c.homeDir ? qputenv("HOME", c.homeDir->toLocal8Bit()) : qunsetenv("HOME");
         const QString folder = getNotesDirectory();
         if (!c.expected.isEmpty()) {

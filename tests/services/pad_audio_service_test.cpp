@@ -51,25 +51,33 @@ void writeWav(const QString& path, const std::vector<float>& samples) {
     file.write(reinterpret_cast<const char*>(samples.data()), dataBytes);
 }
 
-std::vector<float> constant(float level, std::uint32_t frames = kRate) { return std::vector<float>(2 * frames, level); }
+std::vector<float> constant(float level, std::uint32_t frames = kRate) {
+    return std::vector<float>(2 * frames, level);
+}
 
-std::vector<float> tones(const std::vector<double>& frequencies, double amplitude, std::uint32_t frames) {
+std::vector<float> tones(const std::vector<double>& frequencies, double amplitude,
+                         std::uint32_t frames) {
     std::vector<float> samples(2 * frames);
     for (std::uint32_t i = 0; i < frames; ++i) {
         double value = 0.0;
-        for (double f : frequencies) value += amplitude * std::sin(2.0 * std::numbers::pi * f * i / kRate);
+        for (double f : frequencies)
+            value += amplitude * std::sin(2.0 * std::numbers::pi * f * i / kRate);
         samples[2 * i] = samples[2 * i + 1] = static_cast<float>(value);
     }
     return samples;
 }
 
-double toneLevelDb(const std::vector<float>& x, std::size_t start, std::size_t count, double frequency, double amplitude) {
+double toneLevelDb(const std::vector<float>& x, std::size_t start, std::size_t count,
+                   double frequency, double amplitude) {
     std::complex<double> sum;
     double weight = 0.0;
     for (std::size_t n = 0; n < count; ++n) {
-        const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(n) / static_cast<double>(count));
-        const double phase = 2.0 * std::numbers::pi * frequency * static_cast<double>(start + n) / kRate;
-        sum += w * static_cast<double>(x[2 * (start + n)]) * std::complex<double>(std::cos(phase), -std::sin(phase));
+        const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(n) /
+                                              static_cast<double>(count));
+        const double phase =
+            2.0 * std::numbers::pi * frequency * static_cast<double>(start + n) / kRate;
+        sum += w * static_cast<double>(x[2 * (start + n)]) *
+               std::complex<double>(std::cos(phase), -std::sin(phase));
         weight += w;
     }
     return 20.0 * std::log10(2.0 * std::abs(sum) / weight / amplitude);
@@ -81,7 +89,7 @@ Note note(const std::string& id, std::vector<std::string> files = {}) {
 }
 
 class PadAudioServiceTest : public ::testing::Test {
-protected:
+  protected:
     PadAudioServiceTest() {
         m_engine.init();
         m_loader.apply(m_home.notesPath(), {});
@@ -89,13 +97,17 @@ protected:
     }
 
     QString folder() const { return m_home.notesPath() + "/" + kFolder; }
-    void writePad(const QString& name, const std::vector<float>& samples) { writeWav(folder() + "/" + name, samples); }
+    void writePad(const QString& name, const std::vector<float>& samples) {
+        writeWav(folder() + "/" + name, samples);
+    }
 
     void play(const Note& n) {
         QFuture<void> done = m_service.playNote(n, kFolder);
         ASSERT_TRUE(QTest::qWaitFor([&] { return done.isFinished(); }, 10000));
     }
-    std::vector<float> render(std::uint32_t frames, std::uint32_t block = 256) { return m_backend->render(frames, block); }
+    std::vector<float> render(std::uint32_t frames, std::uint32_t block = 256) {
+        return m_backend->render(frames, block);
+    }
 
     // Waits until `condition` holds and returns how long that took (ms), or -1.
     template <typename Condition>
@@ -123,7 +135,8 @@ TEST_F(PadAudioServiceTest, WithoutEngineOrNotesFolderOnlyTheKeyIsRemembered) {
         NotesLoader& loader;
         AudioEngine& engine;
     };
-    for (const Case& c : {Case{"engine not started", m_loader, idle}, Case{"no notes folder", noFolder, m_engine}}) {
+    for (const Case& c : {Case{"engine not started", m_loader, idle},
+                          Case{"no notes folder", noFolder, m_engine}}) {
         SCOPED_TRACE(c.what);
         PadAudioService service(c.loader, c.engine);
         service.setVolume(0.4);
@@ -156,8 +169,9 @@ TEST_F(PadAudioServiceTest, KeyWithoutFileIsLoggedAndThePadKeepsSounding) {
     play(note("E"));
     // Names from the downloaded catalogue never lead outside the pad folder.
     play(note("B", {"../A.mp3", "/etc/passwd"}));
-    EXPECT_EQ(log.lines(), (QStringList{"[PadAudio] No audio file found for note E in folder Pad #0 Default",
-                                        "[PadAudio] No audio file found for note B in folder Pad #0 Default"}));
+    EXPECT_EQ(log.lines(),
+              (QStringList{"[PadAudio] No audio file found for note E in folder Pad #0 Default",
+                           "[PadAudio] No audio file found for note B in folder Pad #0 Default"}));
     EXPECT_EQ(m_service.currentNoteId(), "B");
     const std::vector<float> out = render(kFadeFrames + 100);
     EXPECT_NEAR(out[2 * (kFadeFrames + 99)], 0.5f, 1e-6);
@@ -187,7 +201,8 @@ TEST_F(PadAudioServiceTest, NewKeyStartsAtFullVolumeWhileTheOldOneFadesOutAndIsR
         ASSERT_NEAR(out[2 * k], fadingA + partB, 2e-6) << k;
         ASSERT_NEAR(out[2 * k + 1], fadingA + partB, 2e-6) << k;
     }
-    for (std::uint32_t k = kFadeFrames; k < kFadeFrames + 1000; ++k) ASSERT_NEAR(out[2 * k], 0.25, 1e-6) << k;
+    for (std::uint32_t k = kFadeFrames; k < kFadeFrames + 1000; ++k)
+        ASSERT_NEAR(out[2 * k], 0.25, 1e-6) << k;
     EXPECT_FALSE(m_engine.isValidVoiceHandle(voiceA));
 
     const qint64 released = msUntil([&] { return !m_engine.isValidSound(soundA); });
@@ -224,8 +239,9 @@ TEST_F(PadAudioServiceTest, ChannelTableGivesEachSideItsLevelFromTheFirstFrame) 
         double startPan;
     };
     writePad("A.mp3", constant(0.5f));
-    for (const Case& c : {Case{OutputChannel::both, 1.0, 1.0, 0.0}, Case{OutputChannel::ch1, 1.0, 0.0, -1.0},
-                          Case{OutputChannel::ch2, 0.0, 1.0, 1.0}}) {
+    for (const Case& c :
+         {Case{OutputChannel::both, 1.0, 1.0, 0.0}, Case{OutputChannel::ch1, 1.0, 0.0, -1.0},
+          Case{OutputChannel::ch2, 0.0, 1.0, 1.0}}) {
         SCOPED_TRACE(outputChannelLabel(c.channel).data());
         EXPECT_EQ(channelToAbsolutePan(c.channel).left, c.left);
         EXPECT_EQ(channelToAbsolutePan(c.channel).right, c.right);
@@ -375,7 +391,8 @@ TEST_F(PadAudioServiceTest, CorruptFileIsLoggedAndTheOldPadFadesAsUsual) {
     LogCapture log;
     play(note("B"));
     ASSERT_EQ(log.lines().size(), 1);
-    EXPECT_TRUE(log.lines().front().startsWith("[PadAudio] Error playing note B: cannot decode ")) << log.lines().front().toStdString();
+    EXPECT_TRUE(log.lines().front().startsWith("[PadAudio] Error playing note B: cannot decode "))
+        << log.lines().front().toStdString();
     EXPECT_EQ(m_service.currentNoteId(), "B");
     EXPECT_EQ(render(kFadeFrames + 10)[2 * (kFadeFrames + 5)], 0.0f);
 
@@ -410,8 +427,9 @@ TEST_F(PadAudioServiceTest, EqualizerGainsFollowTheLowCutKnob) {
         double band1;
         double band2;
     };
-    for (const Case c : {Case{0.0, 1.0, 1.0}, Case{0.01, 1.0, 1.0}, Case{0.02, 0.96, 1.0}, Case{0.25, 0.5, 1.0},
-                         Case{0.5, 0.0, 1.0}, Case{0.75, 0.0, 0.5}, Case{1.0, 0.0, 0.0}}) {
+    for (const Case c :
+         {Case{0.0, 1.0, 1.0}, Case{0.01, 1.0, 1.0}, Case{0.02, 0.96, 1.0}, Case{0.25, 0.5, 1.0},
+          Case{0.5, 0.0, 1.0}, Case{0.75, 0.0, 0.5}, Case{1.0, 0.0, 0.0}}) {
         SCOPED_TRACE(c.lowCut);
         const std::array<double, 8> gains = PadAudioService::equalizerGains(c.lowCut);
         EXPECT_NEAR(gains[0], c.band1, 1e-12);
@@ -435,8 +453,8 @@ TEST_F(PadAudioServiceTest, LowCutThinsOutTheLowBandsOfTheSoundingPad) {
         double lowDb;     // expected level of the 40 Hz tone; -100: gone (below -40 dB)
         double lowMidDb;  // of the 177 Hz tone
     };
-    for (const Case c : {Case{0.01, 0.0, 0.0}, Case{0.25, -6.02, 0.0}, Case{0.5, -100, 0.0}, Case{0.75, -100, -6.02},
-                         Case{1.0, -100, -100}}) {
+    for (const Case c : {Case{0.01, 0.0, 0.0}, Case{0.25, -6.02, 0.0}, Case{0.5, -100, 0.0},
+                         Case{0.75, -100, -6.02}, Case{1.0, -100, -100}}) {
         SCOPED_TRACE(c.lowCut);
         m_service.setFilters(false, c.lowCut);
         render(22050);  // filters settle

@@ -34,8 +34,12 @@ TEST_P(UnreadablePreferencesTest, LoadsEmptyAndTheNextSaveKeepsTheOldFileAside) 
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
     QByteArray original = kStored;
     switch (GetParam().damage) {
-        case Damage::notJson: original = kStored.left(kStored.size() / 2); break;
-        case Damage::folderInItsPlace: original.clear(); break;
+        case Damage::notJson:
+            original = kStored.left(kStored.size() / 2);
+            break;
+        case Damage::folderInItsPlace:
+            original.clear();
+            break;
         case Damage::noReadPermission:
             // Permissions do not hold root back.
             if (::geteuid() == 0) GTEST_SKIP() << "running as root";
@@ -62,11 +66,13 @@ TEST_P(UnreadablePreferencesTest, LoadsEmptyAndTheNextSaveKeepsTheOldFileAside) 
 
     test::LogCapture log;
     ASSERT_TRUE(storage.save({SetlistSong{"2", "Louvor", AppConfig{}}}));
-    EXPECT_EQ(log.count("[Preferences] Unreadable file moved to "), 1) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(log.count("[Preferences] Unreadable file moved to "), 1)
+        << log.lines().join('\n').toStdString();
     ASSERT_EQ(storage.load().size(), 1u);
     EXPECT_EQ(storage.load().front().name, "Louvor");
 
-    const QStringList aside = QDir(QFileInfo(path).path()).entryList({"preferences.json.unreadable-*"}, QDir::AllEntries);
+    const QStringList aside =
+        QDir(QFileInfo(path).path()).entryList({"preferences.json.unreadable-*"}, QDir::AllEntries);
     ASSERT_EQ(aside.size(), 1);
     const QString kept = QFileInfo(path).path() + "/" + aside.front();
     if (GetParam().damage == Damage::folderInItsPlace) {
@@ -83,7 +89,9 @@ INSTANTIATE_TEST_SUITE_P(Damages, UnreadablePreferencesTest,
                          ::testing::Values(Case{"NotJson", Damage::notJson},
                                            Case{"FolderInItsPlace", Damage::folderInItsPlace},
                                            Case{"NoReadPermission", Damage::noReadPermission}),
-                         [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                             return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace velmora

@@ -16,7 +16,7 @@ namespace velmora {
 namespace {
 
 class SetlistStorageTest : public ::testing::Test {
-protected:
+  protected:
     test::TempHome home;
     PreferencesStore store;
     SetlistStorage storage{store};
@@ -64,9 +64,14 @@ TEST_F(SetlistStorageTest, StoresACompactArrayAndAnEmptyListAsTwoCharacters) {
 
 // Stored texts that cannot be decoded, whole or in one song.
 const char* const kUndecodable[] = {
-    "null", "{}", "not json", "[1]", R"([{"id":"a","config":{}}])",
+    "null",
+    "{}",
+    "not json",
+    "[1]",
+    R"([{"id":"a","config":{}}])",
     R"([{"id":"a","name":"ok","config":{}},{"id":"b","config":{}}])",
-    R"([{"id":"a","name":"x","config":{"bpm":68.0}}])", R"([{"id":"a","name":"x"}])",
+    R"([{"id":"a","name":"x","config":{"bpm":68.0}}])",
+    R"([{"id":"a","name":"x"}])",
     R"([{"id":1,"name":"x","config":{}}])"};
 
 // Every key of the preferences file whose name starts with `prefix`, with its text.
@@ -102,7 +107,8 @@ TEST_F(SetlistStorageTest, TheNextSaveKeepsAnUnreadableSetlistUnderItsOwnKey) {
         const auto aside = storedTexts(fresh, "pad_setlist_unreadable_");
         ASSERT_EQ(aside.size(), 1) << text;
         EXPECT_EQ(aside.first(), QString::fromUtf8(text));
-        EXPECT_EQ(log.lines(), QStringList{"[Setlist] Unreadable setlist kept under " + aside.firstKey()});
+        EXPECT_EQ(log.lines(),
+                  QStringList{"[Setlist] Unreadable setlist kept under " + aside.firstKey()});
         EXPECT_EQ(saving.load(), std::vector<SetlistSong>{song("new", "Nova")});
 
         // Once a readable setlist is stored, later saves leave the kept text alone.

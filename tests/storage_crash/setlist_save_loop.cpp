@@ -15,8 +15,9 @@ int main(int argc, char** argv) {
     for (long n = 0;; ++n) {
         std::vector<velmora::SetlistSong> songs;
         for (long k = 0; k <= n % 7; ++k) {
-            velmora::SetlistSong song{"id" + std::to_string(k), std::to_string(n) + "/" +
-                                      std::to_string(k), velmora::AppConfig{}};
+            velmora::SetlistSong song{"id" + std::to_string(k),
+                                      std::to_string(n) + "/" + std::to_string(k),
+                                      velmora::AppConfig{}};
             song.config.bpm = 40 + n % 200;
             songs.push_back(song);
         }

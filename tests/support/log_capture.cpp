@@ -18,14 +18,18 @@ LogCapture::LogCapture() {
     });
 }
 
-LogCapture::~LogCapture() { DebugLog::setObserver(nullptr); }
+LogCapture::~LogCapture() {
+    DebugLog::setObserver(nullptr);
+}
 
 QStringList LogCapture::lines() const {
     std::lock_guard lock(g_mutex);
     return g_lines;
 }
 
-bool LogCapture::contains(const QString& fragment) const { return count(fragment) > 0; }
+bool LogCapture::contains(const QString& fragment) const {
+    return count(fragment) > 0;
+}
 
 int LogCapture::count(const QString& fragment) const {
     std::lock_guard lock(g_mutex);

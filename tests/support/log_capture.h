@@ -6,7 +6,7 @@ namespace velmora::test {
 
 // Collects every debug-log line written while it lives, on any thread.
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;

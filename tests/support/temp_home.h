@@ -11,7 +11,7 @@ void pointHomeAt(const QString& root);
 // A fresh HOME and XDG_CONFIG_HOME for the lifetime of one test; the previous values come back
 // afterwards.
 class TempHome {
-public:
+  public:
     TempHome();
     ~TempHome();
     TempHome(const TempHome&) = delete;
@@ -22,7 +22,7 @@ public:
     // A file where the notes folder's parent should be: the folder can never be created.
     bool blockNotesFolder() const;
 
-private:
+  private:
     QTemporaryDir m_dir;
     QByteArray m_oldHome;
     QByteArray m_oldConfig;

@@ -15,17 +15,18 @@ namespace {
 
 // Records the keys that get past whatever covers it.
 class KeyRecorder : public QWidget {
-public:
+  public:
     int keys = 0;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent*) override { ++keys; }
 };
 
 // A real e-mail or website can be wider than the card: it ends in an ellipsis, never mid-glyph,
 // and the whole value is its tooltip.
 TEST(AboutDialogTest, LongValuesAreCutCleanlyWithTheWholeInTheTooltip) {
-    const QString address = QStringLiteral("ministerio.de.louvor.da.igreja@exemplo-muito-longo.com.br");
+    const QString address =
+        QStringLiteral("ministerio.de.louvor.da.igreja@exemplo-muito-longo.com.br");
     ElidedLabel label(address);
     label.setFont(DisplayFonts::monospace(12, QFont::Normal));
     label.show();

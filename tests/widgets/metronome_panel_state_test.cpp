@@ -15,7 +15,9 @@ struct TapCase {
     std::vector<std::optional<std::int64_t>> tempos;  // after each tap
 };
 
-constexpr std::int64_t ms(double millis) { return static_cast<std::int64_t>(millis * 1000); }
+constexpr std::int64_t ms(double millis) {
+    return static_cast<std::int64_t>(millis * 1000);
+}
 
 TEST(MetronomePanelState, TapTempoTable) {
     const std::optional<std::int64_t> none;

@@ -24,7 +24,7 @@ namespace {
 // Records the callbacks in order, as text ("config bpm=69", "commit", "tap 120", "toggle").
 // With `rebuilds`, it behaves like the main screen: a proposed configuration is taken at once.
 class MetronomePanelTest : public test::WidgetTest {
-protected:
+  protected:
     std::vector<std::string> calls;
     std::vector<AppConfig> proposed;
     bool rebuilds = false;
@@ -38,10 +38,10 @@ protected:
             {[this](const AppConfig& c) {
                  calls.push_back("config bpm=" + std::to_string(c.bpm));
                  proposed.push_back(c);
-                 if (rebuilds) panel->setInputs({c, panel->inputs().running, panel->inputs().currentBeat});
+                 if (rebuilds)
+                     panel->setInputs({c, panel->inputs().running, panel->inputs().currentBeat});
              },
-             [this] { calls.push_back("commit"); },
-             [this] { calls.push_back("toggle"); },
+             [this] { calls.push_back("commit"); }, [this] { calls.push_back("toggle"); },
              [this](std::int64_t bpm) { calls.push_back("tap " + std::to_string(bpm)); }},
             [this] { return clockMicros; });
         auto* module = new EquipmentModule(QStringLiteral("METRONOME"), panel, &holder);
@@ -77,8 +77,8 @@ TEST_F(MetronomePanelTest, TempoStepsProposeThenCommitEvenAtTheLimits) {
         calls.clear();
         build(withBpm(c.bpm));
         QTest::mouseClick(c.plus ? panel->plusKey() : panel->minusKey(), Qt::LeftButton);
-        EXPECT_EQ(calls, (std::vector<std::string>{"config bpm=" + std::to_string(c.expected),
-                                                   "commit"}))
+        EXPECT_EQ(calls,
+                  (std::vector<std::string>{"config bpm=" + std::to_string(c.expected), "commit"}))
             << c.bpm << (c.plus ? " plus" : " minus");
     }
 }
@@ -94,9 +94,14 @@ TEST_F(MetronomePanelTest, TypedTempoAppliesOnlyWholeNumbersInRange) {
         std::vector<int> keysToTheScreen;
     };
     const std::vector<Case> cases = {
-        {"39", {}, "39", {}},          {"241", {}, "241", {}},        {"40", {40}, "40", {}},
-        {"240", {240}, "240", {}},     {"12a", {}, "12a", {}},        {"-40", {}, "-40", {}},
-        {"+90", {90}, "90", {}},       {"120", {120}, "120", {}},
+        {"39", {}, "39", {}},
+        {"241", {}, "241", {}},
+        {"40", {40}, "40", {}},
+        {"240", {240}, "240", {}},
+        {"12a", {}, "12a", {}},
+        {"-40", {}, "-40", {}},
+        {"+90", {90}, "90", {}},
+        {"120", {120}, "120", {}},
         // " 120" is complete: the blank typed after it is already the screen's.
         {" 120 ", {120}, "120", {Qt::Key_Space}},
     };
@@ -112,7 +117,8 @@ TEST_F(MetronomePanelTest, TypedTempoAppliesOnlyWholeNumbersInRange) {
             expected.push_back("commit");
         }
         EXPECT_EQ(calls, expected) << '"' << c.typed << '"';
-        EXPECT_EQ(panel->tempoField()->text(), QString::fromLatin1(c.shown)) << '"' << c.typed << '"';
+        EXPECT_EQ(panel->tempoField()->text(), QString::fromLatin1(c.shown))
+            << '"' << c.typed << '"';
         EXPECT_EQ(holder.hasFocus(), !c.applied.empty()) << '"' << c.typed << '"';
         EXPECT_EQ(holder.keys, c.keysToTheScreen) << '"' << c.typed << '"';
     }
@@ -159,8 +165,8 @@ TEST_F(MetronomePanelTest, TapTempoProposesThenReportsTheTappedTempo) {
         clockMicros = at;
         QTest::mouseClick(panel->tapKey(), Qt::LeftButton);
     }
-    EXPECT_EQ(calls, (std::vector<std::string>{"config bpm=120", "tap 120", "config bpm=120",
-                                               "tap 120"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"config bpm=120", "tap 120", "config bpm=120", "tap 120"}));
     // The series survives rebuilds with other tempos.
     panel->setInputs({withBpm(90), false, std::nullopt});
     clockMicros = 1'500'000;
@@ -234,10 +240,10 @@ TEST_F(MetronomePanelTest, BeatLampsFollowMetreAccentAndRunning) {
 
 // Counts paint events per widget.
 class PaintCounter : public QObject {
-public:
+  public:
     std::map<QObject*, int> paints;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint) ++paints[watched];
         return false;

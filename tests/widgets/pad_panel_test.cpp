@@ -29,7 +29,7 @@ std::vector<Note> twelveNotes() {
 }
 
 class PadPanelTest : public test::WidgetTest {
-protected:
+  protected:
     std::vector<std::string> tappedIds;
     std::vector<std::string> pickedFolders;
     std::unique_ptr<PadPanel> panel;
@@ -45,8 +45,11 @@ protected:
     }
 
     static PadPanel::Inputs inputs(std::optional<std::string> active = std::nullopt) {
-        return {twelveNotes(), {"Pad #0 Default", "Pad #1 Airy High"}, std::nullopt,
-                std::move(active), false};
+        return {twelveNotes(),
+                {"Pad #0 Default", "Pad #1 Airy High"},
+                std::nullopt,
+                std::move(active),
+                false};
     }
 
     std::vector<int> litPads() const {
@@ -87,8 +90,7 @@ TEST_F(PadPanelTest, LightsTheSoundingKeyAndShowsItsChordName) {
 TEST_F(PadPanelTest, TapsAskTheOwnerAndTheLightWaitsForTheRebuild) {
     build(inputs("E"));
     QTest::mouseClick(panel->pads()[4], Qt::LeftButton, {}, QPoint(1, 1));  // the lit pad, corner
-    QTest::mouseClick(panel->pads()[9], Qt::LeftButton, {},
-                      panel->pads()[9]->rect().center());
+    QTest::mouseClick(panel->pads()[9], Qt::LeftButton, {}, panel->pads()[9]->rect().center());
     EXPECT_EQ(tappedIds, (std::vector<std::string>{"E", "A"}));
     EXPECT_EQ(litPads(), std::vector<int>{4});
     panel->setInputs(inputs("A"));
@@ -124,7 +126,8 @@ TEST_F(PadPanelTest, FourColumnGridWithSixPixelGapsAndWidePads) {
     EXPECT_NEAR(first.width() / static_cast<double>(first.height()), PadGrid::kAspect, 0.02);
     EXPECT_EQ(pads[4]->geometry().left(), first.left()) << "the fifth pad starts row two";
     // The four columns fill the grid's width (less its glow margin).
-    EXPECT_NEAR(pads[3]->geometry().right() + 1 + PadGrid::kMargin, pads[3]->parentWidget()->width(), 1);
+    EXPECT_NEAR(pads[3]->geometry().right() + 1 + PadGrid::kMargin,
+                pads[3]->parentWidget()->width(), 1);
     EXPECT_FALSE(panel->padScroller()->verticalScrollBar()->isVisible());
 }
 
@@ -181,8 +184,8 @@ TEST_F(PadPanelTest, WarningLineOnlyWhileTheSoundsAreMissing) {
     ASSERT_TRUE(panel->warningLine()->isVisible());
     bool found = false;
     for (const QLabel* label : panel->warningLine()->findChildren<QLabel*>()) {
-        found = found || label->text() == QStringLiteral(
-                                              "Baixe os sons (tela inicial) para ouvir as notas.");
+        found = found || label->text() ==
+                             QStringLiteral("Baixe os sons (tela inicial) para ouvir as notas.");
     }
     EXPECT_TRUE(found);
     EXPECT_GT(panel->warningLine()->y(), panel->padScroller()->geometry().bottom());
@@ -209,8 +212,8 @@ TEST_F(PadPanelTest, ClicksLeaveTheStageKeysWithTheMainScreen) {
     for (const int key : {Qt::Key_Space, Qt::Key_Escape, Qt::Key_Left, Qt::Key_Right}) {
         QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
     }
-    EXPECT_EQ(holder.keys, (std::vector<int>{Qt::Key_Space, Qt::Key_Escape, Qt::Key_Left,
-                                             Qt::Key_Right}));
+    EXPECT_EQ(holder.keys,
+              (std::vector<int>{Qt::Key_Space, Qt::Key_Escape, Qt::Key_Left, Qt::Key_Right}));
     QTest::mouseClick(padPanel->folderSelector(), Qt::LeftButton);
     EXPECT_TRUE(padPanel->folderSelector()->view()->isVisible());
     padPanel->folderSelector()->hidePopup();

@@ -18,7 +18,7 @@ struct KeyKind {
 };
 
 class RidiKeyLookTest : public test::WidgetTest, public ::testing::WithParamInterface<KeyKind> {
-protected:
+  protected:
     std::unique_ptr<DualLookWidget> build(bool on, std::function<void()> onTap = {}) {
         auto key = GetParam().make(on, std::move(onTap));
         key->resize(key->width() > 40 ? key->size() : QSize(200, 42));
@@ -77,14 +77,13 @@ TEST_P(RidiKeyLookTest, LooksAreRenderedOnceAndTransitionsReuseThem) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, RidiKeyLookTest,
     ::testing::Values(
-        KeyKind{"StartStop",
-                [](bool on, std::function<void()> onTap) -> std::unique_ptr<DualLookWidget> {
-                    return std::make_unique<RidiStartStopButton>(on, std::move(onTap));
-                },
-                [](DualLookWidget& w, bool on) {
-                    static_cast<RidiStartStopButton&>(w).setRunning(on);
-                },
-                RidiStartStopButton::kTransitionMs},
+        KeyKind{
+            "StartStop",
+            [](bool on, std::function<void()> onTap) -> std::unique_ptr<DualLookWidget> {
+                return std::make_unique<RidiStartStopButton>(on, std::move(onTap));
+            },
+            [](DualLookWidget& w, bool on) { static_cast<RidiStartStopButton&>(w).setRunning(on); },
+            RidiStartStopButton::kTransitionMs},
         KeyKind{"Push",
                 [](bool on, std::function<void()> onTap) -> std::unique_ptr<DualLookWidget> {
                     return std::make_unique<RidiPushButton>(on, std::move(onTap));

@@ -9,7 +9,7 @@ namespace velmora {
 namespace {
 
 class RidiKnobTest : public test::WidgetTest {
-protected:
+  protected:
     std::vector<double> reported;
     RidiKnob knob{QStringLiteral("LO CUT"), 0.5, [this](double v) { reported.push_back(v); },
                   kit::kAccentRed};
@@ -39,10 +39,10 @@ TEST_F(RidiKnobTest, VerticalDragSweepsTheRangeOverOneHundredPixelsAndClamps) {
         std::vector<double> expected;
     };
     const std::vector<Case> cases = {
-        {0.2, {-50}, {0.7}},          // 50 px up in one update
-        {0.5, {25}, {0.25}},          // down lowers the value
-        {0.0, {30}, {0.0}},           // clamped at 0, still reported
-        {1.0, {-20}, {1.0}},          // clamped at 1, still reported
+        {0.2, {-50}, {0.7}},  // 50 px up in one update
+        {0.5, {25}, {0.25}},  // down lowers the value
+        {0.0, {30}, {0.0}},   // clamped at 0, still reported
+        {1.0, {-20}, {1.0}},  // clamped at 1, still reported
         {0.9, {-30, -10}, {1.0, 1.0}},
         {0.5, {-10, -10, 5}, {0.6, 0.7, 0.65}},
     };
@@ -69,8 +69,9 @@ TEST_F(RidiKnobTest, EachUpdateStartsFromTheValueTheOwnerSet) {
 TEST_F(RidiKnobTest, TapsSidewaysDragsAndTheWheelDoNothing) {
     QTest::mouseClick(&knob, Qt::LeftButton, {}, knob.faceRect().center());
     drag({0, 1, 0, -1}, false, 20);  // mostly horizontal
-    QWheelEvent wheel(QPointF(knob.faceRect().center()), knob.mapToGlobal(QPointF(knob.faceRect().center())),
-                      QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(knob.faceRect().center()),
+                      knob.mapToGlobal(QPointF(knob.faceRect().center())), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&knob, &wheel);
     EXPECT_TRUE(reported.empty());
     EXPECT_DOUBLE_EQ(knob.value(), 0.5);

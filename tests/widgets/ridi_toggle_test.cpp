@@ -11,7 +11,7 @@ namespace velmora {
 namespace {
 
 class RidiToggleRowTest : public test::WidgetTest {
-protected:
+  protected:
     std::vector<bool> reported;
     RidiToggleRow row{QStringLiteral("ACCENT"), true, [this](bool v) { reported.push_back(v); }};
 

@@ -5,10 +5,10 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
-#include <vector>
 #include <QPalette>
 #include <QTest>
 #include <QWidget>
+#include <vector>
 
 #include "platform/display_fonts.h"
 
@@ -16,7 +16,7 @@ namespace velmora::test {
 
 // Widgets are shown offscreen (so they get real input events) with the embedded fonts loaded.
 class WidgetTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { DisplayFonts::load(); }
 
     // On the dark page colour, as on the main screen, so glows can be measured.
@@ -45,11 +45,11 @@ inline QWidget* mainWindowFocus(QWidget& window) {
 // Stands in for the main screen's focus holder, which must keep the stage keys while the panels
 // are used with the mouse.
 class KeyHolder : public QWidget {
-public:
+  public:
     std::vector<int> keys;
     KeyHolder() { setFocusPolicy(Qt::StrongFocus); }
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override { keys.push_back(event->key()); }
 };
 

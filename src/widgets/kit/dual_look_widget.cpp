@@ -6,8 +6,7 @@ namespace velmora {
 
 DualLookWidget::DualLookWidget(bool on, int transitionMs, std::function<void()> onTap,
                                QWidget* parent)
-    : TapWidget(std::move(onTap), parent, TapMoment::press),
-      m_transition(transitionMs, on, [this] {
+    : TapWidget(std::move(onTap), parent, TapMoment::press), m_transition(transitionMs, on, [this] {
           lookProgressChanged(m_transition.progress());
           update();
       }) {}

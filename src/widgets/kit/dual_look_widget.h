@@ -11,7 +11,7 @@ namespace velmora {
 // neither idle repaints nor animation frames render anything. UI thread.
 class DualLookWidget : public TapWidget {
     Q_OBJECT
-public:
+  public:
     DualLookWidget(bool on, int transitionMs, std::function<void()> onTap,
                    QWidget* parent = nullptr);
 
@@ -21,7 +21,7 @@ public:
     qreal lookProgress() const { return m_transition.progress(); }
     bool isTransitionRunning() const { return m_transition.isRunning(); }
 
-protected:
+  protected:
     // Paints the look of `on` in a frame of the widget's size.
     virtual void renderLook(QPainter& painter, bool on) = 0;
     // Called with every new progress so subclasses can follow it (glow strengths...).
@@ -35,7 +35,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     LookCache m_offLook;
     LookCache m_onLook;
     LookTransition m_transition;

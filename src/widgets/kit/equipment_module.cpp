@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 
 #include "platform/display_fonts.h"
-#include "widgets/kit/shadow_underlay.h"
 #include "widgets/kit/kit_style.h"
+#include "widgets/kit/shadow_underlay.h"
 
 namespace velmora {
 namespace {
@@ -39,7 +39,7 @@ EquipmentModule::EquipmentModule(const QString& title, QWidget* body, QWidget* p
     // The panels' keys carry graphics effects, which Qt cannot nest inside one on the module,
     // so the module's shadow is a sibling underneath.
     new ShadowUnderlay(this,
-                       GlowLayer{.color = kit::withOpacity(0xFF000000, kShadowOpacity),
+                       GlowLayer{.color = kit::withOpacity(kit::kShadowBlack, kShadowOpacity),
                                  .sigma = kShadowSigma,
                                  .offset = {0, kShadowDrop}},
                        [](const QSizeF& size) { return frameShape(QRectF(QPointF(), size)); });

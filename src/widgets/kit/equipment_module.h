@@ -12,7 +12,7 @@ namespace velmora {
 // the module's width and the height below the strip. UI thread.
 class EquipmentModule : public QWidget {
     Q_OBJECT
-public:
+  public:
     // `title` is shown exactly as passed. The module takes ownership of `body`.
     EquipmentModule(const QString& title, QWidget* body, QWidget* parent = nullptr);
 
@@ -24,10 +24,10 @@ public:
     static constexpr int kTitleStripHeight = 30;
     static constexpr int kBodyMargin = 12;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void renderFrame(QPainter& painter) const;
 
     QString m_title;

@@ -62,7 +62,8 @@ void GaussianBlur::blurAlpha(QImage& mask, qreal sigma) {
     const auto bytesPerLine = static_cast<int>(mask.bytesPerLine());
     for (int y = 0; y < height; ++y) blurLine(mask.scanLine(y), width, 1, kernel, radius, scratch);
     uchar* bits = mask.bits();
-    for (int x = 0; x < width; ++x) blurLine(bits + x, height, bytesPerLine, kernel, radius, scratch);
+    for (int x = 0; x < width; ++x)
+        blurLine(bits + x, height, bytesPerLine, kernel, radius, scratch);
 }
 
 qreal GaussianBlur::sigmaForRadius(qreal blurRadius) {

@@ -7,7 +7,7 @@ namespace velmora {
 // Separable Gaussian blur of 8-bit alpha masks, used for every glow and soft shadow of the kit.
 // UI thread or any worker; no shared state.
 class GaussianBlur {
-public:
+  public:
     // Blurs `mask` (Format_Alpha8) in place with standard deviation `sigma` in pixels of the
     // image. A sigma of 0 or less leaves the mask untouched.
     static void blurAlpha(QImage& mask, qreal sigma);

@@ -15,7 +15,7 @@ namespace velmora {
 // changes: ordinary repaints and look transitions (layer strengths) only draw images. UI thread.
 class GlowEffect : public QGraphicsEffect {
     Q_OBJECT
-public:
+  public:
     explicit GlowEffect(QObject* parent = nullptr);
 
     // The layers are cut from `shape` (widget coordinates).
@@ -35,10 +35,10 @@ public:
 
     QRectF boundingRectFor(const QRectF& rect) const override;
 
-protected:
+  protected:
     void draw(QPainter* painter) override;
 
-private:
+  private:
     struct CachedLayer {
         QRgb color = 0;
         qreal sigma = -1;

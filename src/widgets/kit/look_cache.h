@@ -10,7 +10,7 @@ namespace velmora {
 // A control's look rendered once into a pixmap and drawn from there until the look, the size or
 // the pixel ratio changes, so repaints that change nothing cost one pixmap copy. UI thread.
 class LookCache {
-public:
+  public:
     using Render = std::function<void(QPainter&)>;
 
     // Marks the stored look as out of date; the next paint renders it again.
@@ -23,7 +23,7 @@ public:
     // How often the look has been rendered (diagnostics and tests).
     int renderCount() const { return m_renderCount; }
 
-private:
+  private:
     QPixmap m_pixmap;
     QSizeF m_size;
     qreal m_pixelRatio = 0;

@@ -11,7 +11,7 @@ namespace velmora {
 // on every step so the owner can repaint. UI thread.
 class LookTransition : public QObject {
     Q_OBJECT
-public:
+  public:
     LookTransition(int durationMs, bool on, std::function<void()> onFrame,
                    QObject* parent = nullptr);
 
@@ -21,7 +21,7 @@ public:
     qreal progress() const { return m_progress; }
     bool isRunning() const { return m_animation.state() == QAbstractAnimation::Running; }
 
-private:
+  private:
     QVariantAnimation m_animation;
     std::function<void()> m_onFrame;
     qreal m_progress;

@@ -16,7 +16,9 @@ constexpr qreal kLabelSpacing = 3;
 
 RidiActionButton::RidiActionButton(const QString& label, std::function<void()> onTap,
                                    QWidget* parent)
-    : TapWidget(std::move(onTap), parent, TapMoment::press), m_label(label), m_shadow(new GlowEffect(this)) {
+    : TapWidget(std::move(onTap), parent, TapMoment::press),
+      m_label(label),
+      m_shadow(new GlowEffect(this)) {
     m_shadow->setLayers({kit::smallDropShadow()});
     setGraphicsEffect(m_shadow);
 }

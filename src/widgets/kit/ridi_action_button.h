@@ -12,17 +12,17 @@ class GlowEffect;
 // Raised text key filling the box its owner gives it; the whole rectangle takes taps. UI thread.
 class RidiActionButton : public TapWidget {
     Q_OBJECT
-public:
+  public:
     RidiActionButton(const QString& label, std::function<void()> onTap, QWidget* parent = nullptr);
 
     void setLabel(const QString& label);
     QString label() const { return m_label; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void renderKey(QPainter& painter) const;
 
     QString m_label;

@@ -49,8 +49,8 @@ void RidiButton::renderKey(QPainter& painter) const {
     const QPointF centre = QRectF(rect()).center();
     painter.setPen(Qt::NoPen);
     painter.setBrush(kit::rgba(kit::kText));
-    painter.drawRect(QRectF(centre.x() - kBarLength / 2, centre.y() - kBarThickness / 2,
-                            kBarLength, kBarThickness));
+    painter.drawRect(QRectF(centre.x() - kBarLength / 2, centre.y() - kBarThickness / 2, kBarLength,
+                            kBarThickness));
     if (m_icon == Icon::plus) {
         painter.drawRect(QRectF(centre.x() - kBarThickness / 2, centre.y() - kBarLength / 2,
                                 kBarThickness, kBarLength));

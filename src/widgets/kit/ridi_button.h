@@ -9,7 +9,7 @@ namespace velmora {
 // repeat while held. UI thread.
 class RidiButton : public TapWidget {
     Q_OBJECT
-public:
+  public:
     enum class Icon { minus, plus };
 
     RidiButton(Icon icon, std::function<void()> onTap, QWidget* parent = nullptr);
@@ -19,10 +19,10 @@ public:
 
     static constexpr int kSide = 34;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void renderKey(QPainter& painter) const;
 
     Icon m_icon;

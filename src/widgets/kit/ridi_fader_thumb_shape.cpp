@@ -20,18 +20,20 @@ constexpr qreal kOutlineWidth = 0.5;
 constexpr qreal kGripWidth = 0.8;
 constexpr qreal kGripHalfLength = 4;
 constexpr qreal kGripSpacing = 2.5;
-constexpr QRgb kOutline = 0xFF555558;
-constexpr QRgb kGrip = 0xFF222226;
-constexpr QRgb kShade0 = 0xFF444448;
-constexpr QRgb kShade35 = 0xFF555558;
-constexpr QRgb kShade65 = 0xFF4A4A4E;
-constexpr QRgb kShade100 = 0xFF333338;
+constexpr QRgb kOutline = kit::kRaisedEdge;
+constexpr QRgb kGrip = kit::kRaisedMid;
+constexpr QRgb kShade0 = kit::kKeyBorder;
+constexpr QRgb kShade35 = kit::kRaisedEdge;
+constexpr QRgb kShade65 = kit::kRaisedShade;
+constexpr QRgb kShade100 = kit::kRaisedBorder;
 // Room around the body for antialiased edges.
 constexpr qreal kBleed = 1;
 
 }  // namespace
 
-QSizeF RidiFaderThumbShape::preferredSize() { return {kPreferredAlong, kPreferredAcross}; }
+QSizeF RidiFaderThumbShape::preferredSize() {
+    return {kPreferredAlong, kPreferredAcross};
+}
 
 QSizeF RidiFaderThumbShape::drawnHalfExtent() {
     return {kBodyAlong / 2 + kBleed, kBodyAcross / 2 + kBleed};

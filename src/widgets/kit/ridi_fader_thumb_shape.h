@@ -11,7 +11,7 @@ namespace velmora {
 // slider's value, colours or state. Its drawing is cached per orientation and pixel ratio.
 // UI thread.
 class RidiFaderThumbShape {
-public:
+  public:
     // 18 along the track by 26 across it (logical pixels).
     static QSizeF preferredSize();
 

@@ -23,7 +23,9 @@ constexpr int kGap = 4;
 // Movement before the gesture's direction is decided, so a sideways drag never turns the knob.
 constexpr qreal kAxisSlop = 3;
 
-QFont labelFont() { return DisplayFonts::monospace(kLabelSize, kLabelWeight, kLabelSpacing); }
+QFont labelFont() {
+    return DisplayFonts::monospace(kLabelSize, kLabelWeight, kLabelSpacing);
+}
 
 }  // namespace
 
@@ -73,8 +75,7 @@ void RidiKnob::paintEvent(QPaintEvent*) {
 void RidiKnob::renderTexts(QPainter& painter) {
     painter.setFont(labelFont());
     painter.setPen(kit::rgba(kit::kText));
-    painter.drawText(QRectF(kLabelSpacing / 2, 0, width(), kLabelHeight), Qt::AlignCenter,
-                     m_label);
+    painter.drawText(QRectF(kLabelSpacing / 2, 0, width(), kLabelHeight), Qt::AlignCenter, m_label);
     // A monospace face: the figures are of equal width, so the readout does not jitter.
     painter.setFont(DisplayFonts::monospace(kReadoutSize, kReadoutWeight));
     painter.drawText(QRectF(0, faceRect().bottom() + 1 + kGap, width(), kReadoutHeight),
@@ -96,8 +97,8 @@ void RidiKnob::mouseMoveEvent(QMouseEvent* event) {
     if (m_gesture == Gesture::pending) {
         const QPointF moved = event->position() - m_pressPos;
         if (std::max(std::abs(moved.x()), std::abs(moved.y())) < kAxisSlop) return;
-        m_gesture = std::abs(moved.y()) >= std::abs(moved.x()) ? Gesture::vertical
-                                                                : Gesture::ignored;
+        m_gesture =
+            std::abs(moved.y()) >= std::abs(moved.x()) ? Gesture::vertical : Gesture::ignored;
     }
     if (m_gesture != Gesture::vertical) return;
     const qreal dy = event->position().y() - m_lastY;
@@ -113,6 +114,8 @@ void RidiKnob::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void RidiKnob::wheelEvent(QWheelEvent* event) { event->ignore(); }
+void RidiKnob::wheelEvent(QWheelEvent* event) {
+    event->ignore();
+}
 
 }  // namespace velmora

@@ -18,10 +18,10 @@ namespace velmora {
 // UI thread.
 class RidiKnob : public QWidget {
     Q_OBJECT
-public:
+  public:
     // `value` 0..1; `color` of the value arc.
-    RidiKnob(const QString& label, double value, std::function<void(double)> onChanged,
-             QRgb color, QWidget* parent = nullptr);
+    RidiKnob(const QString& label, double value, std::function<void(double)> onChanged, QRgb color,
+             QWidget* parent = nullptr);
 
     void setInputs(const QString& label, double value, QRgb color);
     void setValue(double value) { setInputs(m_label, value, m_painter.color()); }
@@ -40,14 +40,14 @@ public:
     // Pixels of vertical travel for the whole range.
     static constexpr double kTravel = 100;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
-private:
+  private:
     enum class Gesture { none, pending, vertical, ignored };
 
     void renderTexts(QPainter& painter);

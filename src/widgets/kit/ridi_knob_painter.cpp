@@ -25,11 +25,11 @@ constexpr qreal kPointerFrom = 0.3;
 constexpr qreal kPointerTo = 0.85;
 constexpr qreal kHighlightShift = 0.3;
 constexpr qreal kGradientRadius = 2.4;
-constexpr QRgb kTrack = 0xFF333336;
-constexpr QRgb kBodyLight = 0xFF3A3A3E;
-constexpr QRgb kBodyMid = 0xFF222226;
-constexpr QRgb kBodyDark = 0xFF1A1A1E;
-constexpr QRgb kRim = 0xFF444448;
+constexpr QRgb kTrack = kit::kFrameBorder;
+constexpr QRgb kBodyLight = kit::kRaisedLight;
+constexpr QRgb kBodyMid = kit::kRaisedMid;
+constexpr QRgb kBodyDark = kit::kRaisedDark;
+constexpr QRgb kRim = kit::kKeyBorder;
 
 // Qt's arcs run counter-clockwise in degrees; ours run clockwise in radians.
 QPainterPath arc(const QPointF& centre, qreal radius, double start, double sweep) {
@@ -52,7 +52,8 @@ void RidiKnobPainter::setInputs(double value, QRgb color) {
 }
 
 void RidiKnobPainter::paint(QPainter& painter, const QRectF& box) {
-    m_cache.paint(painter, box, [this, &box](QPainter& p) { render(p, box.width(), box.height()); });
+    m_cache.paint(painter, box,
+                  [this, &box](QPainter& p) { render(p, box.width(), box.height()); });
 }
 
 void RidiKnobPainter::render(QPainter& painter, qreal width, qreal height) const {
@@ -71,8 +72,9 @@ void RidiKnobPainter::render(QPainter& painter, qreal width, qreal height) const
         painter.drawPath(arc(centre, arcRadius, kStartAngle, value * kSweep));
     }
 
-    QRadialGradient shade(centre - QPointF(kHighlightShift * bodyRadius, kHighlightShift * bodyRadius),
-                          kGradientRadius * bodyRadius);
+    QRadialGradient shade(
+        centre - QPointF(kHighlightShift * bodyRadius, kHighlightShift * bodyRadius),
+        kGradientRadius * bodyRadius);
     shade.setColorAt(0, kit::rgba(kBodyLight));
     shade.setColorAt(0.5, kit::rgba(kBodyMid));
     shade.setColorAt(1, kit::rgba(kBodyDark));

@@ -13,7 +13,7 @@ namespace velmora {
 // body and a pointer. Cached: drawn again only when the value, the colour, the box size or the
 // pixel ratio changes. UI thread.
 class RidiKnobPainter {
-public:
+  public:
     // `value` 0..1 (drawn clamped to that range).
     RidiKnobPainter(double value, QRgb color);
 
@@ -28,7 +28,7 @@ public:
     // How often the face has been drawn (diagnostics and tests).
     int renderCount() const { return m_cache.renderCount(); }
 
-private:
+  private:
     void render(QPainter& painter, qreal width, qreal height) const;
 
     double m_value;

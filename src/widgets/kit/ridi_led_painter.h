@@ -7,7 +7,7 @@ namespace velmora {
 
 // The green LED of the toggle rows.
 class RidiLedPainter : public TriangleLedPainter {
-public:
+  public:
     explicit RidiLedPainter(bool lit = false, QRgb onColor = kit::kLedGreen)
         : TriangleLedPainter(lit, onColor) {}
 };

@@ -7,7 +7,7 @@ namespace velmora {
 
 // The amber LED of the mixer's filter section.
 class RidiLedTriPainter : public TriangleLedPainter {
-public:
+  public:
     explicit RidiLedTriPainter(bool lit = false, QRgb onColor = kit::kLedAmber)
         : TriangleLedPainter(lit, onColor) {}
 };

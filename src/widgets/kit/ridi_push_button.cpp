@@ -9,8 +9,8 @@
 namespace velmora {
 namespace {
 
-constexpr QRgb kCapBorderReleased = 0xFF333338;
-constexpr QRgb kCapBorderPressed = 0xFF555558;
+constexpr QRgb kCapBorderReleased = kit::kRaisedBorder;
+constexpr QRgb kCapBorderPressed = kit::kRaisedEdge;
 constexpr qreal kCapInset = 2;
 constexpr qreal kCapRadius = 3;
 
@@ -37,8 +37,8 @@ void RidiPushButton::renderLook(QPainter& painter, bool on) {
     painter.setBrush(kit::rgba(kit::kKeyWell));
     painter.drawRoundedRect(well, kit::kKeyRadius, kit::kKeyRadius);
 
-    const QRectF cap = QRectF(0, 0, m_size, m_size).adjusted(kCapInset, kCapInset, -kCapInset,
-                                                             -kCapInset);
+    const QRectF cap =
+        QRectF(0, 0, m_size, m_size).adjusted(kCapInset, kCapInset, -kCapInset, -kCapInset);
     if (!on) {
         QPainterPath capShape;
         capShape.addRoundedRect(cap, kCapRadius, kCapRadius);

@@ -9,7 +9,7 @@ namespace velmora {
 // follows only the next input, changing over 60 ms. UI thread.
 class RidiPushButton : public DualLookWidget {
     Q_OBJECT
-public:
+  public:
     // `size`: side of the square in logical pixels.
     RidiPushButton(bool active, std::function<void()> onTap, qreal size = kDefaultSize,
                    QWidget* parent = nullptr);
@@ -22,10 +22,10 @@ public:
     static constexpr qreal kDefaultSize = 26;
     static constexpr int kTransitionMs = 60;
 
-protected:
+  protected:
     void renderLook(QPainter& painter, bool on) override;
 
-private:
+  private:
     qreal m_size;
 };
 

@@ -32,8 +32,7 @@ QPainterPath faceShape(const QRectF& box) {
 
 }  // namespace
 
-RidiStartStopButton::RidiStartStopButton(bool running, std::function<void()> onTap,
-                                         QWidget* parent)
+RidiStartStopButton::RidiStartStopButton(bool running, std::function<void()> onTap, QWidget* parent)
     : DualLookWidget(running, kTransitionMs, std::move(onTap), parent),
       m_glow(new GlowEffect(this)) {
     GlowLayer redGlow{.color = kit::withOpacity(kit::kAccentRed, kFaceGlowOpacity),
@@ -60,9 +59,9 @@ void RidiStartStopButton::renderLook(QPainter& painter, bool on) {
     face.setColorAt(0, kit::rgba(on ? kit::kRunningFaceTop : kit::kKeyFace));
     face.setColorAt(1, kit::rgba(on ? kit::kRunningFaceBottom : kit::kKeyFaceBottom));
     painter.setBrush(face);
-    painter.setPen(QPen(on ? kit::withOpacity(kit::kAccentRed, kRunningBorderOpacity)
-                           : kit::rgba(kit::kKeyBorder),
-                        1));
+    painter.setPen(QPen(
+        on ? kit::withOpacity(kit::kAccentRed, kRunningBorderOpacity) : kit::rgba(kit::kKeyBorder),
+        1));
     painter.drawRoundedRect(box, kit::kKeyRadius, kit::kKeyRadius);
 
     const QString label = on ? QStringLiteral("STOP") : QStringLiteral("START");
@@ -81,9 +80,9 @@ void RidiStartStopButton::renderLook(QPainter& painter, bool on) {
                                     .sigma = GaussianBlur::sigmaForRadius(kLampGlowBlur)});
     }
     painter.setBrush(kit::rgba(on ? kit::kLampRed : kit::kLedOff));
-    painter.setPen(QPen(on ? kit::withOpacity(kit::kLampRed, kLampBorderOpacity)
-                           : kit::rgba(kit::kLampOffBorder),
-                        1));
+    painter.setPen(QPen(
+        on ? kit::withOpacity(kit::kLampRed, kLampBorderOpacity) : kit::rgba(kit::kLampOffBorder),
+        1));
     painter.drawEllipse(lamp.adjusted(0.5, 0.5, -0.5, -0.5));
 
     painter.setFont(font);

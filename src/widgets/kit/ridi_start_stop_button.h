@@ -11,7 +11,7 @@ class GlowEffect;
 // input, cross-fading over 80 ms. Fills the box its owner gives it. UI thread.
 class RidiStartStopButton : public DualLookWidget {
     Q_OBJECT
-public:
+  public:
     RidiStartStopButton(bool running, std::function<void()> onTap, QWidget* parent = nullptr);
 
     void setRunning(bool running) { setOn(running); }
@@ -19,12 +19,12 @@ public:
 
     static constexpr int kTransitionMs = 80;
 
-protected:
+  protected:
     void renderLook(QPainter& painter, bool on) override;
     void lookProgressChanged(qreal progress) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     GlowEffect* m_glow;
 };
 

@@ -17,12 +17,14 @@ constexpr qreal kLabelSpacing = 1.5;
 constexpr qreal kLedLeft = 4;
 constexpr qreal kLedToLabel = 8;
 
-QFont labelFont() { return DisplayFonts::monospace(kLabelSize, kLabelWeight, kLabelSpacing); }
+QFont labelFont() {
+    return DisplayFonts::monospace(kLabelSize, kLabelWeight, kLabelSpacing);
+}
 
 }  // namespace
 
-RidiToggleRow::RidiToggleRow(const QString& label, bool value,
-                             std::function<void(bool)> onChanged, QWidget* parent)
+RidiToggleRow::RidiToggleRow(const QString& label, bool value, std::function<void(bool)> onChanged,
+                             QWidget* parent)
     : QWidget(parent),
       m_label(label),
       m_value(value),
@@ -54,12 +56,14 @@ void RidiToggleRow::setInputs(const QString& label, bool value) {
 
 QSize RidiToggleRow::sizeHint() const {
     const qreal labelWidth = QFontMetricsF(labelFont()).horizontalAdvance(m_label);
-    const int width = static_cast<int>(std::ceil(kLedLeft + kLedSide + kLedToLabel + labelWidth +
-                                                 kLedToLabel + m_key->width()));
+    const int width = static_cast<int>(
+        std::ceil(kLedLeft + kLedSide + kLedToLabel + labelWidth + kLedToLabel + m_key->width()));
     return {width, m_key->height()};
 }
 
-QSize RidiToggleRow::minimumSizeHint() const { return sizeHint(); }
+QSize RidiToggleRow::minimumSizeHint() const {
+    return sizeHint();
+}
 
 void RidiToggleRow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

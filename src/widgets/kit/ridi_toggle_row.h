@@ -16,7 +16,7 @@ class RidiPushButton;
 // row shows the new state when its owner sets it. UI thread.
 class RidiToggleRow : public QWidget {
     Q_OBJECT
-public:
+  public:
     RidiToggleRow(const QString& label, bool value, std::function<void(bool)> onChanged,
                   QWidget* parent = nullptr);
 
@@ -33,11 +33,11 @@ public:
 
     static constexpr int kLedSide = 8;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void renderCaption(QPainter& painter);
 
     QString m_label;

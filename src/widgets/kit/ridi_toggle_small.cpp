@@ -20,8 +20,12 @@ constexpr int kGap = 4;
 constexpr qreal kOnOpacity = 0.7;
 constexpr qreal kOffOpacity = 0.5;
 
-QFont labelFont() { return DisplayFonts::monospace(kTextSize, kTextWeight, kLabelSpacing); }
-QFont stateFont() { return DisplayFonts::monospace(kTextSize, kTextWeight, kStateSpacing); }
+QFont labelFont() {
+    return DisplayFonts::monospace(kTextSize, kTextWeight, kLabelSpacing);
+}
+QFont stateFont() {
+    return DisplayFonts::monospace(kTextSize, kTextWeight, kStateSpacing);
+}
 
 }  // namespace
 

@@ -16,7 +16,7 @@ class RidiPushButton;
 // state and sets it back here. UI thread.
 class RidiToggleSmall : public QWidget {
     Q_OBJECT
-public:
+  public:
     RidiToggleSmall(const QString& label, const QString& stateText, bool value, QRgb color,
                     std::function<void()> onTap, QWidget* parent = nullptr);
 
@@ -28,11 +28,11 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void renderTexts(QPainter& painter);
 
     QString m_label;

@@ -24,19 +24,19 @@ ShadowUnderlay::ShadowUnderlay(QWidget* target, const GlowLayer& layer,
 bool ShadowUnderlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_target) {
         switch (event->type()) {
-        case QEvent::ParentChange:
-            setParent(m_target->parentWidget());
-            follow();
-            break;
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Show:
-        case QEvent::Hide:
-        case QEvent::ZOrderChange:
-            follow();
-            break;
-        default:
-            break;
+            case QEvent::ParentChange:
+                setParent(m_target->parentWidget());
+                follow();
+                break;
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::ZOrderChange:
+                follow();
+                break;
+            default:
+                break;
         }
     }
     return QWidget::eventFilter(watched, event);

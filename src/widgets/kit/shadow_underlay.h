@@ -15,18 +15,18 @@ namespace velmora {
 // Qt cannot nest those. Transparent to the mouse. UI thread.
 class ShadowUnderlay : public QWidget {
     Q_OBJECT
-public:
+  public:
     // `shape` gives the target's outline for its size, in the target's coordinates.
     ShadowUnderlay(QWidget* target, const GlowLayer& layer,
                    std::function<QPainterPath(const QSizeF&)> shape);
 
     int renderCount() const { return m_look.renderCount(); }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void follow();
 
     QPointer<QWidget> m_target;

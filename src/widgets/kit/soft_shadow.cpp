@@ -9,7 +9,8 @@
 namespace velmora {
 
 qreal GlowLayer::reach() const {
-    return GaussianBlur::extent(sigma) + spread + std::max(std::abs(offset.x()), std::abs(offset.y()));
+    return GaussianBlur::extent(sigma) + spread +
+           std::max(std::abs(offset.x()), std::abs(offset.y()));
 }
 
 QImage SoftShadow::render(const QPainterPath& shape, const GlowLayer& layer, qreal pixelRatio,

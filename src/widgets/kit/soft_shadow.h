@@ -11,11 +11,11 @@ namespace velmora {
 
 // One soft layer drawn behind or over a shape: a drop shadow or a coloured glow.
 struct GlowLayer {
-    QColor color = {};   // colour and opacity at full strength
-    qreal sigma = 0;     // Gaussian standard deviation in logical pixels
-    qreal spread = 0;    // the shape grows by this much before it is blurred
-    QPointF offset = {}; // shift of the layer, y down
-    qreal strength = 1;  // 0..1, applied when drawing: cross-fades need no new blur
+    QColor color = {};    // colour and opacity at full strength
+    qreal sigma = 0;      // Gaussian standard deviation in logical pixels
+    qreal spread = 0;     // the shape grows by this much before it is blurred
+    QPointF offset = {};  // shift of the layer, y down
+    qreal strength = 1;   // 0..1, applied when drawing: cross-fades need no new blur
 
     // How far the layer reaches beyond the shape's bounds, in logical pixels.
     qreal reach() const;
@@ -23,7 +23,7 @@ struct GlowLayer {
 
 // Renders blurred copies of shapes. Stateless; callers cache what they render.
 class SoftShadow {
-public:
+  public:
     // The layer for `shape`, as an image whose top-left corner belongs at `*topLeft` (logical
     // coordinates of the shape, offset included). `pixelRatio` is the target's device ratio.
     static QImage render(const QPainterPath& shape, const GlowLayer& layer, qreal pixelRatio,

@@ -13,7 +13,7 @@ namespace velmora {
 // after a click. UI thread.
 class TapWidget : public QWidget {
     Q_OBJECT
-public:
+  public:
     enum class TapMoment { release, press };
 
     explicit TapWidget(std::function<void()> onTap, QWidget* parent = nullptr,
@@ -21,11 +21,11 @@ public:
 
     bool hasTapHandler() const { return static_cast<bool>(m_onTap); }
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void tap();
 
     std::function<void()> m_onTap;

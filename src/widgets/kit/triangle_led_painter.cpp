@@ -33,7 +33,9 @@ void TriangleLedPainter::setInputs(bool lit, QRgb onColor) {
     m_cache.invalidate();
 }
 
-int TriangleLedPainter::glowMargin() { return GaussianBlur::extent(kGlowSigma); }
+int TriangleLedPainter::glowMargin() {
+    return GaussianBlur::extent(kGlowSigma);
+}
 
 void TriangleLedPainter::paint(QPainter& painter, const QRectF& box) {
     const qreal margin = glowMargin();
@@ -47,8 +49,9 @@ void TriangleLedPainter::render(QPainter& painter, qreal width, qreal height) co
     const QPainterPath shape = triangle(margin, margin, width, height);
     painter.fillPath(shape, kit::rgba(m_lit ? m_onColor : kit::kLedOff));
     if (m_lit) {
-        SoftShadow::paint(painter, shape,
-                          GlowLayer{.color = kit::withOpacity(m_onColor, kGlowOpacity), .sigma = kGlowSigma});
+        SoftShadow::paint(
+            painter, shape,
+            GlowLayer{.color = kit::withOpacity(m_onColor, kGlowOpacity), .sigma = kGlowSigma});
     }
 }
 

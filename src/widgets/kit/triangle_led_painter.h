@@ -15,7 +15,7 @@ namespace velmora {
 // cached and redone only when `lit`, the colour, the box size or the pixel ratio changes.
 // UI thread.
 class TriangleLedPainter {
-public:
+  public:
     TriangleLedPainter(bool lit, QRgb onColor);
 
     void setInputs(bool lit, QRgb onColor);
@@ -31,7 +31,7 @@ public:
     // How often the LED has been drawn (diagnostics and tests).
     int renderCount() const { return m_cache.renderCount(); }
 
-private:
+  private:
     void render(QPainter& painter, qreal width, qreal height) const;
 
     bool m_lit;

@@ -7,10 +7,10 @@ namespace velmora {
 // A dark recessed well (the panel's tempo box) that holds other controls. UI thread.
 class WellFrame : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit WellFrame(QWidget* parent = nullptr);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 };
 

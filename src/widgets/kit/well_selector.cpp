@@ -31,7 +31,9 @@ QString listStyle() {
 
 WellSelector::WellSelector(const QStringList& entries, const QString& currentText,
                            std::function<void(int)> onPicked, QWidget* parent)
-    : QComboBox(parent), m_entries(entries), m_currentText(currentText),
+    : QComboBox(parent),
+      m_entries(entries),
+      m_currentText(currentText),
       m_onPicked(std::move(onPicked)) {
     setFocusPolicy(Qt::NoFocus);
     setFont(DisplayFonts::monospace(kTextSize, kTextWeight));
@@ -70,7 +72,9 @@ void WellSelector::syncCurrentIndex() {
     setCurrentIndex(static_cast<int>(m_entries.indexOf(m_currentText)));
 }
 
-void WellSelector::wheelEvent(QWheelEvent* event) { event->ignore(); }
+void WellSelector::wheelEvent(QWheelEvent* event) {
+    event->ignore();
+}
 
 void WellSelector::paintEvent(QPaintEvent*) {
     QPainter painter(this);

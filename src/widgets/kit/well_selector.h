@@ -13,7 +13,7 @@ namespace velmora {
 // UI thread.
 class WellSelector : public QComboBox {
     Q_OBJECT
-public:
+  public:
     WellSelector(const QStringList& entries, const QString& currentText,
                  std::function<void(int index)> onPicked, QWidget* parent = nullptr);
 
@@ -24,11 +24,11 @@ public:
     // Picks entry `index` as a user would from the opened list.
     void pick(int index);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
-private:
+  private:
     void syncCurrentIndex();
 
     QStringList m_entries;

@@ -23,7 +23,7 @@ struct HostServices {
 // the program's main before the application starts and alive until the program ends. UI thread
 // only.
 class AppContext {
-public:
+  public:
     AppContext(QWidget* hostView, AudioEngine& audioEngine, HostServices host = {})
         : m_hostView(hostView), m_audioEngine(audioEngine), m_host(host) {}
 
@@ -42,7 +42,7 @@ public:
     // The program's one audio engine, owned by main; the main screen starts and stops it.
     AudioEngine& audioEngine() { return m_audioEngine; }
 
-private:
+  private:
     QPointer<QWidget> m_hostView;
     AudioEngine& m_audioEngine;
     HostServices m_host;

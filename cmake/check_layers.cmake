@@ -1,0 +1,38 @@
+# Fails when a source file includes a header of a higher layer. Run in script mode:
+#   cmake -DROOT=<source dir> -DSTAMP=<file to touch on success> -P check_layers.cmake
+#
+# The layers, lowest first. A folder may include its own headers and those of any folder
+# below it; nothing reaches up, so each layer can be understood, built and tested without
+# the ones above.
+set(VELMORA_LAYERS audio models platform services widgets screens app host)
+
+set(violations "")
+list(LENGTH VELMORA_LAYERS layer_count)
+math(EXPR last "${layer_count} - 1")
+foreach(index RANGE ${last})
+  list(GET VELMORA_LAYERS ${index} layer)
+  if(layer STREQUAL "host")
+    set(folder "${ROOT}/host")
+  else()
+    set(folder "${ROOT}/src/${layer}")
+  endif()
+  file(GLOB_RECURSE sources "${folder}/*.h" "${folder}/*.cpp")
+  foreach(source IN LISTS sources)
+    file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([a-z_]+)/.*" "\\1" target "${line}")
+      list(FIND VELMORA_LAYERS "${target}" target_index)
+      # Subfolders of a layer (widgets/kit/...) name themselves relative to the layer.
+      if(target_index GREATER index)
+        file(RELATIVE_PATH shown "${ROOT}" "${source}")
+        string(STRIP "${line}" line)
+        string(APPEND violations "  ${shown}: ${line} (${layer} may not include ${target})\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(violations)
+  message(FATAL_ERROR "Includes that climb a layer (order, lowest first: ${VELMORA_LAYERS}):\n${violations}")
+endif()
+file(TOUCH "${STAMP}")
