@@ -32,6 +32,20 @@ foreach(index RANGE ${last})
   endforeach()
 endforeach()
 
+# Inside the widgets layer the kit is the floor: the panels and dialogs build on it, and it
+# knows none of them.
+file(GLOB_RECURSE kit_sources "${ROOT}/src/widgets/kit/*.h" "${ROOT}/src/widgets/kit/*.cpp")
+foreach(source IN LISTS kit_sources)
+  file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"widgets/")
+  foreach(line IN LISTS includes)
+    if(NOT line MATCHES "\"widgets/kit/")
+      file(RELATIVE_PATH shown "${ROOT}" "${source}")
+      string(STRIP "${line}" line)
+      string(APPEND violations "  ${shown}: ${line} (the kit may not include a panel or dialog)\n")
+    endif()
+  endforeach()
+endforeach()
+
 if(violations)
   message(FATAL_ERROR "Includes that climb a layer (order, lowest first: ${VELMORA_LAYERS}):\n${violations}")
 endif()

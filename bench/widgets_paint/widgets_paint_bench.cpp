@@ -12,10 +12,10 @@
 #include "models/app_config.h"
 #include "models/note.h"
 #include "platform/display_fonts.h"
-#include "widgets/beat_lamps.h"
 #include "widgets/kit/equipment_module.h"
-#include "widgets/metronome_panel.h"
-#include "widgets/pad_panel.h"
+#include "widgets/metronome/beat_lamps.h"
+#include "widgets/metronome/metronome_panel.h"
+#include "widgets/pad/pad_panel.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "screens/download_screen.h"
 #include "screens/home_screen.h"
 #include "services/notes_path_service.h"
-#include "widgets/busy_indicator.h"
+#include "widgets/kit/busy_indicator.h"
 
 namespace velmora {
 namespace {

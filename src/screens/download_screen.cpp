@@ -17,9 +17,9 @@
 #include "platform/path_provider.h"
 #include "platform/preferences_store.h"
 #include "services/notes_path_service.h"
+#include "widgets/kit/linear_progress_bar.h"
 #include "widgets/kit/palette.h"
-#include "widgets/linear_progress_bar.h"
-#include "widgets/styled_label.h"
+#include "widgets/kit/styled_label.h"
 
 namespace velmora {
 namespace {

@@ -9,11 +9,34 @@ keyboard.
 import json
 import os
 import re
+import shutil
 import time
 
 from session import StepFailed, wait_until
 
 WINDOW_TITLE = "VELMORA"
+
+
+def thread_states(pid):
+    """One line per thread: name, scheduler state and the kernel function it waits in."""
+    lines = []
+    task_dir = "/proc/%d/task" % pid
+    try:
+        tids = sorted(os.listdir(task_dir), key=int)
+    except OSError:
+        return ["(process %d is gone)" % pid]
+    for tid in tids:
+        def read(name):
+            try:
+                with open(os.path.join(task_dir, tid, name)) as source:
+                    return source.read().strip()
+            except OSError:
+                return "?"
+        stat = read("stat")
+        state = stat.rsplit(")", 1)[-1].split()[0] if ")" in stat else "?"
+        lines.append("%s %-16s state %s wchan %s syscall %s" % (
+            tid, read("comm"), state, read("wchan"), read("syscall").split(" ")[0]))
+    return lines
 
 
 class Widget(dict):
@@ -201,13 +224,32 @@ class VelmoraApp:
         try:
             self.process.wait(timeout)
         except Exception:
-            raise StepFailed("Velmora did not end within %d s of closing its window" % timeout)
+            raise StepFailed("Velmora did not end within %d s of closing its window\n%s"
+                             % (timeout, self.describe_stuck()))
         code = self.process.returncode
         self.session.stop(self.process)
         # The program's own guard ends a teardown that hangs; the scenario goes on, but says so.
         for line in self.log_lines(r"Shutdown did not finish"):
             self.session.log("noticed: " + line)
         return code
+
+    def describe_stuck(self):
+        """Where a program that should have ended is: its window, its last log lines and what
+        each of its threads is doing, so that a hang seen once can be found afterwards."""
+        lines = []
+        found = self.session.run(["xdotool", "search", "--name", "^%s$" % WINDOW_TITLE],
+                                 check=False)
+        lines.append("window still mapped: %s" % ("yes" if found.stdout.split() else "no"))
+        lines.append("last log lines:")
+        lines.extend("  " + line for line in self.log_text().splitlines()[-15:])
+        lines.append("threads:")
+        lines.extend("  " + line for line in thread_states(self.process.pid))
+        if shutil.which("gdb"):
+            done = self.session.run(["gdb", "-batch", "-nx", "-p", str(self.process.pid),
+                                     "-ex", "thread apply all bt 25"], timeout=60, check=False)
+            lines.extend("  " + line for line in done.stdout.splitlines()
+                         if line.startswith(("Thread", "#")))
+        return "\n".join(lines)
 
     def pause(self, seconds):
         time.sleep(seconds)

@@ -22,7 +22,7 @@
 #include "support/log_capture.h"
 #include "support/temp_home.h"
 #include "support/zip_builder.h"
-#include "widgets/linear_progress_bar.h"
+#include "widgets/kit/linear_progress_bar.h"
 
 namespace velmora {
 namespace {

@@ -15,8 +15,8 @@
 #include "screens/home_screen.h"
 #include "screens/home_screen_state.h"
 #include "support/temp_home.h"
-#include "widgets/metronome_panel.h"
-#include "widgets/modal_overlay.h"
+#include "widgets/dialogs/modal_overlay.h"
+#include "widgets/metronome/metronome_panel.h"
 
 namespace velmora {
 namespace {

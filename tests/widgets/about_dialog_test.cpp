@@ -6,9 +6,9 @@
 #include <QTest>
 
 #include "platform/display_fonts.h"
-#include "widgets/about_dialog.h"
-#include "widgets/elided_label.h"
-#include "widgets/modal_overlay.h"
+#include "widgets/dialogs/about_dialog.h"
+#include "widgets/dialogs/modal_overlay.h"
+#include "widgets/kit/elided_label.h"
 
 namespace velmora {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "app/velmora_theme.h"
 #include "blessing_test_fixture.h"
-#include "widgets/blessing_modal.h"
-#include "widgets/transient_notice.h"
+#include "widgets/dialogs/blessing_modal.h"
+#include "widgets/dialogs/transient_notice.h"
 
 namespace velmora::test {
 namespace {

@@ -5,8 +5,8 @@
 #include <QTimer>
 
 #include "blessing_test_fixture.h"
-#include "widgets/blessing_modal.h"
-#include "widgets/modal_barrier.h"
+#include "widgets/dialogs/blessing_modal.h"
+#include "widgets/dialogs/modal_barrier.h"
 
 namespace velmora::test {
 namespace {

@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "widgets/blessing_dialog.h"
-#include "widgets/copyable_text.h"
+#include "widgets/dialogs/blessing_dialog.h"
+#include "widgets/dialogs/copyable_text.h"
 
 namespace velmora::test {
 

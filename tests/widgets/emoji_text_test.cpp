@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "widgets/emoji_text.h"
+#include "widgets/dialogs/emoji_text.h"
 
 namespace velmora {
 namespace {

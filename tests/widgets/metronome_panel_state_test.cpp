@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "widgets/metronome_panel_state.h"
+#include "widgets/metronome/metronome_panel_state.h"
 
 namespace velmora {
 namespace {

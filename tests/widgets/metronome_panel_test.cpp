@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "widget_test_env.h"
-#include "widgets/beat_lamps.h"
 #include "widgets/kit/equipment_module.h"
 #include "widgets/kit/kit_style.h"
 #include "widgets/kit/ridi_action_button.h"
@@ -15,8 +14,9 @@
 #include "widgets/kit/ridi_start_stop_button.h"
 #include "widgets/kit/ridi_toggle_row.h"
 #include "widgets/kit/well_selector.h"
-#include "widgets/metronome_panel.h"
-#include "widgets/tempo_display.h"
+#include "widgets/metronome/beat_lamps.h"
+#include "widgets/metronome/metronome_panel.h"
+#include "widgets/metronome/tempo_display.h"
 
 namespace velmora {
 namespace {

@@ -5,7 +5,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "widgets/device_selector.h"
+#include "widgets/mixer/device_selector.h"
 
 namespace velmora {
 namespace {

@@ -5,16 +5,16 @@
 #include <QTest>
 
 #include "support/unusual_config.h"
-#include "widgets/channel_routing_section.h"
-#include "widgets/channel_selector.h"
-#include "widgets/channel_strip.h"
-#include "widgets/device_selector.h"
-#include "widgets/filter_section.h"
 #include "widgets/kit/ridi_knob.h"
 #include "widgets/kit/ridi_push_button.h"
 #include "widgets/kit/ridi_toggle_small.h"
-#include "widgets/mixer_panel.h"
-#include "widgets/vertical_fader.h"
+#include "widgets/kit/vertical_fader.h"
+#include "widgets/mixer/channel_routing_section.h"
+#include "widgets/mixer/channel_selector.h"
+#include "widgets/mixer/channel_strip.h"
+#include "widgets/mixer/device_selector.h"
+#include "widgets/mixer/filter_section.h"
+#include "widgets/mixer/mixer_panel.h"
 
 namespace velmora {
 namespace {

@@ -3,8 +3,8 @@
 #include <QTest>
 
 #include "support/unusual_config.h"
-#include "widgets/channel_routing_section.h"
-#include "widgets/channel_selector.h"
+#include "widgets/mixer/channel_routing_section.h"
+#include "widgets/mixer/channel_selector.h"
 
 namespace velmora {
 namespace {

@@ -11,10 +11,10 @@
 #include "widgets/kit/equipment_module.h"
 #include "widgets/kit/kit_style.h"
 #include "widgets/kit/well_selector.h"
-#include "widgets/pad_grid.h"
-#include "widgets/pad_key_readout.h"
-#include "widgets/pad_panel.h"
-#include "widgets/ridi_pad.h"
+#include "widgets/pad/pad_grid.h"
+#include "widgets/pad/pad_key_readout.h"
+#include "widgets/pad/pad_panel.h"
+#include "widgets/pad/ridi_pad.h"
 
 namespace velmora {
 namespace {

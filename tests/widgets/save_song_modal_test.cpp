@@ -6,8 +6,8 @@
 #include <QPushButton>
 
 #include "setlist_test_songs.h"
-#include "widgets/modal_overlay.h"
-#include "widgets/save_song_modal.h"
+#include "widgets/dialogs/modal_overlay.h"
+#include "widgets/dialogs/save_song_modal.h"
 
 namespace velmora {
 namespace {

@@ -6,14 +6,14 @@
 #include <QPushButton>
 
 #include "setlist_test_songs.h"
-#include "widgets/mini_arrow_button.h"
-#include "widgets/now_playing_display.h"
-#include "widgets/rename_dialog.h"
-#include "widgets/ridi_nav_button.h"
-#include "widgets/ridi_small_button.h"
-#include "widgets/setlist_bar.h"
-#include "widgets/song_card.h"
-#include "widgets/status_lamp.h"
+#include "widgets/dialogs/rename_dialog.h"
+#include "widgets/kit/mini_arrow_button.h"
+#include "widgets/kit/ridi_nav_button.h"
+#include "widgets/kit/ridi_small_button.h"
+#include "widgets/kit/status_lamp.h"
+#include "widgets/setlist/now_playing_display.h"
+#include "widgets/setlist/setlist_bar.h"
+#include "widgets/setlist/song_card.h"
 
 namespace velmora {
 namespace {

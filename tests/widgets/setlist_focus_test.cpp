@@ -6,10 +6,10 @@
 #include <QVBoxLayout>
 
 #include "setlist_test_songs.h"
-#include "widgets/modal_overlay.h"
-#include "widgets/rename_dialog.h"
-#include "widgets/save_song_modal.h"
-#include "widgets/setlist_bar.h"
+#include "widgets/dialogs/modal_overlay.h"
+#include "widgets/dialogs/rename_dialog.h"
+#include "widgets/dialogs/save_song_modal.h"
+#include "widgets/setlist/setlist_bar.h"
 
 namespace velmora {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "setlist_test_songs.h"
-#include "widgets/song_summary.h"
+#include "widgets/setlist/song_summary.h"
 
 namespace velmora {
 namespace {

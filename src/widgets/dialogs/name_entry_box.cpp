@@ -1,0 +1,112 @@
+#include "widgets/dialogs/name_entry_box.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "platform/display_fonts.h"
+#include "widgets/kit/framed_box.h"
+#include "widgets/kit/kit_style.h"
+#include "widgets/kit/styled_label.h"
+
+namespace velmora {
+namespace {
+constexpr QRgb kAccentRed = kit::kAccentRed;
+constexpr QRgb kMuted = kit::kMutedText;
+constexpr QRgb kFill = kit::kModuleFill;
+constexpr QRgb kBorder = kit::kFrameBorder;
+constexpr QRgb kPlaceholder = kit::kPlaceholderText;
+constexpr qreal kCornerRadius = 10.0;
+constexpr int kPadding = 22;
+constexpr int kSpacing = 14;
+constexpr int kDetailSpacing = 4;
+constexpr int kButtonGap = 10;
+constexpr int kButtonHeight = 38;
+
+const char* const kFieldStyle =
+    "QLineEdit { background: #0A0A0C; color: #E8DDD0; border: 1px solid #333336;"
+    " border-radius: 4px; padding: 7px 8px; selection-background-color: #C1203B; }"
+    "QLineEdit:focus { border-color: #C1203B; }";
+const char* const kPlainButtonStyle =
+    "QPushButton { background: transparent; color: #999088; border: 1px solid #333336;"
+    " border-radius: 6px; }"
+    "QPushButton:hover { color: #E8DDD0; }";
+const char* const kFilledButtonStyle =
+    "QPushButton { background: #C1203B; color: white; border: none; border-radius: 6px; }"
+    "QPushButton:pressed { background: #9E1A30; }";
+
+QPushButton* makeButton(const QString& text, bool filled, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    // A click must leave the focus where it was, and Enter belongs to the name field alone.
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoDefault(false);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedHeight(kButtonHeight);
+    button->setFont(DisplayFonts::monospace(12, filled ? QFont::Bold : QFont::Medium, 1.0));
+    button->setStyleSheet(QString::fromLatin1(filled ? kFilledButtonStyle : kPlainButtonStyle));
+    return button;
+}
+}  // namespace
+
+NameEntryBox::NameEntryBox(const QString& title, const QString& name, const QStringList& details,
+                           QWidget* parent)
+    : QWidget(parent) {
+    setFixedWidth(kWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    column->setSpacing(kSpacing);
+    column->addWidget(styledLabel(title, DisplayFonts::display(14, QFont::ExtraBold, 2.5),
+                                  QColor::fromRgba(kAccentRed), this));
+
+    m_field = new QLineEdit(name, this);
+    m_field->setObjectName(QStringLiteral("nameField"));
+    m_field->setPlaceholderText(QStringLiteral("Nome da musica"));
+    m_field->setFont(DisplayFonts::monospace(13, QFont::Normal));
+    m_field->setStyleSheet(QString::fromLatin1(kFieldStyle));
+    QPalette fieldPalette = m_field->palette();
+    fieldPalette.setColor(QPalette::PlaceholderText, QColor::fromRgba(kPlaceholder));
+    m_field->setPalette(fieldPalette);
+    column->addWidget(m_field);
+
+    if (!details.isEmpty()) {
+        auto* lines = new QVBoxLayout;
+        lines->setSpacing(kDetailSpacing);
+        for (const QString& detail : details) {
+            QLabel* line = styledLabel(detail, DisplayFonts::monospace(12, QFont::Medium),
+                                       QColor::fromRgba(kMuted), this);
+            line->setObjectName(QStringLiteral("detailLine"));
+            lines->addWidget(line);
+        }
+        column->addLayout(lines);
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(kButtonGap);
+    QPushButton* cancel = makeButton(QStringLiteral("Cancelar"), false, this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    QPushButton* save = makeButton(QStringLiteral("Salvar"), true, this);
+    save->setObjectName(QStringLiteral("saveButton"));
+    buttons->addWidget(cancel, 1);
+    buttons->addWidget(save, 1);
+    column->addLayout(buttons);
+
+    connect(cancel, &QPushButton::clicked, this, [this] { cancelled(); });
+    connect(save, &QPushButton::clicked, this, &NameEntryBox::confirm);
+    connect(m_field, &QLineEdit::returnPressed, this, &NameEntryBox::confirm);
+}
+
+void NameEntryBox::confirm() {
+    const QString name = m_field->text().trimmed();
+    if (!name.isEmpty()) nameConfirmed(name);
+}
+
+void NameEntryBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    kit::paintFramedBox(painter, rect(), QColor::fromRgba(kFill), QColor::fromRgba(kBorder),
+                        kCornerRadius);
+}
+
+}  // namespace velmora

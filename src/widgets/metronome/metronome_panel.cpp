@@ -1,0 +1,196 @@
+#include "widgets/metronome/metronome_panel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <array>
+
+#include "platform/display_fonts.h"
+#include "widgets/kit/kit_style.h"
+#include "widgets/kit/ridi_action_button.h"
+#include "widgets/kit/ridi_button.h"
+#include "widgets/kit/ridi_start_stop_button.h"
+#include "widgets/kit/ridi_toggle_row.h"
+#include "widgets/kit/styled_label.h"
+#include "widgets/kit/well_frame.h"
+#include "widgets/kit/well_selector.h"
+#include "widgets/metronome/beat_lamps.h"
+#include "widgets/metronome/metronome_tempo.h"
+#include "widgets/metronome/tempo_display.h"
+
+namespace velmora {
+namespace {
+
+struct SoundEntry {
+    const char* shown;
+    const char* value;
+};
+constexpr std::array<SoundEntry, 2> kSounds = {{{"BEEP", "beep"}, {"CLICK", "click"}}};
+
+constexpr int kSpacing = 10;
+// The start key's glow reaches this far; the lamps keep clear of it so a beat never makes
+// the key repaint.
+constexpr int kLampsToStart = 16;
+constexpr int kTapHeight = 36;
+constexpr int kStartStopHeight = 42;
+constexpr int kSelectorHeight = 30;
+constexpr int kWellPadding = 8;
+constexpr int kCaptionGap = 10;
+constexpr qreal kCaptionSize = 9;
+constexpr int kCaptionWeight = 700;
+constexpr qreal kCaptionSpacing = 1.5;
+constexpr int kBeatsSimple = 4;
+constexpr int kBeatsCompound = 6;
+
+QStringList soundEntries() {
+    QStringList entries;
+    for (const SoundEntry& entry : kSounds) entries.append(QString::fromLatin1(entry.shown));
+    return entries;
+}
+
+QLabel* caption(const QString& text) {
+    return styledLabel(text, DisplayFonts::monospace(kCaptionSize, kCaptionWeight, kCaptionSpacing),
+                       kit::rgba(kit::kText));
+}
+
+}  // namespace
+
+MetronomePanel::MetronomePanel(Inputs inputs, Callbacks callbacks,
+                               MetronomePanelState::Clock tapClock, QWidget* parent)
+    : QWidget(parent),
+      m_inputs(std::move(inputs)),
+      m_callbacks(std::move(callbacks)),
+      m_state(std::move(tapClock)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kSpacing);
+
+    auto* tempoBox = new WellFrame;
+    auto* tempoLine = new QHBoxLayout(tempoBox);
+    tempoLine->setContentsMargins(kWellPadding, kWellPadding, kWellPadding, kWellPadding);
+    tempoLine->setSpacing(0);
+    m_minus = new RidiButton(RidiButton::Icon::minus, [this] { stepTempo(-1); });
+    m_plus = new RidiButton(RidiButton::Icon::plus, [this] { stepTempo(+1); });
+    m_display =
+        new TempoDisplay(m_inputs.config.bpm, [this](const QString& text) { typedTempo(text); });
+    tempoLine->addWidget(m_minus, 0, Qt::AlignVCenter);
+    tempoLine->addWidget(m_display, 1);
+    tempoLine->addWidget(m_plus, 0, Qt::AlignVCenter);
+    column->addWidget(tempoBox);
+
+    m_tap = new RidiActionButton(QStringLiteral("TAP"), [this] { tapTempo(); });
+    m_tap->setFixedHeight(kTapHeight);
+    column->addWidget(m_tap);
+
+    m_lamps = new BeatLamps(lampCount(), litLamp(), m_inputs.config.accent);
+    column->addWidget(m_lamps);
+    column->addSpacing(kLampsToStart - kSpacing);
+
+    m_startStop = new RidiStartStopButton(m_inputs.running, [this] {
+        const auto onToggle = m_callbacks.onToggle;
+        if (onToggle) onToggle();
+    });
+    m_startStop->setFixedHeight(kStartStopHeight);
+    column->addWidget(m_startStop);
+
+    auto* soundLine = new QHBoxLayout;
+    soundLine->setSpacing(kCaptionGap);
+    soundLine->addWidget(caption(QStringLiteral("TYPE")));
+    m_sound =
+        new WellSelector(soundEntries(), soundText(), [this](int index) { pickSound(index); });
+    m_sound->setFixedHeight(kSelectorHeight);
+    soundLine->addWidget(m_sound, 1);
+    column->addLayout(soundLine);
+
+    m_metre = new RidiToggleRow(QStringLiteral("6/8"), m_inputs.config.time68, [this](bool on) {
+        AppConfigChanges changes;
+        changes.time68 = on;
+        propose(changes);
+    });
+    column->addWidget(m_metre);
+    m_accent = new RidiToggleRow(QStringLiteral("ACCENT"), m_inputs.config.accent, [this](bool on) {
+        AppConfigChanges changes;
+        changes.accent = on;
+        propose(changes);
+    });
+    column->addWidget(m_accent);
+    column->addStretch(1);
+}
+
+QLineEdit* MetronomePanel::tempoField() const {
+    return m_display->field();
+}
+
+void MetronomePanel::setInputs(const Inputs& inputs) {
+    m_inputs = inputs;
+    m_display->setBpm(m_inputs.config.bpm);
+    m_lamps->setInputs(lampCount(), litLamp(), m_inputs.config.accent);
+    m_startStop->setRunning(m_inputs.running);
+    m_sound->setInputs(soundEntries(), soundText());
+    m_metre->setValue(m_inputs.config.time68);
+    m_accent->setValue(m_inputs.config.accent);
+}
+
+int MetronomePanel::lampCount() const {
+    return m_inputs.config.time68 ? kBeatsCompound : kBeatsSimple;
+}
+
+std::optional<int> MetronomePanel::litLamp() const {
+    return m_inputs.running ? m_inputs.currentBeat : std::nullopt;
+}
+
+QString MetronomePanel::soundText() const {
+    for (const SoundEntry& entry : kSounds) {
+        if (m_inputs.config.metroSound == entry.value) return QString::fromLatin1(entry.shown);
+    }
+    // A stored song may name a sound this version does not offer; show it as it is.
+    return QString::fromStdString(m_inputs.config.metroSound);
+}
+
+void MetronomePanel::propose(const AppConfigChanges& changes) {
+    const AppConfig next = m_inputs.config.copyWith(changes);
+    const auto onConfigChanged = m_callbacks.onConfigChanged;
+    if (onConfigChanged) onConfigChanged(next);
+}
+
+void MetronomePanel::proposeTempo(std::int64_t bpm) {
+    // Copies first: the owner rebuilds this panel from inside the first callback.
+    const Callbacks callbacks = m_callbacks;
+    AppConfigChanges changes;
+    changes.bpm = bpm;
+    const AppConfig next = m_inputs.config.copyWith(changes);
+    if (callbacks.onConfigChanged) callbacks.onConfigChanged(next);
+    if (callbacks.onBpmCommit) callbacks.onBpmCommit();
+}
+
+void MetronomePanel::stepTempo(std::int64_t delta) {
+    proposeTempo(MetronomeTempo::clamp(m_inputs.config.bpm + delta));
+}
+
+void MetronomePanel::typedTempo(const QString& text) {
+    const std::optional<std::int64_t> bpm = MetronomeTempo::parseTyped(text);
+    if (!bpm || !MetronomeTempo::inRange(*bpm)) return;
+    proposeTempo(*bpm);
+    // No further digit can make a valid tempo: the stage keys are the musician's again.
+    if (*bpm * 10 > MetronomeTempo::kMax) m_display->finishEditing();
+}
+
+void MetronomePanel::tapTempo() {
+    const std::optional<std::int64_t> bpm = m_state.handleTap();
+    if (!bpm) return;
+    const Callbacks callbacks = m_callbacks;
+    AppConfigChanges changes;
+    changes.bpm = *bpm;
+    const AppConfig next = m_inputs.config.copyWith(changes);
+    if (callbacks.onConfigChanged) callbacks.onConfigChanged(next);
+    if (callbacks.onTapTempo) callbacks.onTapTempo(*bpm);
+}
+
+void MetronomePanel::pickSound(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= kSounds.size()) return;
+    AppConfigChanges changes;
+    changes.metroSound = std::string(kSounds[static_cast<std::size_t>(index)].value);
+    propose(changes);
+}
+
+}  // namespace velmora

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "models/app_config.h"
+#include "widgets/metronome/metronome_panel_state.h"
+
+class QLineEdit;
+
+namespace velmora {
+
+class BeatLamps;
+class RidiActionButton;
+class RidiButton;
+class RidiStartStopButton;
+class RidiToggleRow;
+class TempoDisplay;
+class WellSelector;
+
+// The left column of the main screen: tempo display with steps, typing and tap tempo, the beat
+// lamps, start/stop, the click sound, 6/8 and accent. A view of its inputs: every change goes
+// to the owner as a configuration with one field changed, and for the tempo a second call
+// (commit or tapped tempo) always follows. The panel's own state is the tap series.
+// UI thread.
+class MetronomePanel : public QWidget {
+    Q_OBJECT
+  public:
+    struct Inputs {
+        AppConfig config;                // reads bpm, time68, accent, metroSound
+        bool running = false;            // the metronome runs
+        std::optional<int> currentBeat;  // position in the bar of the last beat, from 0
+    };
+    struct Callbacks {
+        std::function<void(const AppConfig&)> onConfigChanged;
+        std::function<void()> onBpmCommit;
+        std::function<void()> onToggle;
+        std::function<void(std::int64_t bpm)> onTapTempo;
+    };
+
+    MetronomePanel(Inputs inputs, Callbacks callbacks, MetronomePanelState::Clock tapClock = {},
+                   QWidget* parent = nullptr);
+
+    // Rebuild with new inputs. Only the parts whose inputs changed are touched: a new beat
+    // repaints the lamps and nothing else.
+    void setInputs(const Inputs& inputs);
+    const Inputs& inputs() const { return m_inputs; }
+    const MetronomePanelState& state() const { return m_state; }
+
+    // The parts, for the owner's layout and for tests.
+    QLineEdit* tempoField() const;
+    TempoDisplay* tempoDisplay() const { return m_display; }
+    RidiButton* minusKey() const { return m_minus; }
+    RidiButton* plusKey() const { return m_plus; }
+    RidiActionButton* tapKey() const { return m_tap; }
+    BeatLamps* beatLamps() const { return m_lamps; }
+    RidiStartStopButton* startStopKey() const { return m_startStop; }
+    WellSelector* soundSelector() const { return m_sound; }
+    RidiToggleRow* metreRow() const { return m_metre; }
+    RidiToggleRow* accentRow() const { return m_accent; }
+
+  private:
+    void stepTempo(std::int64_t delta);
+    void typedTempo(const QString& text);
+    void tapTempo();
+    void proposeTempo(std::int64_t bpm);
+    void pickSound(int index);
+    void propose(const AppConfigChanges& changes);
+    int lampCount() const;
+    std::optional<int> litLamp() const;
+    QString soundText() const;
+
+    Inputs m_inputs;
+    Callbacks m_callbacks;
+    MetronomePanelState m_state;
+    TempoDisplay* m_display;
+    RidiButton* m_minus;
+    RidiButton* m_plus;
+    RidiActionButton* m_tap;
+    BeatLamps* m_lamps;
+    RidiStartStopButton* m_startStop;
+    WellSelector* m_sound;
+    RidiToggleRow* m_metre;
+    RidiToggleRow* m_accent;
+};
+
+}  // namespace velmora

@@ -1,9 +1,0 @@
-#include "widgets/mini_arrow_button.h"
-
-namespace velmora {
-
-MiniArrowButton::MiniArrowButton(BarIcon icon, bool enabled, std::function<void()> onTap,
-                                 QWidget* parent)
-    : RidiNavButton(icon, enabled, std::move(onTap), kSide, parent) {}
-
-}  // namespace velmora

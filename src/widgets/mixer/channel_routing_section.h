@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+
+#include "models/app_config.h"
+#include "widgets/kit/section_frame.h"
+
+namespace velmora {
+
+class ChannelSelector;
+
+// "OUTPUT CHANNEL" with the click's ("MET") and the pad's ("PAD") channel selectors side by
+// side. A click reports a copy of the latest `config` with only that channel replaced.
+class ChannelRoutingSection : public SectionFrame {
+    Q_OBJECT
+  public:
+    ChannelRoutingSection(const AppConfig& config,
+                          std::function<void(const AppConfig&)> onConfigChanged,
+                          QWidget* parent = nullptr);
+
+    void setConfig(const AppConfig& config);
+
+    ChannelSelector* metSelector() const { return m_met; }
+    ChannelSelector* padSelector() const { return m_pad; }
+
+  private:
+    void report(const AppConfigChanges& changes);
+
+    AppConfig m_config;
+    std::function<void(const AppConfig&)> m_onConfigChanged;
+    ChannelSelector* m_met;
+    ChannelSelector* m_pad;
+};
+
+}  // namespace velmora

@@ -1,0 +1,123 @@
+#include "widgets/mixer/channel_selector.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "platform/display_fonts.h"
+#include "widgets/kit/kit_style.h"
+
+namespace velmora {
+namespace {
+constexpr QRgb kAccentRed = kit::kAccentRed;
+constexpr QRgb kMuted = kit::kMutedText;
+constexpr QRgb kBorder = kit::kFrameBorder;
+constexpr qreal kMarkedFillOpacity = 0.2;
+constexpr qreal kMarkedBorderOpacity = 0.6;
+constexpr int kCaptionGap = 4;
+constexpr int kSegmentHeight = 24;
+constexpr int kSegmentGap = 3;
+constexpr qreal kCornerRadius = 3.0;
+constexpr int kSegmentCount = static_cast<int>(kAllOutputChannels.size());
+
+QFont captionFont() {
+    return DisplayFonts::monospace(8, QFont::Bold, 1.2);
+}
+QFont segmentFont() {
+    return DisplayFonts::monospace(9, QFont::Bold);
+}
+
+QColor accent(qreal opacity) {
+    QColor colour = QColor::fromRgba(kAccentRed);
+    colour.setAlphaF(static_cast<float>(opacity));
+    return colour;
+}
+}  // namespace
+
+ChannelSelector::ChannelSelector(QString label, OutputChannel value,
+                                 std::function<void(OutputChannel)> onChanged, QWidget* parent)
+    : QWidget(parent),
+      m_label(std::move(label)),
+      m_value(value),
+      m_onChanged(std::move(onChanged)) {
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ChannelSelector::setValue(OutputChannel value) {
+    if (value == m_value) return;
+    m_value = value;
+    update();
+}
+
+QSize ChannelSelector::sizeHint() const {
+    return {kSegmentCount * 40,
+            QFontMetrics(captionFont()).height() + kCaptionGap + kSegmentHeight};
+}
+
+QSize ChannelSelector::minimumSizeHint() const {
+    return {kSegmentCount * 30, sizeHint().height()};
+}
+
+QRect ChannelSelector::segmentRect(OutputChannel channel) const {
+    const int index = outputChannelCode(channel);
+    const int top = QFontMetrics(captionFont()).height() + kCaptionGap;
+    const int available = width() - (kSegmentCount - 1) * kSegmentGap;
+    // Spread the rounding over the segments so the row always ends at the right edge.
+    const int left = index * available / kSegmentCount + index * kSegmentGap;
+    const int right = (index + 1) * available / kSegmentCount + index * kSegmentGap;
+    return {left, top, right - left, kSegmentHeight};
+}
+
+int ChannelSelector::segmentAt(const QPoint& point) const {
+    for (OutputChannel channel : kAllOutputChannels) {
+        if (segmentRect(channel).contains(point)) return outputChannelCode(channel);
+    }
+    return -1;
+}
+
+void ChannelSelector::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(captionFont());
+    painter.setPen(QColor::fromRgba(kMuted));
+    painter.drawText(QRect(0, 0, width(), QFontMetrics(captionFont()).height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, m_label);
+
+    painter.setFont(segmentFont());
+    for (OutputChannel channel : kAllOutputChannels) {
+        const bool marked = channel == m_value;
+        const QRectF box = QRectF(segmentRect(channel)).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(
+            QPen(marked ? accent(kMarkedBorderOpacity) : QColor::fromRgba(kBorder), 1.0));
+        painter.setBrush(marked ? QBrush(accent(kMarkedFillOpacity)) : QBrush(Qt::NoBrush));
+        painter.drawRoundedRect(box, kCornerRadius, kCornerRadius);
+        painter.setPen(marked ? accent(1.0) : QColor::fromRgba(kMuted));
+        painter.drawText(box, Qt::AlignCenter, QString::fromLatin1(outputChannelLabel(channel)));
+    }
+}
+
+void ChannelSelector::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_pressedSegment = segmentAt(event->position().toPoint());
+    event->accept();
+}
+
+void ChannelSelector::mouseReleaseEvent(QMouseEvent* event) {
+    const int pressed = m_pressedSegment;
+    m_pressedSegment = -1;
+    if (event->button() != Qt::LeftButton || pressed < 0) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    if (segmentAt(event->position().toPoint()) != pressed) return;
+    const auto onChanged = m_onChanged;  // the owner may rebuild the panel inside
+    if (onChanged) onChanged(outputChannelFromCode(pressed));
+}
+
+}  // namespace velmora

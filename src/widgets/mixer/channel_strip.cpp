@@ -1,0 +1,61 @@
+#include "widgets/mixer/channel_strip.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "platform/display_fonts.h"
+#include "widgets/kit/styled_label.h"
+#include "widgets/kit/vertical_fader.h"
+
+namespace velmora {
+namespace {
+constexpr int kSpacing = 6;
+
+QLabel* centredLabel(const QString& text, QRgb colour, const QFont& font, QWidget* parent) {
+    auto* label = styledLabel(text, font, QColor::fromRgba(colour), parent);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+}  // namespace
+
+ChannelStrip::ChannelStrip(const QString& label, int value, std::function<void(int)> onChanged,
+                           QRgb color, QWidget* parent)
+    : QWidget(parent), m_value(value), m_onChanged(std::move(onChanged)) {
+    setFocusPolicy(Qt::NoFocus);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kSpacing);
+    QLabel* caption =
+        centredLabel(label, color, DisplayFonts::monospace(9, QFont::Bold, 1.5), this);
+    caption->setObjectName(QStringLiteral("stripLabel"));
+    column->addWidget(caption);
+
+    m_fader = new VerticalFader(
+        value, QColor::fromRgba(color),
+        [this](double position) {
+            // std::lround rounds halves away from zero: 69.5 gives 70.
+            const int rounded = static_cast<int>(std::lround(position));
+            const auto onChangedCopy = m_onChanged;
+            if (onChangedCopy) onChangedCopy(rounded);
+        },
+        this);
+    column->addWidget(m_fader, 1, Qt::AlignHCenter);
+
+    m_readout = centredLabel(QString::number(value), ChannelStrip::kDefaultColor,
+                             DisplayFonts::monospace(11, QFont::Bold), this);
+    m_readout->setObjectName(QStringLiteral("stripValue"));
+    column->addWidget(m_readout);
+}
+
+void ChannelStrip::setValue(int value) {
+    m_value = value;
+    m_fader->setPosition(value);
+    m_readout->setText(QString::number(value));
+}
+
+QString ChannelStrip::valueText() const {
+    return m_readout->text();
+}
+
+}  // namespace velmora

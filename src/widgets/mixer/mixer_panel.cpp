@@ -1,0 +1,119 @@
+#include "widgets/mixer/mixer_panel.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "widgets/kit/kit_style.h"
+#include "widgets/mixer/channel_routing_section.h"
+#include "widgets/mixer/channel_strip.h"
+#include "widgets/mixer/device_selector.h"
+#include "widgets/mixer/filter_section.h"
+
+namespace velmora {
+namespace {
+constexpr int kSectionGap = 8;
+constexpr int kStripGap = 4;
+
+int percent(std::int64_t volume) {
+    return static_cast<int>(volume);
+}
+}  // namespace
+
+MixerPanel::MixerPanel(MixerPanelInputs inputs, QWidget* parent)
+    : QWidget(parent), m_inputs(std::move(inputs)), m_column(new QVBoxLayout(this)) {
+    setObjectName(QStringLiteral("MixerPanel"));
+    setFocusPolicy(Qt::NoFocus);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(kSectionGap);
+    const AppConfig& config = m_inputs.config;
+
+    m_met = new ChannelStrip(
+        QStringLiteral("MET"), percent(config.metVol),
+        [this](int volume) { report({.metVol = volume}); }, ChannelStrip::kDefaultColor, this);
+    m_met->setObjectName(QStringLiteral("metStrip"));
+    m_pad = new ChannelStrip(
+        QStringLiteral("PAD"), percent(config.padVol),
+        [this](int volume) { report({.padVol = volume}); }, ChannelStrip::kDefaultColor, this);
+    m_pad->setObjectName(QStringLiteral("padStrip"));
+    m_master = new ChannelStrip(
+        QStringLiteral("MASTER"), percent(config.masterVol),
+        [this](int volume) { report({.masterVol = volume}); }, kit::kAccentRed, this);
+    m_master->setObjectName(QStringLiteral("masterStrip"));
+    auto* strips = new QHBoxLayout;
+    strips->setSpacing(kStripGap);
+    strips->addWidget(m_met, 1);
+    strips->addWidget(m_pad, 1);
+    strips->addWidget(m_master, 1);
+    m_column->addLayout(strips, 1);
+
+    m_filter = new FilterSection(
+        config,
+        [this](const AppConfig& changed) {
+            const auto onConfigChanged = m_inputs.onConfigChanged;
+            if (onConfigChanged) onConfigChanged(changed);
+        },
+        this);
+    m_filter->setObjectName(QStringLiteral("filterSection"));
+    m_column->addWidget(m_filter);
+    m_routing = new ChannelRoutingSection(
+        config,
+        [this](const AppConfig& changed) {
+            const auto onConfigChanged = m_inputs.onConfigChanged;
+            if (onConfigChanged) onConfigChanged(changed);
+        },
+        this);
+    m_routing->setObjectName(QStringLiteral("routingSection"));
+    m_column->addWidget(m_routing);
+    showDevices();
+}
+
+void MixerPanel::setInputs(MixerPanelInputs inputs) {
+    m_inputs = std::move(inputs);
+    const AppConfig& config = m_inputs.config;
+    m_met->setValue(percent(config.metVol));
+    m_pad->setValue(percent(config.padVol));
+    m_master->setValue(percent(config.masterVol));
+    m_filter->setConfig(config);
+    m_routing->setConfig(config);
+    showDevices();
+}
+
+DeviceSelector* MixerPanel::deviceSelector() const {
+    return m_devices.data();
+}
+
+void MixerPanel::report(const AppConfigChanges& changes) {
+    const auto onConfigChanged = m_inputs.onConfigChanged;  // the owner may call setInputs inside
+    if (onConfigChanged) onConfigChanged(m_inputs.config.copyWith(changes));
+}
+
+void MixerPanel::reportDevice(const PlaybackDevice& device) {
+    const auto onDeviceChanged = m_inputs.onDeviceChanged;
+    if (onDeviceChanged) onDeviceChanged(device);
+}
+
+void MixerPanel::showDevices() {
+    if (m_inputs.devices.empty()) {
+        if (m_devices) {
+            // It may be inside its own signal: let the event loop delete it.
+            m_column->removeWidget(m_devices);
+            m_devices->hide();
+            m_devices->deleteLater();
+            m_devices = nullptr;
+        }
+        return;
+    }
+    if (m_devices) {
+        m_devices->setDevices(m_inputs.devices, m_inputs.currentDevice);
+        return;
+    }
+    m_devices = new DeviceSelector(
+        m_inputs.devices, m_inputs.currentDevice,
+        [this](const PlaybackDevice& device) { reportDevice(device); }, this);
+    m_devices->setObjectName(QStringLiteral("deviceSelector"));
+    m_column->addWidget(m_devices);
+    // Children added after the panel is shown stay hidden until told otherwise.
+    m_devices->show();
+}
+
+}  // namespace velmora

@@ -1,0 +1,186 @@
+#include "widgets/pad/pad_panel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "platform/display_fonts.h"
+#include "widgets/kit/kit_style.h"
+#include "widgets/kit/styled_label.h"
+#include "widgets/kit/well_selector.h"
+#include "widgets/pad/pad_grid.h"
+#include "widgets/pad/pad_key_readout.h"
+#include "widgets/pad/ridi_pad.h"
+
+namespace velmora {
+namespace {
+
+constexpr int kSectionSpacing = 10;
+constexpr qreal kWarningSize = 11;
+constexpr int kWarningWeight = 600;
+constexpr int kDotGap = 8;
+
+QString scrollBarStyle() {
+    return QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+        "QScrollBar::handle:vertical { background: #333336; border-radius: 4px; min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
+}
+
+QStringList toStringList(const std::vector<std::string>& texts) {
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(texts.size()));
+    for (const std::string& text : texts) list.append(QString::fromStdString(text));
+    return list;
+}
+
+QLabel* amberLabel(const QString& text) {
+    return styledLabel(text, DisplayFonts::monospace(kWarningSize, kWarningWeight),
+                       kit::rgba(kit::kLedAmber));
+}
+
+}  // namespace
+
+const QString& PadPanel::warningText() {
+    static const QString kText =
+        QStringLiteral("Baixe os sons (tela inicial) para ouvir as notas.");
+    return kText;
+}
+
+PadPanel::PadPanel(Inputs inputs, Callbacks callbacks, QWidget* parent)
+    : QWidget(parent), m_inputs(std::move(inputs)), m_callbacks(std::move(callbacks)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kSectionSpacing);
+
+    // The header lines up with the pads, which sit inside the grid's glow margin.
+    m_header = new QHBoxLayout;
+    m_header->setContentsMargins(PadGrid::kMargin, 0, PadGrid::kMargin, 0);
+    m_header->setSpacing(0);
+    m_header->addSpacing(kHeaderGap);
+    m_readout = new PadKeyReadout(readoutText());
+    m_readout->setObjectName(QStringLiteral("keyReadout"));
+    m_header->addWidget(m_readout);
+    m_header->addStretch(1);
+    column->addLayout(m_header);
+
+    m_grid = new PadGrid;
+    m_scroller = new QScrollArea;
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    m_scroller->setFocusPolicy(Qt::NoFocus);
+    m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroller->setAutoFillBackground(false);
+    m_scroller->viewport()->setAutoFillBackground(false);
+    m_scroller->verticalScrollBar()->setStyleSheet(scrollBarStyle());
+    m_scroller->setWidgetResizable(true);
+    m_scroller->setWidget(m_grid);
+    // The scroll area paints its content's background; the module's fill should show instead.
+    m_grid->setAutoFillBackground(false);
+    column->addWidget(m_scroller, 1);
+
+    m_warning = new QWidget;
+    auto* warningRow = new QHBoxLayout(m_warning);
+    warningRow->setContentsMargins(PadGrid::kMargin, 0, PadGrid::kMargin, 0);
+    warningRow->setSpacing(kDotGap);
+    QLabel* dot = amberLabel(QStringLiteral("\u25CF"));
+    warningRow->addWidget(dot, 0, Qt::AlignTop);
+    QLabel* text = amberLabel(warningText());
+    text->setWordWrap(true);
+    warningRow->addWidget(text, 1);
+    column->addWidget(m_warning);
+
+    rebuildPads();
+    updateSelector();
+    m_warning->setVisible(m_inputs.soundsMissing);
+}
+
+const std::vector<RidiPad*>& PadPanel::pads() const {
+    return m_grid->pads();
+}
+
+void PadPanel::setInputs(Inputs inputs) {
+    const bool notesChanged = inputs.notes != m_inputs.notes;
+    m_inputs = std::move(inputs);
+    if (notesChanged) {
+        rebuildPads();
+    } else {
+        updatePadStates();
+    }
+    updateSelector();
+    m_readout->setText(readoutText());
+    m_warning->setVisible(m_inputs.soundsMissing);
+}
+
+void PadPanel::rebuildPads() {
+    std::vector<RidiPad*> pads;
+    pads.reserve(m_inputs.notes.size());
+    for (std::size_t i = 0; i < m_inputs.notes.size(); ++i) {
+        const Note& note = m_inputs.notes[i];
+        pads.push_back(new RidiPad(QString::fromStdString(note.cifra),
+                                   note.id == m_inputs.activeNoteId, static_cast<int>(i),
+                                   [this, i] { tapNote(i); }));
+    }
+    m_grid->setPads(std::move(pads));
+}
+
+void PadPanel::updatePadStates() {
+    const auto& pads = m_grid->pads();
+    for (std::size_t i = 0; i < pads.size() && i < m_inputs.notes.size(); ++i) {
+        pads[i]->setActive(m_inputs.notes[i].id == m_inputs.activeNoteId);
+    }
+}
+
+void PadPanel::updateSelector() {
+    if (m_inputs.padFolders.empty()) {
+        if (m_selector) {
+            m_header->removeWidget(m_selector);
+            m_selector->hide();
+            m_selector->deleteLater();
+            m_selector = nullptr;
+        }
+        m_header->setStretch(m_header->count() - 1, 1);
+        return;
+    }
+    // With no folder chosen yet, the one a tap would play from.
+    const QString shown =
+        QString::fromStdString(m_inputs.selectedPadFolder.value_or(m_inputs.padFolders.front()));
+    const QStringList entries = toStringList(m_inputs.padFolders);
+    if (m_selector) {
+        m_selector->setInputs(entries, shown);
+        return;
+    }
+    m_selector = new WellSelector(entries, shown, [this](int index) { pickFolder(index); });
+    m_selector->setFixedHeight(kHeaderHeight);
+    m_header->insertWidget(0, m_selector, 1);
+    m_header->setStretch(m_header->count() - 1, 0);
+}
+
+QString PadPanel::readoutText() const {
+    if (m_inputs.activeNoteId) {
+        for (const Note& note : m_inputs.notes) {
+            if (note.id == *m_inputs.activeNoteId) return QString::fromStdString(note.cifra);
+        }
+    }
+    return QStringLiteral("--");
+}
+
+void PadPanel::tapNote(std::size_t index) {
+    if (index >= m_inputs.notes.size()) return;
+    // Copies: the owner rebuilds this panel from inside the callback.
+    const Note note = m_inputs.notes[index];
+    const auto onNoteTap = m_callbacks.onNoteTap;
+    if (onNoteTap) onNoteTap(note);
+}
+
+void PadPanel::pickFolder(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= m_inputs.padFolders.size()) return;
+    const std::string folder = m_inputs.padFolders[static_cast<std::size_t>(index)];
+    const auto onPadFolderChanged = m_callbacks.onPadFolderChanged;
+    if (onPadFolderChanged) onPadFolderChanged(folder);
+}
+
+}  // namespace velmora

@@ -1,0 +1,292 @@
+#include "widgets/setlist/setlist_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "platform/display_fonts.h"
+#include "widgets/dialogs/rename_dialog.h"
+#include "widgets/kit/kit_style.h"
+#include "widgets/kit/mini_arrow_button.h"
+#include "widgets/kit/ridi_nav_button.h"
+#include "widgets/kit/ridi_small_button.h"
+#include "widgets/kit/status_lamp.h"
+#include "widgets/kit/styled_label.h"
+#include "widgets/setlist/now_playing_display.h"
+#include "widgets/setlist/song_card.h"
+#include "widgets/setlist/song_summary.h"
+
+namespace velmora {
+namespace {
+constexpr QRgb kBackground = kit::kSetlistBackground;
+constexpr QRgb kRule = kit::kFrameBorder;
+constexpr QRgb kTitle = kit::kText;
+constexpr QRgb kAccentRed = kit::kAccentRed;
+constexpr QRgb kGreen = kit::kLedGreen;
+constexpr QRgb kMuted = kit::kMutedText;
+constexpr QRgb kAmber = kit::kLedAmber;
+constexpr QRgb kRemoveRed = kit::kLampRed;
+constexpr qreal kEmptyOpacity = 0.3;
+constexpr int kHeaderButtonSide = 28;
+constexpr int kCardButtonSide = 22;
+constexpr int kPaddingX = 16;
+constexpr int kPaddingY = 8;
+constexpr int kHeaderGap = 10;
+constexpr int kEntryGap = 12;
+constexpr int kEntryInnerGap = 6;
+constexpr int kCardButtonGap = 3;
+constexpr int kArrowGap = 6;
+
+const QString kNoKey = QStringLiteral("--");
+
+const char* const kScrollStyle =
+    "QScrollArea { background: transparent; border: none; }"
+    "QScrollArea > QWidget > QWidget { background: transparent; }"
+    "QScrollBar:horizontal { height: 5px; background: transparent; margin: 0; }"
+    "QScrollBar::handle:horizontal { background: #333336; border-radius: 2px; min-width: 40px; }"
+    "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+    "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }";
+
+QColor withOpacity(QRgb rgba, qreal opacity) {
+    QColor colour = QColor::fromRgba(rgba);
+    colour.setAlphaF(static_cast<float>(opacity));
+    return colour;
+}
+
+// Hands a widget that may be inside its own event handler to the event loop for deletion.
+void retire(QWidget* widget) {
+    if (!widget) return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+template <typename Handler, typename... Args>
+std::function<void()> tapHandler(const Handler& handler, Args... args) {
+    if (!handler) return {};
+    return [handler, args...] { handler(args...); };
+}
+}  // namespace
+
+SetlistBar::SetlistBar(SetlistBarInputs inputs, QWidget* parent)
+    : QWidget(parent), m_inputs(std::move(inputs)), m_scroll(new QScrollArea(this)) {
+    setFocusPolicy(Qt::NoFocus);
+    m_scroll->setObjectName(QStringLiteral("setlistStrip"));
+    // A scroll area takes the focus by default and then eats the arrow keys the stage needs.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setFixedHeight(kStripHeight);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->horizontalScrollBar()->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setStyleSheet(QString::fromLatin1(kScrollStyle));
+    m_scroll->viewport()->installEventFilter(this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kPaddingX, kPaddingY, kPaddingX, kPaddingY);
+    layout->setSpacing(kPaddingY);
+    layout->addWidget(m_scroll);
+    rebuild();
+    setFixedHeight(layout->sizeHint().height());
+}
+
+void SetlistBar::setInputs(SetlistBarInputs inputs) {
+    m_inputs = std::move(inputs);
+    rebuild();
+}
+
+void SetlistBar::rebuild() {
+    const int active = activeIndex(m_inputs.songs, m_inputs.activeSongId);
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    QWidget* header = buildHeader(active);
+    if (m_header) {
+        // The layout hands back the old header's item; it is ours to delete.
+        delete layout->replaceWidget(m_header, header);
+        retire(m_header);
+    } else {
+        layout->insertWidget(0, header);
+    }
+    m_header = header;
+
+    // Keep the strip where the user scrolled it: the bar is rebuilt after every change.
+    const int scrolled = m_scroll->horizontalScrollBar()->value();
+    retire(m_scroll->takeWidget());
+    m_scroll->setWidget(buildStrip());
+    m_scroll->widget()->adjustSize();
+    m_scroll->horizontalScrollBar()->setValue(scrolled);
+}
+
+QWidget* SetlistBar::buildHeader(int active) {
+    const SetlistBarInputs& in = m_inputs;
+    const int count = static_cast<int>(in.songs.size());
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("setlistHeader"));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(kHeaderGap);
+
+    auto* lamp = new StatusLamp(QColor::fromRgba(kGreen), !in.songs.empty(), header);
+    lamp->setObjectName(QStringLiteral("statusLamp"));
+    row->addWidget(lamp);
+
+    auto* title = styledLabel(QStringLiteral("SETLIST"), DisplayFonts::display(11, 800, 2.5),
+                              QColor::fromRgba(kTitle), header);
+    row->addWidget(title);
+
+    if (active >= 0) {
+        const SetlistSong& song = in.songs[static_cast<std::size_t>(active)];
+        auto* nowPlaying = new NowPlayingDisplay(
+            song, keyName(in.notes, song.config.noteId, kNoKey), active + 1, count, header);
+        nowPlaying->setObjectName(QStringLiteral("nowPlaying"));
+        row->addWidget(nowPlaying, 1);
+    } else {
+        row->addStretch(1);
+    }
+
+    const bool canGoBack = active > 0;
+    const bool canGoOn = active >= 0 && active < count - 1;
+    auto* prev =
+        new RidiNavButton(BarIcon::skipPrevious, canGoBack,
+                          canGoBack ? tapHandler(in.onPrev) : std::function<void()>{}, header);
+    prev->setObjectName(QStringLiteral("prevButton"));
+    auto* next =
+        new RidiNavButton(BarIcon::skipNext, canGoOn,
+                          canGoOn ? tapHandler(in.onNext) : std::function<void()>{}, header);
+    next->setObjectName(QStringLiteral("nextButton"));
+    auto* add = new RidiSmallButton(BarIcon::plus, QColor::fromRgba(kGreen), false,
+                                    kHeaderButtonSide, tapHandler(in.onAdd), header);
+    add->setObjectName(QStringLiteral("addButton"));
+    auto* edit =
+        new RidiSmallButton(BarIcon::pencil, QColor::fromRgba(in.editMode ? kAccentRed : kMuted),
+                            in.editMode, kHeaderButtonSide, tapHandler(in.onToggleEdit), header);
+    edit->setObjectName(QStringLiteral("editButton"));
+    for (QWidget* button : {static_cast<QWidget*>(prev), static_cast<QWidget*>(next),
+                            static_cast<QWidget*>(add), static_cast<QWidget*>(edit)}) {
+        row->addWidget(button, 0, Qt::AlignVCenter);
+    }
+    header->setFixedHeight(RidiNavButton::kSide);
+    return header;
+}
+
+QWidget* SetlistBar::buildStrip() {
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("setlistContent"));
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    if (m_inputs.songs.empty()) {
+        auto* empty =
+            styledLabel(QStringLiteral("EMPTY"), DisplayFonts::display(13, QFont::Bold, 4.0),
+                        withOpacity(kAccentRed, kEmptyOpacity), content);
+        empty->setObjectName(QStringLiteral("emptyText"));
+        empty->setAlignment(Qt::AlignCenter);
+        row->addWidget(empty);
+        return content;
+    }
+    row->setSpacing(kEntryGap);
+    for (std::size_t i = 0; i < m_inputs.songs.size(); ++i) {
+        row->addWidget(buildEntry(static_cast<int>(i), content), 0, Qt::AlignVCenter);
+    }
+    row->addStretch(1);
+    return content;
+}
+
+QWidget* SetlistBar::buildEntry(int position, QWidget* parent) {
+    const SetlistBarInputs& in = m_inputs;
+    const SetlistSong& song = in.songs[static_cast<std::size_t>(position)];
+    const int last = static_cast<int>(in.songs.size()) - 1;
+    auto* entry = new QWidget(parent);
+    entry->setObjectName(QStringLiteral("songEntry"));
+    auto* row = new QHBoxLayout(entry);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(kEntryInnerGap);
+
+    if (in.editMode) {
+        auto* arrows = new QVBoxLayout;
+        arrows->setSpacing(kArrowGap);
+        const bool canMoveLeft = position > 0;
+        const bool canMoveRight = position < last;
+        auto* left =
+            new MiniArrowButton(BarIcon::chevronLeft, canMoveLeft,
+                                canMoveLeft ? tapHandler(in.onReorder, position, position - 1)
+                                            : std::function<void()>{},
+                                entry);
+        left->setObjectName(QStringLiteral("moveLeftButton"));
+        auto* right =
+            new MiniArrowButton(BarIcon::chevronRight, canMoveRight,
+                                canMoveRight ? tapHandler(in.onReorder, position, position + 1)
+                                             : std::function<void()>{},
+                                entry);
+        right->setObjectName(QStringLiteral("moveRightButton"));
+        arrows->addWidget(left);
+        arrows->addWidget(right);
+        row->addLayout(arrows);
+    }
+
+    const bool active = in.activeSongId && song.id == *in.activeSongId;
+    auto* card =
+        new SongCard(QString::fromStdString(song.name), cardSummary(song.config, in.notes), active,
+                     in.editMode ? std::function<void()>{} : tapHandler(in.onSelect, song), entry);
+    card->setObjectName(QStringLiteral("songCard"));
+    row->addWidget(card);
+
+    if (in.editMode) {
+        auto* tools = new QVBoxLayout;
+        tools->setSpacing(kCardButtonGap);
+        auto* rename = new RidiSmallButton(
+            BarIcon::editNote, QColor::fromRgba(kTitle), false, kCardButtonSide,
+            [this, song, onRename = in.onRename] {
+                showRenameDialog(dialogScreen(), song, onRename);
+            },
+            entry);
+        rename->setObjectName(QStringLiteral("renameButton"));
+        auto* store =
+            new RidiSmallButton(BarIcon::save, QColor::fromRgba(kAmber), false, kCardButtonSide,
+                                tapHandler(in.onUpdate, song, position), entry);
+        store->setObjectName(QStringLiteral("storeButton"));
+        auto* remove =
+            new RidiSmallButton(BarIcon::close, QColor::fromRgba(kRemoveRed), false,
+                                kCardButtonSide, tapHandler(in.onDelete, song, position), entry);
+        remove->setObjectName(QStringLiteral("removeButton"));
+        tools->addWidget(rename);
+        tools->addWidget(store);
+        tools->addWidget(remove);
+        row->addLayout(tools);
+    }
+    return entry;
+}
+
+QWidget* SetlistBar::dialogScreen() const {
+    if (m_dialogScreen) return m_dialogScreen;
+    for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        if (ancestor->focusPolicy() != Qt::NoFocus) return ancestor;
+    }
+    return window();
+}
+
+void SetlistBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgba(kBackground));
+    painter.setPen(QColor::fromRgba(kRule));
+    painter.drawLine(0, 0, width(), 0);
+}
+
+bool SetlistBar::eventFilter(QObject* watched, QEvent* event) {
+    // The strip only scrolls sideways, so an ordinary wheel turn moves it sideways too.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint delta = wheel->angleDelta();
+        if (delta.x() == 0 && delta.y() != 0) {
+            QScrollBar* bar = m_scroll->horizontalScrollBar();
+            bar->setValue(bar->value() - delta.y());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace velmora
