@@ -240,6 +240,10 @@ class VelmoraApp:
         found = self.session.run(["xdotool", "search", "--name", "^%s$" % WINDOW_TITLE],
                                  check=False)
         lines.append("window still mapped: %s" % ("yes" if found.stdout.split() else "no"))
+        for query in ("getactivewindow", "getwindowfocus"):
+            done = self.session.run(["xdotool", query], check=False)
+            lines.append("%s: %s (the program's window: %s)"
+                         % (query, done.stdout.strip() or done.stderr.strip(), self.window))
         lines.append("last log lines:")
         lines.extend("  " + line for line in self.log_text().splitlines()[-15:])
         lines.append("threads:")
@@ -249,6 +253,13 @@ class VelmoraApp:
                                      "-ex", "thread apply all bt 25"], timeout=60, check=False)
             lines.extend("  " + line for line in done.stdout.splitlines()
                          if line.startswith(("Thread", "#")))
+        # Whether the close was lost on its way or the program ignores it: a second request.
+        self.key("alt+F4")
+        try:
+            self.process.wait(5)
+            lines.append("a second Alt+F4 ended it (exit %s)" % self.process.returncode)
+        except Exception:
+            lines.append("a second Alt+F4 did not end it either")
         return "\n".join(lines)
 
     def pause(self, seconds):

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDialog>
 #include <QLineEdit>
 #include <QTest>
 #include <optional>
@@ -15,6 +14,7 @@
 #include "screens/home_screen.h"
 #include "screens/home_screen_state.h"
 #include "support/temp_home.h"
+#include "widgets/dialogs/blessing_dialog.h"
 #include "widgets/dialogs/modal_overlay.h"
 #include "widgets/metronome/metronome_panel.h"
 
@@ -37,19 +37,15 @@ class HomeScreenTest : public ::testing::Test {
 
     // The blessing dialog opens after the first frame and holds the keys until it is closed.
     void closeBlessing() {
-        QDialog* blessing = nullptr;
+        BlessingDialog* blessing = nullptr;
         (void)QTest::qWaitFor(
             [&] {
-                for (QWidget* top : QApplication::topLevelWidgets()) {
-                    if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) {
-                        blessing = dialog;
-                    }
-                }
-                return blessing != nullptr;
+                blessing = window.findChild<BlessingDialog*>();
+                return blessing != nullptr && blessing->isVisible();
             },
             2000);
         ASSERT_NE(blessing, nullptr);
-        blessing->done(0);
+        blessing->accept();
         QApplication::processEvents();
         window.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));

@@ -2,10 +2,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSignalSpy>
-#include <QTimer>
 
 #include "blessing_test_fixture.h"
-#include "widgets/dialogs/blessing_modal.h"
 #include "widgets/dialogs/modal_barrier.h"
 
 namespace velmora::test {
@@ -44,7 +42,7 @@ TEST_P(BlessingPageFlow, AnswerLeadsForwardOnlyAndFecharCloses) {
     QApplication::processEvents();  // lets the old page go
     EXPECT_EQ(buttonLabels(), std::vector<QString>{close()});
 
-    QSignalSpy finished(&dialog, &QDialog::finished);
+    QSignalSpy finished(&dialog, &BlessingDialog::finished);
     click(close());
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(finished.count(), 1);
@@ -78,7 +76,7 @@ TEST_F(BlessingFixture, EscapeOutsideClicksAndCloseRequestsAreIgnoredOnEveryPage
         // barrier, which must swallow it even where modality would not.
         QTest::mouseClick(m_host.windowHandle(), Qt::LeftButton, {}, QPoint(20, 20));
         QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(20, 20));
-        QTest::keyClick(dialog.windowHandle(), Qt::Key_Escape);
+        QTest::keyClick(m_host.windowHandle(), Qt::Key_Escape);
         QTest::keyClick(&dialog, Qt::Key_Escape);
         EXPECT_FALSE(dialog.close());
         QApplication::processEvents();
@@ -100,9 +98,22 @@ class KeyRecorder : public QWidget {
 
 TEST_F(BlessingFixture, StaysCentredOverTheMainWindowWhenItChangesSize) {
     BlessingDialog& dialog = open();
-    EXPECT_EQ(dialog.geometry().center(), m_host.geometry().center());
+    EXPECT_EQ(dialog.geometry().center(), m_host.rect().center());
     m_host.setGeometry(100, 50, 900, 700);  // e.g. the window settling into full screen
-    EXPECT_EQ(dialog.geometry().center(), m_host.geometry().center());
+    EXPECT_EQ(dialog.geometry().center(), m_host.rect().center());
+}
+
+TEST_F(BlessingFixture, IsDrawnInsideTheMainWindowWithWhatIsBehindInItsCorners) {
+    BlessingDialog& dialog = open();
+    settleHeight();
+    // A window of its own needs a compositor for its rounded corners; without one they are black.
+    EXPECT_FALSE(dialog.isWindow());
+    EXPECT_EQ(dialog.window(), &m_host);
+    const QImage frame = m_host.grab().toImage();
+    const QPoint corner = dialog.geometry().topLeft();
+    const QColor behind = frame.pixelColor(corner - QPoint(3, 3));
+    EXPECT_EQ(frame.pixelColor(corner), behind);
+    EXPECT_NE(behind, QColor(Qt::black));
 }
 
 TEST_F(BlessingFixture, HoldsTheKeysWhileOpenAndReleasesThemWhenClosed) {
@@ -115,8 +126,9 @@ TEST_F(BlessingFixture, HoldsTheKeysWhileOpenAndReleasesThemWhenClosed) {
     QTest::keyClick(m_host.windowHandle(), Qt::Key_Space);
     QTest::keyClick(m_host.windowHandle(), Qt::Key_Right);
     // Nor does a stray stage key answer the dialog: no button starts out armed.
-    QTest::keyClick(dialog.windowHandle(), Qt::Key_Space);
-    QTest::keyClick(dialog.windowHandle(), Qt::Key_Return);
+    QTest::keyClick(m_host.windowHandle(), Qt::Key_Tab);
+    QTest::keyClick(m_host.windowHandle(), Qt::Key_Space);
+    QTest::keyClick(m_host.windowHandle(), Qt::Key_Return);
     EXPECT_TRUE(screen->keys.empty());
     EXPECT_EQ(dialog.state().page, BlessingPage::question);
 
@@ -139,24 +151,6 @@ TEST_F(BlessingFixture, ShowsTheBuiltInQrImageAt180OnTheThankYouPage) {
     ASSERT_FALSE(shown.isNull());
     EXPECT_EQ(shown.deviceIndependentSize(), QSizeF(180, 180));
     EXPECT_EQ(image->size(), QSize(180, 180));
-}
-
-TEST_F(BlessingFixture, ShowBlessingModalReturnsOnlyOnceClosed) {
-    std::vector<QString> steps;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<BlessingDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        steps.push_back(QStringLiteral("open"));
-        m_dialog = dialog;
-        click(yes());
-        QTest::keyClick(dialog, Qt::Key_Escape);
-        click(close());
-    });
-    showBlessingModal(&m_host);
-    steps.push_back(QStringLiteral("returned"));
-    EXPECT_EQ(steps, (std::vector<QString>{QStringLiteral("open"), QStringLiteral("returned")}));
-    EXPECT_EQ(m_dialog, nullptr);  // not left behind after it closed
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 }  // namespace

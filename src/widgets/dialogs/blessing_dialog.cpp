@@ -1,12 +1,12 @@
 #include "widgets/dialogs/blessing_dialog.h"
 
-#include <QCloseEvent>
-
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QEasingCurve>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -100,14 +100,14 @@ QPixmap loadQrImage(const QString& path, qreal pixelRatio) {
 
 BlessingDialog::BlessingDialog(QWidget* parent, BlessingSettings settings,
                                OneShotScheduler scheduler)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+    // A child of the window rather than a window of its own: it needs no compositor for its
+    // rounded corners and no window manager to keep it above the screen.
+    : QWidget(parent ? parent->window() : nullptr),
       m_settings(std::move(settings)),
       m_scheduler(std::move(scheduler)),
       m_viewport(new QWidget(this)),
       m_heightAnimation(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("BlessingDialog"));
-    setModal(true);
-    setAttribute(Qt::WA_TranslucentBackground);  // the rounded corners show what is behind
     // The dialog itself holds the focus so no button is armed for a stray Space or Enter.
     setFocusPolicy(Qt::StrongFocus);
     setFixedWidth(kWidth);
@@ -123,36 +123,55 @@ BlessingDialog::BlessingDialog(QWidget* parent, BlessingSettings settings,
     m_page = buildQuestionPage();
     resizeToPage(false);
     // The main window may still be settling into full screen when the dialog opens.
-    if (parent) parent->window()->installEventFilter(this);
+    if (parentWidget()) parentWidget()->installEventFilter(this);
 }
 
 BlessingDialog::~BlessingDialog() {
     delete m_barrier;
 }
 
-void BlessingDialog::done(int result) {
+void BlessingDialog::accept() {
+    if (m_closed) return;
     m_closed = true;
-    QDialog::done(result);
+    hide();
+    if (m_previousFocus) m_previousFocus->setFocus(Qt::OtherFocusReason);
+    emit finished();
 }
 
 bool BlessingDialog::eventFilter(QObject* watched, QEvent* event) {
-    const bool hostMoved = event->type() == QEvent::Resize || event->type() == QEvent::Move;
-    if (hostMoved && parentWidget() && watched == parentWidget()->window()) applyHeight(height());
-    return QDialog::eventFilter(watched, event);
+    if (event->type() == QEvent::Resize && watched == parentWidget()) applyHeight(height());
+    return QWidget::eventFilter(watched, event);
 }
 
 void BlessingDialog::showEvent(QShowEvent* event) {
-    QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
-    if (host && !m_barrier) m_barrier = new ModalBarrier(host);
+    if (parentWidget() && !m_barrier) m_barrier = new ModalBarrier(parentWidget());
     if (m_barrier) m_barrier->show();
+    raise();
     applyHeight(height());
-    QDialog::showEvent(event);
+    QWidget::showEvent(event);
+    // The window's focus widget, even while another window is active.
+    QWidget* focused = window()->focusWidget();
+    if (focused && focused != this && !isAncestorOf(focused)) m_previousFocus = focused;
     setFocus(Qt::OtherFocusReason);
 }
 
 void BlessingDialog::hideEvent(QHideEvent* event) {
     delete m_barrier;
-    QDialog::hideEvent(event);
+    QWidget::hideEvent(event);
+}
+
+void BlessingDialog::keyPressEvent(QKeyEvent* event) {
+    // No key reaches the stage while the dialog is open, and none answers it: only a click does.
+    event->accept();
+}
+
+bool BlessingDialog::focusNextPrevChild(bool next) {
+    // Once closed, hiding moves the keys on along the chain like any widget.
+    return m_closed ? QWidget::focusNextPrevChild(next) : true;
+}
+
+void BlessingDialog::closeEvent(QCloseEvent* event) {
+    event->ignore();
 }
 
 void BlessingDialog::paintEvent(QPaintEvent*) {
@@ -162,7 +181,7 @@ void BlessingDialog::paintEvent(QPaintEvent*) {
 
 void BlessingDialog::resizeEvent(QResizeEvent* event) {
     m_viewport->setGeometry(rect().adjusted(kBorder, kBorder, -kBorder, -kBorder));
-    QDialog::resizeEvent(event);
+    QWidget::resizeEvent(event);
 }
 
 int BlessingDialog::targetHeight() const {
@@ -171,7 +190,7 @@ int BlessingDialog::targetHeight() const {
 }
 
 QRect BlessingDialog::anchorRect() const {
-    if (parentWidget()) return parentWidget()->window()->geometry();
+    if (parentWidget()) return parentWidget()->rect();
     const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
     return shownOn ? shownOn->availableGeometry() : QRect(0, 0, kWidth, height());
 }
@@ -244,7 +263,7 @@ void BlessingDialog::copyDeveloperEmail() {
 }
 
 QWidget* BlessingDialog::noticeHost() {
-    return parentWidget() ? parentWidget()->window() : this;
+    return parentWidget() ? parentWidget() : this;
 }
 
 QWidget* BlessingDialog::buildQuestionPage() {
@@ -386,11 +405,6 @@ QWidget* BlessingDialog::buildSuggestionPage() {
 
     layout->addWidget(ridiButton(true, QStringLiteral("FECHAR"), [this] { accept(); }));
     return page;
-}
-
-void BlessingDialog::closeEvent(QCloseEvent* event) {
-    event->ignore();
-    if (event->spontaneous() && parentWidget()) parentWidget()->window()->close();
 }
 
 }  // namespace velmora

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QDialog>
 #include <QPointer>
+#include <QWidget>
 #include <chrono>
 
 #include "widgets/dialogs/blessing_dialog_state.h"
@@ -18,9 +18,10 @@ class ModalBarrier;
 
 // The feedback and donation prompt shown once per start over the main screen. It opens on the
 // question page, moves forward to the thank-you or the suggestion page, and only its "FECHAR"
-// button closes it: Escape, a click outside and the window system's close are all ignored.
-// Application-modal, so it holds the keyboard while open. UI thread only.
-class BlessingDialog : public QDialog {
+// button closes it: Escape and a click outside are ignored. It is drawn inside the main window,
+// above a barrier that dims it and swallows clicks, and holds the keyboard while open; closing
+// the window itself still ends the program. UI thread only.
+class BlessingDialog : public QWidget {
     Q_OBJECT
   public:
     static constexpr int kWidth = 420;
@@ -41,10 +42,11 @@ class BlessingDialog : public QDialog {
     int targetHeight() const;
 
   public slots:
-    // Every dismissal path of QDialog (Escape, the close button of the window system) ends
-    // here; doing nothing keeps the dialog open.
-    void reject() override {}
-    void done(int result) override;
+    // "FECHAR": hides the dialog, gives the keys back and emits finished().
+    void accept();
+
+  signals:
+    void finished();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -52,8 +54,10 @@ class BlessingDialog : public QDialog {
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    // A close from the window system (Alt+F4, the quit command) asks to leave the program, and
-    // the dialog does not stand in its way; dismissing only the dialog is left to "FECHAR".
+    void keyPressEvent(QKeyEvent* event) override;
+    // While open, Tab would hand the keys to the screen behind; they stay here.
+    bool focusNextPrevChild(bool next) override;
+    // Only "FECHAR" closes the dialog.
     void closeEvent(QCloseEvent* event) override;
 
   private:
@@ -81,6 +85,8 @@ class BlessingDialog : public QDialog {
     QLabel* m_copiedNotice = nullptr;
     QVariantAnimation* m_heightAnimation;
     QPointer<ModalBarrier> m_barrier;
+    // Where the keys were before the dialog took them.
+    QPointer<QWidget> m_previousFocus;
 };
 
 }  // namespace velmora

@@ -7,13 +7,8 @@ class QWidget;
 
 namespace velmora {
 
-// Shows the blessing dialog over `parent`'s window and returns once "FECHAR" has closed it. It
-// runs a nested event loop, so the caller must be ready for anything to happen meanwhile,
-// including `parent` going away.
-void showBlessingModal(QWidget* parent);
-
-// The same dialog without waiting: returns it already shown. It deletes itself once closed;
-// connect to its finished() signal to learn when.
+// Shows the blessing dialog over `parent`'s window and returns it already shown. It deletes
+// itself once closed; connect to its finished() signal to learn when.
 BlessingDialog* openBlessingModal(QWidget* parent);
 
 }  // namespace velmora
