@@ -206,7 +206,7 @@ void HomeScreen::paintEvent(QPaintEvent* event) {
     // to this screen, so nothing runs if it closes first.
     QTimer::singleShot(0, this, [this] {
         m_state->start();
-        openBlessingModal(this);
+        showBlessingModal(this);
     });
 }
 

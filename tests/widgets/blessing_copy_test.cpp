@@ -77,7 +77,7 @@ TEST(BlessingCopyRealTime, TheRealEntryDropsItsPendingTimerAfterClose) {
     QMainWindow host;
     host.resize(1280, 800);
     host.show();
-    QPointer<BlessingDialog> dialog = openBlessingModal(&host);
+    QPointer<BlessingDialog> dialog = showBlessingModal(&host);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     for (auto* button : dialog->findChildren<QAbstractButton*>()) {
         if (button->text() == QStringLiteral("SIM! 🙌")) QTest::mouseClick(button, Qt::LeftButton);

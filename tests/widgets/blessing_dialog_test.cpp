@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 
 #include "blessing_test_fixture.h"
+#include "widgets/dialogs/blessing_modal.h"
 #include "widgets/dialogs/modal_barrier.h"
 
 namespace velmora::test {
@@ -151,6 +152,23 @@ TEST_F(BlessingFixture, ShowsTheBuiltInQrImageAt180OnTheThankYouPage) {
     ASSERT_FALSE(shown.isNull());
     EXPECT_EQ(shown.deviceIndependentSize(), QSizeF(180, 180));
     EXPECT_EQ(image->size(), QSize(180, 180));
+}
+
+TEST_F(BlessingFixture, ShowBlessingModalReportsTheCloseOnceAndOnlyAfterFechar) {
+    int closes = 0;
+    QPointer<BlessingDialog> dialog = showBlessingModal(&m_host, [&] { ++closes; });
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    m_dialog = dialog;
+    click(notYet());
+    QTest::keyClick(m_host.windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(closes, 0);
+    click(close());
+    click(close());  // a second click while the dialog goes away changes nothing
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 1000));
+    m_dialog = nullptr;
+    EXPECT_EQ(m_host.findChildren<ModalBarrier*>().size(), 0);
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 
 namespace velmora {
 
-BlessingDialog* openBlessingModal(QWidget* parent) {
+BlessingDialog* showBlessingModal(QWidget* parent, std::function<void()> onClosed) {
     auto* dialog = new BlessingDialog(parent);
+    if (onClosed) QObject::connect(dialog, &BlessingDialog::finished, dialog, std::move(onClosed));
     QObject::connect(dialog, &BlessingDialog::finished, dialog, &QObject::deleteLater);
     dialog->show();
     return dialog;

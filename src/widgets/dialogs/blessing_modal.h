@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "widgets/dialogs/blessing_dialog.h"
 #include "widgets/dialogs/blessing_dialog_state.h"
 
@@ -7,8 +9,9 @@ class QWidget;
 
 namespace velmora {
 
-// Shows the blessing dialog over `parent`'s window and returns it already shown. It deletes
-// itself once closed; connect to its finished() signal to learn when.
-BlessingDialog* openBlessingModal(QWidget* parent);
+// Opens the blessing dialog over `parent`'s window and returns it, already shown; the caller's
+// event loop goes on. `onClosed` runs once, after "FECHAR" has closed it; the dialog then
+// deletes itself.
+BlessingDialog* showBlessingModal(QWidget* parent, std::function<void()> onClosed = {});
 
 }  // namespace velmora
