@@ -203,13 +203,28 @@ class Session:
         self.display = ":" + number.decode().strip()
 
     def _start_window_manager(self):
-        self.spawn("openbox", ["openbox", "--sm-disable"])
+        # With --debug it says when it reloads its key bindings, which the wait below needs.
+        openbox = self.spawn("openbox", ["openbox", "--sm-disable", "--debug"])
 
         def managed():
             done = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
             return "window id" in done.stdout
 
         wait_until(managed, 20, "the window manager")
+
+        # The first synthetic key of a session moves the server onto the test keyboard's map, and
+        # the window manager then drops and takes again every key binding; a key arriving in that
+        # gap is lost (an Alt+F4 that never closes the window). One key now, before any program
+        # runs, and the wait for the reload keep that gap out of every scenario.
+        def bindings_reloaded():
+            with open(openbox.log_path, encoding="utf-8", errors="replace") as source:
+                return "Reloading keyboard bindings" in source.read()
+
+        self.run(["xdotool", "key", "shift"])
+        try:
+            wait_until(bindings_reloaded, 5, "the window manager to take the test keyboard")
+        except StepFailed:
+            pass  # a server whose keyboards share one map has nothing to reload
 
     def _start_sound_server(self):
         script = os.path.join(self.work_dir, "pulse.pa")
