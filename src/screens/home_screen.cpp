@@ -92,9 +92,21 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QWidget(parent) {
     column->addLayout(modules, 1);
     column->addWidget(m_setlistBar);
 
-    connect(&state, &HomeScreenState::changed, this, &HomeScreen::rebuild);
+    // Each panel redraws for the concerns it shows, and for nothing else.
+    for (auto concern : {&HomeScreenState::configChanged, &HomeScreenState::metronomeChanged})
+        connect(&state, concern, this, &HomeScreen::refreshMetronome);
+    for (auto concern : {&HomeScreenState::configChanged, &HomeScreenState::padChanged,
+                         &HomeScreenState::catalogueChanged})
+        connect(&state, concern, this, &HomeScreen::refreshPad);
+    for (auto concern : {&HomeScreenState::configChanged, &HomeScreenState::devicesChanged})
+        connect(&state, concern, this, &HomeScreen::refreshMixer);
+    for (auto concern : {&HomeScreenState::setlistChanged, &HomeScreenState::catalogueChanged})
+        connect(&state, concern, this, &HomeScreen::refreshSetlist);
     connect(&state, &HomeScreenState::beatChanged, this, &HomeScreen::rebuildBeat);
-    rebuild();
+    refreshMetronome();
+    refreshPad();
+    refreshMixer();
+    refreshSetlist();
     // The engine, the device list and the catalogue start once the first frame is on screen.
 }
 
@@ -107,25 +119,36 @@ HomeScreen::~HomeScreen() {
     m_state.reset();
 }
 
-void HomeScreen::rebuild() {
-    HomeScreenState& state = *m_state;
+void HomeScreen::refreshMetronome() {
+    const HomeScreenState& state = *m_state;
     m_metronomePanel->setInputs(
         MetronomePanel::Inputs{state.config(), state.metronomeRunning(), state.currentBeat()});
+}
+
+void HomeScreen::refreshPad() {
+    HomeScreenState& state = *m_state;
     NotesLoader& catalogue = state.notesLoader();
     m_padPanel->setInputs(PadPanel::Inputs{catalogue.notes(), catalogue.padFolders(),
                                            state.config().padFolder, state.currentNoteId(),
                                            catalogue.usingDefaults()});
+}
+
+void HomeScreen::refreshMixer() {
+    const HomeScreenState& state = *m_state;
     MixerPanelInputs mixer = m_mixerPanel->inputs();
     mixer.config = state.config();
     mixer.devices = state.devices();
     mixer.currentDevice = state.currentDevice();
     m_mixerPanel->setInputs(std::move(mixer));
+}
 
+void HomeScreen::refreshSetlist() {
+    HomeScreenState& state = *m_state;
     SetlistBarInputs bar;
     bar.songs = songValues(state.songs());
     bar.activeSongId = state.activeSongId();
     bar.editMode = state.setlistEditing();
-    bar.notes = catalogue.notes();
+    bar.notes = state.notesLoader().notes();
     // The bar shows copies; positions lead back to the controller's own songs.
     const auto songAt = [this](int position) -> SongRef {
         const auto& songs = m_state->songs();

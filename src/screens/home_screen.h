@@ -41,7 +41,10 @@ class HomeScreen : public QWidget {
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
-    void rebuild();
+    void refreshMetronome();
+    void refreshPad();
+    void refreshMixer();
+    void refreshSetlist();
     void rebuildBeat();
 
     std::unique_ptr<PreferencesStore> m_ownStore;  // only when the host bound none

@@ -107,7 +107,7 @@ void HomeScreenState::refreshDevices() {
                                              [](const PlaybackDevice& d) { return d.isDefault; });
             m_currentDevice = chosen != m_devices.end() ? *chosen : m_devices.front();
         }
-        emit changed();
+        emit devicesChanged();
     } catch (const std::exception& error) {
         logDebug(QStringLiteral("[Audio] Error listing devices: ") + errorText(error));
     }
@@ -119,7 +119,7 @@ void HomeScreenState::changeDevice(const PlaybackDevice& device) {
         m_engine.changeDevice(device.id);
         m_engine.setGlobalVolume(fraction(m_config.masterVol));
         m_currentDevice = device;
-        emit changed();
+        emit devicesChanged();
     } catch (const std::exception& error) {
         logDebug(QStringLiteral("[Audio] Error changing device: ") + errorText(error));
     }
@@ -144,7 +144,11 @@ void HomeScreenState::load() {
         m_songs = std::move(loadedSongs);
         const auto folders = m_notesLoader->padFolders();
         if (!folders.empty()) m_config = m_config.copyWith({.padFolder = folders.front()});
-        emit changed();
+        emit catalogueChanged();
+        emit setlistChanged();
+        // The panels report whole configurations back: one that kept the configuration from
+        // before the pad folder was chosen would drop the folder with the next tempo change.
+        emit configChanged();
     });
     // The watcher is a child of this controller: when the screen closes first, the result is
     // dropped with it.
@@ -205,7 +209,9 @@ void HomeScreenState::applyConfig(const AppConfig& newConfig) {
         if (note != notes.end()) startPad(*note, *newConfig.padFolder);
     }
     if (newConfig.metronomeOn) m_metronomeService->start();
-    emit changed();
+    // One signal for the whole recall: every panel that shows a setting redraws once, and
+    // the pad panel again when the key sounds (or fails to).
+    emit configChanged();
 }
 
 int HomeScreenState::activeIndex() const {
@@ -233,7 +239,7 @@ void HomeScreenState::onBeat(int beat) {
 
 void HomeScreenState::setSongs(std::vector<SongRef> songs) {
     m_songs = std::move(songs);
-    emit changed();
+    emit setlistChanged();
     saveSetlist();
 }
 
@@ -266,36 +272,37 @@ void HomeScreenState::toggleMetronome() {
     } else {
         m_metronomeService->start();
     }
-    emit changed();
+    emit metronomeChanged();
 }
 
 void HomeScreenState::stopAll() {
     m_metronomeService->stop();
     m_padAudioService->stopCurrent();
     m_currentBeat.reset();
-    emit changed();
+    emit metronomeChanged();
+    emit padChanged();
 }
 
 void HomeScreenState::nextSong() {
     const int index = activeIndex();
     if (index < 0 || index >= static_cast<int>(m_songs.size()) - 1) return;
-    const SongRef song = m_songs[static_cast<std::size_t>(index + 1)];
-    m_activeSongId = song->id;
-    applyConfig(song->config);
+    recall(m_songs[static_cast<std::size_t>(index + 1)]);
 }
 
 void HomeScreenState::prevSong() {
     const int index = activeIndex();
     if (index <= 0) return;
-    const SongRef song = m_songs[static_cast<std::size_t>(index - 1)];
-    m_activeSongId = song->id;
-    applyConfig(song->config);
+    recall(m_songs[static_cast<std::size_t>(index - 1)]);
 }
 
 void HomeScreenState::selectSong(const SongRef& song) {
-    if (!song) return;
+    if (song) recall(song);
+}
+
+void HomeScreenState::recall(const SongRef& song) {
     m_activeSongId = song->id;
     applyConfig(song->config);
+    emit setlistChanged();
 }
 
 void HomeScreenState::renameSong(const SongRef& song, const std::string& newName) {
@@ -339,7 +346,7 @@ void HomeScreenState::reorderSong(int from, int to) {
 
 void HomeScreenState::toggleSetlistEditing() {
     m_setlistEditing = !m_setlistEditing;
-    emit changed();
+    emit setlistChanged();
 }
 
 void HomeScreenState::saveNewSong(const std::string& name) {
@@ -349,7 +356,7 @@ void HomeScreenState::saveNewSong(const std::string& name) {
     songs.push_back(std::move(song));
     m_songs = std::move(songs);
     m_activeSongId = id;
-    emit changed();
+    emit setlistChanged();
     saveSetlist();
 }
 
@@ -357,7 +364,7 @@ void HomeScreenState::saveNewSong(const std::string& name) {
 
 void HomeScreenState::applyMetronomeConfig(const AppConfig& config) {
     m_config = config;
-    emit changed();
+    emit configChanged();
     m_metronomeService->setBeatsPerMeasure(beatsPerMeasure(config));
     m_metronomeService->setAccent(config.accent);
     m_metronomeService->setSound(QString::fromStdString(config.metroSound));
@@ -367,18 +374,18 @@ void HomeScreenState::applyMetronomeConfig(const AppConfig& config) {
 void HomeScreenState::commitBpm() {
     m_metronomeService->setBpm(clampToInt(m_config.bpm));
     m_metronomeService->applyBpm();
-    emit changed();
+    emit configChanged();
 }
 
 void HomeScreenState::applyTappedBpm(int bpm) {
     m_metronomeService->setBpm(bpm);
     m_metronomeService->applyBpm();
-    emit changed();
+    emit configChanged();
 }
 
 void HomeScreenState::applyMixerConfig(const AppConfig& config) {
     m_config = config;
-    emit changed();
+    emit configChanged();
     m_metronomeService->setVolume(fraction(config.metVol), fraction(config.masterVol));
     m_metronomeService->setChannel(config.metChannel);
     m_padAudioService->setVolume(fraction(config.padVol));
@@ -396,7 +403,7 @@ void HomeScreenState::applyMixerConfig(const AppConfig& config) {
 void HomeScreenState::togglePad(const Note& note) {
     if (m_padAudioService->currentNoteId() == note.id) {
         m_padAudioService->stopCurrent();
-        emit changed();
+        emit padChanged();
         return;
     }
     std::string folder;
@@ -412,13 +419,13 @@ void HomeScreenState::startPad(const Note& note, const std::string& folder) {
     // The key sounds (or has failed) only once its file is loaded: the panels learn it then.
     const QPointer<HomeScreenState> self(this);
     m_padAudioService->playNote(note, QString::fromStdString(folder)).then(this, [self] {
-        if (self) emit self->changed();
+        if (self) emit self->padChanged();
     });
 }
 
 void HomeScreenState::selectPadFolder(const std::string& folder) {
     m_config = m_config.copyWith({.padFolder = folder});
-    emit changed();
+    emit configChanged();
 }
 
 }  // namespace velmora

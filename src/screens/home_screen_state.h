@@ -30,8 +30,9 @@ using SongRef = std::shared_ptr<const SetlistSong>;
 
 // The main screen's controller: owns the four services for the life of the screen, starts and
 // stops the audio engine, loads the catalogue and the setlist, keeps the configuration the panels
-// show and applies whole song configurations. Every change ends in `changed()` (redraw); a beat
-// ends in `beatChanged()` only, so just the beat lamps repaint. UI thread only.
+// show and applies whole song configurations. Every change ends in the signal of its concern,
+// and only the panels that show that concern redraw; a beat ends in `beatChanged()` only, so
+// just the beat lamps repaint. UI thread only.
 class HomeScreenState : public QObject {
     Q_OBJECT
   public:
@@ -93,11 +94,23 @@ class HomeScreenState : public QObject {
     void selectPadFolder(const std::string& folder);
 
   signals:
-    void changed();
+    // The settings (tempo, sounds, levels, routing, filters, pad folder), or a whole song
+    // recalled: everything that shows a setting, what sounds included, redraws.
+    void configChanged();
+    // The key that sounds: a start finished or failed, or the pad stopped.
+    void padChanged();
+    // Started or stopped by the musician.
+    void metronomeChanged();
     void beatChanged();
+    // The songs, the active one or the edit mode.
+    void setlistChanged();
+    // The notes and pad folders read from the library.
+    void catalogueChanged();
+    void devicesChanged();
 
   private:
     void onBeat(int beat);
+    void recall(const SongRef& song);
     void setSongs(std::vector<SongRef> songs);
     void pushConfigToMetronome(const AppConfig& config);
     void startPad(const Note& note, const std::string& folder);

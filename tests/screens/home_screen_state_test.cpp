@@ -58,7 +58,6 @@ class HomeScreenStateTest : public ::testing::Test {
     void startState() {
         state = std::make_unique<HomeScreenState>(*engine, &generator, store);
         state->setClock(SongClock{[this] { return ++clockMs; }, [this] { return ++clockUs; }});
-        QSignalSpy changed(state.get(), &HomeScreenState::changed);
         state->start();
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return state->notesLoader().notesPath().has_value(); }, 5000));
@@ -247,8 +246,9 @@ TEST_F(HomeScreenStateTest, ArrowsDoNothingWithoutAnActiveSongAndSpaceAndEscapeS
     EXPECT_FALSE(state->handleKeyEvent(release));
 }
 
-// The panels draw the key from the controller's fields at each `changed()`; a key that starts
-// sounding after its file has loaded must bring one more.
+// The pad panel draws the key from the controller's fields at each signal it is bound to; a key
+// that starts sounding after its file has loaded must bring one more. Every other panel redraws
+// once for the recall.
 TEST_F(HomeScreenStateTest, ARecallRedrawsOnceAndAgainWhenItsKeySoundsOrFails) {
     const QString folder = getNotesDirectory() + "/Pad #0 Default/";
     writeTone(folder + "G.mp3", 392.0);
@@ -270,8 +270,16 @@ TEST_F(HomeScreenStateTest, ARecallRedrawsOnceAndAgainWhenItsKeySoundsOrFails) {
     startState();
 
     std::vector<std::optional<std::string>> keysDrawn;
-    QObject::connect(state.get(), &HomeScreenState::changed,
-                     [&] { keysDrawn.push_back(state->currentNoteId()); });
+    for (auto padConcern : {&HomeScreenState::configChanged, &HomeScreenState::padChanged,
+                            &HomeScreenState::catalogueChanged}) {
+        QObject::connect(state.get(), padConcern,
+                         [&] { keysDrawn.push_back(state->currentNoteId()); });
+    }
+    QSignalSpy settings(state.get(), &HomeScreenState::configChanged);
+    QSignalSpy setlist(state.get(), &HomeScreenState::setlistChanged);
+    QSignalSpy metronome(state.get(), &HomeScreenState::metronomeChanged);
+    QSignalSpy devices(state.get(), &HomeScreenState::devicesChanged);
+    QSignalSpy catalogue(state.get(), &HomeScreenState::catalogueChanged);
     const struct {
         std::function<void()> recall;
         const char* key;
@@ -281,8 +289,13 @@ TEST_F(HomeScreenStateTest, ARecallRedrawsOnceAndAgainWhenItsKeySoundsOrFails) {
                  {[&] { state->selectSong(songAt(2)); }, "D"}};  // its file cannot be decoded
     for (const auto& step : steps) {
         keysDrawn.clear();
+        settings.clear();
+        setlist.clear();
         step.recall();
         EXPECT_EQ(keysDrawn.size(), 1u) << "one redraw for the recall itself";
+        EXPECT_EQ(settings.count(), 1);
+        EXPECT_EQ(setlist.count(), 1);
+        EXPECT_EQ(metronome.count() + devices.count() + catalogue.count(), 0);
         EXPECT_TRUE(QTest::qWaitFor([&] { return keysDrawn.size() > 1; }, 5000))
             << "no redraw once " << step.key << " was loaded";
         ASSERT_FALSE(keysDrawn.empty());
@@ -396,6 +409,29 @@ TEST_F(HomeScreenStateTest, AClosedScreenDropsTheLateCatalogue) {
     state.reset();
     QTest::qWait(100);
     EXPECT_FALSE(engine->isInitialized());
+}
+
+// The panels hold the configuration they were last given and report it back whole: each change
+// of it must reach them, or a stale copy would undo it (the pad folder chosen at load, lost with
+// the next tempo change, left every saved song without its pad).
+TEST_F(HomeScreenStateTest, EveryChangeOfTheConfigurationIsAnnounced) {
+    QDir().mkpath(getNotesDirectory() + "/Pad #0 Default");
+    std::optional<AppConfig> panelCopy;
+    state = std::make_unique<HomeScreenState>(*engine, &generator, store);
+    QObject::connect(state.get(), &HomeScreenState::configChanged,
+                     [&] { panelCopy = state->config(); });
+    state->start();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return state->notesLoader().notesPath().has_value(); }, 5000));
+    ASSERT_TRUE(state->config().padFolder.has_value());
+    ASSERT_TRUE(panelCopy.has_value());
+    EXPECT_EQ(*panelCopy, state->config());
+
+    AppConfig faster = *panelCopy;
+    faster.bpm = 133;
+    state->applyMetronomeConfig(faster);
+    state->saveNewSong("Song");
+    EXPECT_EQ(songAt(0)->config.padFolder, "Pad #0 Default");
 }
 
 }  // namespace
