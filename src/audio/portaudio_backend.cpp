@@ -144,6 +144,11 @@ void PortAudioBackend::openStream(const StreamRequest& request, AudioRenderer& r
         throw AudioEngineError(QStringLiteral("cannot start %1: %2")
                                    .arg(QString::fromUtf8(info->name), paError(error)));
     }
+    // ALSA's PulseAudio plug-in hands every block to the sound server from a thread of its own,
+    // libpulse's "threaded-ml". As an ordinary thread it waited behind busy programs and the
+    // server ran dry although the audio thread had been on time; it runs just below it.
+    if (m_realtimePriority > 0)
+        RealtimeScheduling::raiseThreadsNamed("threaded-ml", std::max(1, m_realtimePriority - 1));
     m_lastCallbacks = 0;
     m_lastProgress = std::chrono::steady_clock::now();
 }

@@ -12,6 +12,10 @@ class RealtimeScheduling {
     // The calling thread. 0 when the thread now runs with `priority`, otherwise the errno value
     // saying why not. One system call; no lock, allocation or I/O.
     static int raiseCallingThread(int priority) noexcept;
+    // Every thread of this process whose name is `name` (Linux; elsewhere nothing). For threads
+    // a library starts to carry our sound on, which would otherwise wait behind busy programs.
+    // Returns how many now run with `priority`. Reads /proc: not for the audio thread.
+    static int raiseThreadsNamed(const char* name, int priority) noexcept;
 };
 
 }  // namespace velmora
