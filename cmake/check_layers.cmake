@@ -4,7 +4,7 @@
 # The layers, lowest first. A folder may include its own headers and those of any folder
 # below it; nothing reaches up, so each layer can be understood, built and tested without
 # the ones above.
-set(VELMORA_LAYERS audio models platform services widgets screens app host)
+set(VELMORA_LAYERS audio models platform services desktop widgets screens app host)
 
 set(violations "")
 list(LENGTH VELMORA_LAYERS layer_count)
@@ -43,6 +43,18 @@ foreach(source IN LISTS kit_sources)
       string(STRIP "${line}" line)
       string(APPEND violations "  ${shown}: ${line} (the kit may not include a panel or dialog)\n")
     endif()
+  endforeach()
+endforeach()
+
+# The audio core is the one layer without the toolkit: it builds, runs and is tested on its own,
+# and nothing in it can reach an event loop from the audio thread.
+file(GLOB_RECURSE core_sources "${ROOT}/src/audio/*.h" "${ROOT}/src/audio/*.cpp")
+foreach(source IN LISTS core_sources)
+  file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*<Q")
+  foreach(line IN LISTS includes)
+    file(RELATIVE_PATH shown "${ROOT}" "${source}")
+    string(STRIP "${line}" line)
+    string(APPEND violations "  ${shown}: ${line} (the audio core uses no Qt)\n")
   endforeach()
 endforeach()
 

@@ -3,11 +3,12 @@
 #include "app/app_entry.h"
 #include "audio/audio_engine.h"
 #include "audio/portaudio_backend.h"
+#include "desktop/app_context.h"
 #include "main_window.h"
 #include "output_buffer_override.h"
-#include "platform/app_context.h"
 #include "platform/debug_log.h"
 #include "platform_services.h"
+#include "services/audio_controller.h"
 #include "shutdown_guard.h"
 
 int main(int argc, char** argv) {
@@ -24,9 +25,10 @@ int main(int argc, char** argv) {
     velmora::AudioEngine audioEngine(std::make_unique<velmora::PortAudioBackend>());
     if (const auto measured = velmora::OutputBufferOverride::fromEnvironment())
         audioEngine.setStreamSettings(*measured);
+    velmora::AudioController audioController(audioEngine);
     velmora::PlatformServices services(&window, audioEngine);
 
-    velmora::AppContext context(view, audioEngine, services.forApplication());
+    velmora::AppContext context(view, audioController, services.forApplication());
     velmora::startApplication(context);
     const int result = application.exec();
     shutdownGuard.arm(std::chrono::seconds(5), result);

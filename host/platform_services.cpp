@@ -3,11 +3,11 @@
 #include <exception>
 
 #include "audio/audio_engine.h"
-#include "audio/click_generator.h"
+#include "desktop/screen_info.h"
+#include "desktop/window_manager.h"
 #include "platform/debug_log.h"
 #include "platform/preferences_store.h"
-#include "platform/screen_info.h"
-#include "platform/window_manager.h"
+#include "services/click_generator.h"
 
 namespace velmora {
 namespace {

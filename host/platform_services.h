@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QWidget>
 
-#include "platform/app_context.h"
+#include "desktop/app_context.h"
 
 namespace velmora {
 

@@ -18,10 +18,10 @@
 
 #include "audio/audio_engine.h"
 #include "audio/audio_source.h"
-#include "audio/click_generator.h"
 #include "audio/click_sound_decoder.h"
 #include "audio/lock_free_fifo.h"
 #include "audio/portaudio_backend.h"
+#include "services/click_generator.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ QByteArray asset(const char* name) {
 }
 
 std::uint64_t leadingSilence(const QByteArray& wav, std::uint32_t rate) {
-    const std::vector<float> samples = ClickSoundDecoder::decode(wav, rate).samples;
+    const std::vector<float> samples = ClickSoundDecoder::decode(wav.toStdString(), rate).samples;
     return static_cast<std::uint64_t>(
         std::find_if(samples.begin(), samples.end(), [](float s) { return s != 0.0F; }) -
         samples.begin());

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "audio/audio_source.h"
-#include "audio/click_generator.h"
 #include "audio/click_sound_decoder.h"
+#include "services/click_generator.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ QByteArray asset(const char* name) {
 }
 
 std::uint64_t leadingSilence(const QByteArray& wav) {
-    const std::vector<float> samples = ClickSoundDecoder::decode(wav, kRate).samples;
+    const std::vector<float> samples = ClickSoundDecoder::decode(wav.toStdString(), kRate).samples;
     std::uint64_t n = 0;
     while (n < samples.size() && samples[n] == 0.0F) ++n;
     return n;

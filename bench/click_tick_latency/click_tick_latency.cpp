@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "audio/audio_source.h"
-#include "audio/click_generator.h"
 #include "audio/output_clock.h"
+#include "services/click_generator.h"
 
 namespace {
 

@@ -192,7 +192,7 @@ int runDecode(const QStringList& args) {
     if (args.size() < 3) return usage();
     try {
         const auto rate = static_cast<std::uint32_t>(option(args, "--rate", 0));
-        const DecodedAudio audio = decodeAudioFile(args[2], rate);
+        const DecodedAudio audio = decodeAudioFile(QFile::encodeName(args[2]).toStdString(), rate);
         std::printf("frames %llu rate %u\n", static_cast<unsigned long long>(audio.frames()),
                     audio.sampleRate);
         return 0;
@@ -324,7 +324,7 @@ void BM_DecodeMp3(benchmark::State& state) {
     const QString path = dir.filePath("pad.mp3");
     writeMp3(path, static_cast<double>(state.range(0)), 192);
     for (auto _ : state) {
-        const DecodedAudio audio = decodeAudioFile(path, 0);
+        const DecodedAudio audio = decodeAudioFile(QFile::encodeName(path).toStdString(), 0);
         benchmark::DoNotOptimize(audio.samples.data());
     }
 }

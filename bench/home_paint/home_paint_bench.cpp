@@ -8,12 +8,13 @@
 
 #include "app/service_binder.h"
 #include "audio/audio_engine.h"
-#include "audio/click_generator.h"
 #include "audio/offline_backend.h"
-#include "platform/app_context.h"
+#include "desktop/app_context.h"
 #include "platform/preferences_store.h"
 #include "screens/home_screen.h"
 #include "screens/home_screen_state.h"
+#include "services/audio_controller.h"
+#include "services/click_generator.h"
 
 namespace {
 
@@ -30,10 +31,10 @@ struct Screen {
     QTemporaryDir home;
     velmora::PreferencesStore store{home.path() + "/preferences.json"};
     velmora::AudioEngine engine{std::make_unique<velmora::OfflineBackend>()};
+    velmora::AudioController audio{engine};
     velmora::ClickGenerator generator;
     QWidget window;
-    velmora::AppContext context{&window, engine,
-                                velmora::HostServices{&generator, &store, nullptr}};
+    velmora::AppContext context{&window, audio, velmora::HostServices{&generator, &store, nullptr}};
     velmora::HomeScreen* screen;
 };
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "desktop/display_fonts.h"
 #include "models/app_config.h"
 #include "models/note.h"
-#include "platform/display_fonts.h"
 #include "widgets/kit/equipment_module.h"
 #include "widgets/metronome/beat_lamps.h"
 #include "widgets/metronome/metronome_panel.h"

@@ -8,9 +8,9 @@
 #include "app/velmora_app.h"
 #include "app/velmora_theme.h"
 #include "app/widget_map_writer.h"
-#include "platform/app_context.h"
-#include "platform/display_fonts.h"
-#include "platform/window_manager.h"
+#include "desktop/app_context.h"
+#include "desktop/display_fonts.h"
+#include "desktop/window_manager.h"
 
 namespace velmora {
 namespace {

@@ -6,7 +6,7 @@
 #include <QtConcurrent>
 
 #include "app/velmora_theme.h"
-#include "platform/app_context.h"
+#include "desktop/app_context.h"
 #include "platform/debug_log.h"
 #include "platform/preferences_store.h"
 #include "screens/download_screen.h"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/app_context.h"
+#include "desktop/app_context.h"
 #include "platform/debug_log.h"
 #include "platform/path_provider.h"
 #include "platform/preferences_store.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "playback_device.h"
@@ -58,14 +58,14 @@ class AudioBackend {
     virtual bool isStreamOpen() const noexcept = 0;
     // Polled on the UI thread while a stream is open: why it stopped delivering audio, once it
     // has (device unplugged, driver error, callbacks stalled); nothing while it is healthy.
-    virtual std::optional<QString> pollFailure() noexcept = 0;
+    virtual std::optional<std::string> pollFailure() noexcept = 0;
 
     // UI thread. Blocks the device played before they were ready (heard as dropouts), counted
     // since the stream opened.
     virtual std::uint64_t underrunCount() const noexcept { return 0; }
     // UI thread. Why the audio thread runs without real-time scheduling, once it has asked and
     // been refused; afterwards, and when it was granted, nothing.
-    virtual std::optional<QString> takeSchedulingRefusal() noexcept { return std::nullopt; }
+    virtual std::optional<std::string> takeSchedulingRefusal() noexcept { return std::nullopt; }
 };
 
 }  // namespace velmora

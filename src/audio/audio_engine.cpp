@@ -1,52 +1,38 @@
 #include "audio_engine.h"
 
-#include <QDebug>
-#include <QPromise>
-#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "audio_engine_error.h"
 #include "loop_resampler.h"
-#include "sound_decoder.h"
 
 namespace velmora {
 namespace {
 
 constexpr double kMaxVolume = 16.0;
 constexpr std::uint32_t kGenerationMask = (1u << (32 - kVoiceSlotBits)) - 1;
-constexpr int kWatchdogIntervalMs = 200;
 
 double clampFinite(double value, double low, double high) {
     return std::isfinite(value) ? std::clamp(value, low, high) : low;
 }
 
-QString filterName(FilterType type) {
-    return type == FilterType::equalizer ? QStringLiteral("equaliser")
-                                         : QStringLiteral("biquad resonant filter");
+std::string filterName(FilterType type) {
+    return type == FilterType::equalizer ? "equaliser" : "biquad resonant filter";
 }
-
-struct DecodeOutcome {
-    std::shared_ptr<const DecodedAudio> audio;
-    QString error;
-};
 
 }  // namespace
 
-AudioEngine::AudioEngine(std::unique_ptr<AudioBackend> backend, QObject* parent)
-    : QObject(parent),
-      m_backend(std::move(backend)),
-      m_mixer(std::make_unique<Mixer>(EngineSettings{}.sampleRate)) {
-    m_watchdog.setInterval(kWatchdogIntervalMs);
-    connect(&m_watchdog, &QTimer::timeout, this, &AudioEngine::checkStream);
-}
+AudioEngine::AudioEngine(std::unique_ptr<AudioBackend> backend)
+    : m_backend(std::move(backend)),
+      m_mixer(std::make_unique<Mixer>(EngineSettings{}.sampleRate)) {}
 
 AudioEngine::~AudioEngine() {
     deinit();
 }
 
 void AudioEngine::requireInitialized() const {
-    if (!m_initialized) throw AudioEngineError(QStringLiteral("engine not initialized"));
+    if (!m_initialized) throw AudioEngineError("engine not initialized");
 }
 
 void AudioEngine::init() {
@@ -57,7 +43,7 @@ void AudioEngine::init(const EngineSettings& settings) {
     if (m_initialized) return;
     if (settings.sampleRate == 0 || settings.framesPerBuffer == 0 ||
         !(settings.outputLatencySeconds >= 0.0))
-        throw AudioEngineError(QStringLiteral("invalid stream settings"));
+        throw AudioEngineError("invalid stream settings");
     m_settings = settings;
     m_backend->initialize();
     try {
@@ -69,12 +55,10 @@ void AudioEngine::init(const EngineSettings& settings) {
     }
     m_initialized = true;
     m_globalVolume = 1.0;
-    m_watchdog.start();
 }
 
 void AudioEngine::deinit() noexcept {
     if (!m_initialized) return;
-    m_watchdog.stop();
     m_backend->closeStream();
     // No stream runs now, so this thread may drive the mixer directly.
     m_mixer->resetVoicesAndVolume();
@@ -112,7 +96,7 @@ void AudioEngine::changeDevice(int deviceId) {
         } catch (const AudioEngineError&) {
             // Neither device plays; the voices wait for the previous one to come back.
             m_streamLost = true;
-            m_sinceReopenAttempt.start();
+            m_lastReopenAttempt = std::chrono::steady_clock::now();
         }
         throw;
     }
@@ -137,46 +121,49 @@ void AudioEngine::checkStream() {
         return;
     }
     reportStreamHealth();
-    const std::optional<QString> failure = m_backend->pollFailure();
+    std::optional<std::string> failure = m_backend->pollFailure();
     if (!failure) return;
-    qDebug().noquote() << QStringLiteral("[Audio] Output stream stopped: ") + *failure;
+    m_events.push_back({EngineEvent::Kind::streamStopped, std::move(*failure)});
     m_backend->closeStream();
     m_mixer->applyPendingCommands();
     collectRetired();
     m_streamLost = true;
-    m_sinceReopenAttempt.start();
+    m_lastReopenAttempt = std::chrono::steady_clock::now();
+}
+
+bool AudioEngine::takeEvent(EngineEvent& event) {
+    if (m_events.empty()) return false;
+    event = std::move(m_events.front());
+    m_events.pop_front();
+    return true;
 }
 
 void AudioEngine::reportStreamHealth() {
-    if (const std::optional<QString> refusal = m_backend->takeSchedulingRefusal())
-        qDebug().noquote() << QStringLiteral(
-                                  "[Audio] The audio thread runs without real-time scheduling: ") +
-                                  *refusal;
+    if (std::optional<std::string> refusal = m_backend->takeSchedulingRefusal())
+        m_events.push_back({EngineEvent::Kind::realtimeRefused, std::move(*refusal)});
     const std::uint64_t underruns = m_backend->underrunCount();
     if (underruns == m_underrunsReported) return;
-    qDebug().noquote()
-        << QStringLiteral("[Audio] Output underrun: %1 since the stream opened").arg(underruns);
+    m_events.push_back({EngineEvent::Kind::underruns, {}, underruns});
     m_underrunsReported = underruns;
 }
 
 void AudioEngine::tryReopenLostStream() {
     // A device that is gone fails to open at once or hangs for a moment; once a second keeps
     // the UI thread responsive while still catching the device's return quickly.
-    if (!m_sinceReopenAttempt.hasExpired(kReopenIntervalMs)) return;
-    m_sinceReopenAttempt.start();
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastReopenAttempt <= kReopenInterval) return;
+    m_lastReopenAttempt = now;
     try {
         openStream(m_deviceId);
     } catch (const AudioEngineError&) {
         return;
     }
     m_streamLost = false;
-    qDebug().noquote()
-        << QStringLiteral("[Audio] Output stream resumed on device %1").arg(m_deviceId);
+    m_events.push_back({EngineEvent::Kind::streamResumed, {}, 0, m_deviceId});
 }
 
 void AudioEngine::send(const EngineCommand& command) {
-    if (!m_mixer->post(command))
-        throw AudioEngineError(QStringLiteral("too many pending audio commands"));
+    if (!m_mixer->post(command)) throw AudioEngineError("too many pending audio commands");
     ++m_commandsSent;
     // With no stream to take them, commands apply at once: voices keep their state for later.
     if (!m_backend->isStreamOpen()) m_mixer->applyPendingCommands();
@@ -203,46 +190,23 @@ void AudioEngine::setGlobalVolume(double volume) {
     m_globalVolume = command.value;
 }
 
-QFuture<SoundLoadResult> AudioEngine::loadFile(const QString& path) {
-    if (!m_initialized)
-        return QtFuture::makeReadyFuture(
-            SoundLoadResult{0, QStringLiteral("engine not initialized")});
-    const std::uint32_t rate = sampleRate();
-    auto promise = std::make_shared<QPromise<DecodeOutcome>>();
-    QFuture<DecodeOutcome> decoded = promise->future();
-    promise->start();
-    // Attached before the decode can finish: a continuation attached to a finished future would
-    // run at once, inside this call, instead of later on the UI thread's event loop, and the
-    // caller's next steps (a deinit, say) would come after the result instead of before it.
-    QFuture<SoundLoadResult> result =
-        decoded.then(this, [this, rate](const DecodeOutcome& outcome) {
-            if (!outcome.error.isEmpty()) return SoundLoadResult{0, outcome.error};
-            if (!m_initialized || sampleRate() != rate)
-                return SoundLoadResult{0, QStringLiteral("engine shut down while loading")};
-            return SoundLoadResult{registerSound(outcome.audio), {}};
-        });
-    QThreadPool::globalInstance()->start([promise, path, rate] {
-        DecodeOutcome outcome;
-        try {
-            outcome.audio = std::make_shared<const DecodedAudio>(decodeAudioFile(path, rate));
-        } catch (const std::exception& error) {
-            outcome.error = QString::fromStdString(error.what());
-        }
-        promise->addResult(std::move(outcome));
-        promise->finish();
-    });
-    return result;
-}
-
 SoundHandle AudioEngine::loadDecoded(DecodedAudio audio) {
     requireInitialized();
-    if (audio.frames() == 0 || audio.sampleRate == 0)
-        throw AudioEngineError(QStringLiteral("no audio frames"));
+    if (audio.frames() == 0 || audio.sampleRate == 0) throw AudioEngineError("no audio frames");
     if (audio.sampleRate != sampleRate()) {
         audio.samples = resampleStereoLoop(audio.samples, audio.sampleRate, sampleRate());
         audio.sampleRate = sampleRate();
     }
     return registerSound(std::make_shared<const DecodedAudio>(std::move(audio)));
+}
+
+SoundHandle AudioEngine::adoptDecoded(std::shared_ptr<const DecodedAudio> audio) {
+    requireInitialized();
+    if (!audio || audio->frames() == 0) throw AudioEngineError("no audio frames");
+    if (audio->sampleRate != sampleRate())
+        throw AudioEngineError("decoded at " + std::to_string(audio->sampleRate) +
+                               " Hz for a stream at " + std::to_string(sampleRate()) + " Hz");
+    return registerSound(std::move(audio));
 }
 
 SoundHandle AudioEngine::registerSound(std::shared_ptr<const DecodedAudio> audio) {
@@ -253,20 +217,20 @@ SoundHandle AudioEngine::registerSound(std::shared_ptr<const DecodedAudio> audio
 
 AudioEngine::SoundEntry& AudioEngine::soundEntry(SoundHandle sound) {
     const auto it = m_sounds.find(sound);
-    if (it == m_sounds.end()) throw AudioEngineError(QStringLiteral("unknown sound %1").arg(sound));
+    if (it == m_sounds.end()) throw AudioEngineError("unknown sound " + std::to_string(sound));
     return it->second;
 }
 
 const AudioEngine::SoundEntry& AudioEngine::soundEntry(SoundHandle sound) const {
     const auto it = m_sounds.find(sound);
-    if (it == m_sounds.end()) throw AudioEngineError(QStringLiteral("unknown sound %1").arg(sound));
+    if (it == m_sounds.end()) throw AudioEngineError("unknown sound " + std::to_string(sound));
     return it->second;
 }
 
 void AudioEngine::disposeSource(SoundHandle sound) {
     requireInitialized();
     const auto it = m_sounds.find(sound);
-    if (it == m_sounds.end()) throw AudioEngineError(QStringLiteral("unknown sound %1").arg(sound));
+    if (it == m_sounds.end()) throw AudioEngineError("unknown sound " + std::to_string(sound));
     m_sounds.erase(it);
     bool lostCommand = false;
     for (std::uint32_t index = 0; index < Mixer::kMaxVoices; ++index) {
@@ -283,7 +247,7 @@ void AudioEngine::disposeSource(SoundHandle sound) {
     }
     if (!m_backend->isStreamOpen()) m_mixer->applyPendingCommands();
     collectRetired();
-    if (lostCommand) throw AudioEngineError(QStringLiteral("too many pending audio commands"));
+    if (lostCommand) throw AudioEngineError("too many pending audio commands");
 }
 
 VoiceHandle AudioEngine::play(SoundHandle sound, double volume, double pan, bool paused,
@@ -294,7 +258,7 @@ VoiceHandle AudioEngine::play(SoundHandle sound, double volume, double pan, bool
     const auto free = std::find_if(m_slots.begin(), m_slots.end(),
                                    [](const VoiceSlot& slot) { return slot.handle == 0; });
     if (free == m_slots.end())
-        throw AudioEngineError(QStringLiteral("all %1 voices are busy").arg(Mixer::kMaxVoices));
+        throw AudioEngineError("all " + std::to_string(Mixer::kMaxVoices) + " voices are busy");
     const auto index = static_cast<std::uint32_t>(free - m_slots.begin());
     VoiceSlot& slot = *free;
     slot.generation = (slot.generation + 1) & kGenerationMask;
@@ -424,10 +388,10 @@ int AudioEngine::filterCount(SoundHandle sound) const {
 
 int AudioEngine::attachFilter(SoundHandle sound, FilterType type) {
     requireInitialized();
-    if (type == FilterType::none) throw AudioEngineError(QStringLiteral("no filter type given"));
+    if (type == FilterType::none) throw AudioEngineError("no filter type given");
     SoundEntry& entry = soundEntry(sound);
     if (entry.filters.count >= kMaxFiltersPerSound)
-        throw AudioEngineError(QStringLiteral("sound %1 has no free filter slot").arg(sound));
+        throw AudioEngineError("sound " + std::to_string(sound) + " has no free filter slot");
     entry.filters.filters[static_cast<std::size_t>(entry.filters.count)] =
         FilterSettings::defaults(type);
     return entry.filters.count++;
@@ -437,11 +401,10 @@ int AudioEngine::requireFilterSlot(const SoundEntry& entry, FilterType type, int
     int slot = -1;
     for (int i = 0; i < entry.filters.count && slot < 0; ++i)
         if (entry.filters.filters[static_cast<std::size_t>(i)].type == type) slot = i;
-    if (slot < 0)
-        throw AudioEngineError(QStringLiteral("the sound has no %1").arg(filterName(type)));
+    if (slot < 0) throw AudioEngineError("the sound has no " + filterName(type));
     if (attribute < 0 || attribute >= FilterSettings::attributeCount(type))
-        throw AudioEngineError(
-            QStringLiteral("the %1 has no attribute %2").arg(filterName(type)).arg(attribute));
+        throw AudioEngineError("the " + filterName(type) + " has no attribute " +
+                               std::to_string(attribute));
     return slot;
 }
 
@@ -461,8 +424,8 @@ void AudioEngine::setFilterParameter(SoundHandle sound, FilterType type, int att
     const int slot = requireFilterSlot(soundEntry(sound), type, attribute);
     if (!isValidVoiceHandle(voice)) return;
     if (m_slots[voiceSlotOf(voice)].sound != sound)
-        throw AudioEngineError(
-            QStringLiteral("voice %1 does not play sound %2").arg(voice).arg(sound));
+        throw AudioEngineError("voice " + std::to_string(voice) + " does not play sound " +
+                               std::to_string(sound));
     EngineCommand command;
     command.type = EngineCommand::Type::setFilterAttribute;
     command.handle = voice;
@@ -477,8 +440,8 @@ void AudioEngine::applySoundFilters(SoundHandle sound, VoiceHandle voice) {
     const SoundEntry& entry = soundEntry(sound);
     if (!isValidVoiceHandle(voice)) return;
     if (m_slots[voiceSlotOf(voice)].sound != sound)
-        throw AudioEngineError(
-            QStringLiteral("voice %1 does not play sound %2").arg(voice).arg(sound));
+        throw AudioEngineError("voice " + std::to_string(voice) + " does not play sound " +
+                               std::to_string(sound));
     EngineCommand command;
     command.type = EngineCommand::Type::setFilters;
     command.handle = voice;
@@ -488,8 +451,7 @@ void AudioEngine::applySoundFilters(SoundHandle sound, VoiceHandle voice) {
 
 void AudioEngine::attachSource(AudioSource* source) {
     if (!source) return;
-    if (!m_mixer->attachSource(source))
-        throw AudioEngineError(QStringLiteral("too many attached sources"));
+    if (!m_mixer->attachSource(source)) throw AudioEngineError("too many attached sources");
 }
 
 void AudioEngine::detachSource(AudioSource* source) {

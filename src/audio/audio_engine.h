@@ -1,11 +1,8 @@
 #pragma once
 
-#include <QElapsedTimer>
-#include <QFuture>
-#include <QObject>
-#include <QString>
-#include <QTimer>
 #include <array>
+#include <chrono>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +12,7 @@
 #include "audio_handles.h"
 #include "audio_source.h"
 #include "decoded_audio.h"
+#include "engine_event.h"
 #include "filter_settings.h"
 #include "mixer.h"
 #include "output_clock.h"
@@ -29,30 +27,24 @@ struct EngineSettings {
     int deviceId = -1;  // -1: the backend's default device
 };
 
-// Outcome of loadFile: a sound, or the reason there is none.
-struct SoundLoadResult {
-    SoundHandle sound = 0;
-    QString error;
-    bool ok() const { return sound != 0; }
-};
-
 // The program's audio engine: one output stream, a mixer of looping or one-shot voices with
 // per-sound filters, and room for extra sources (the metronome click) summed after the global
-// volume. Every member runs on the UI thread, except the OutputClock members (any thread).
+// volume. Every member runs on the UI thread, except the OutputClock members (any thread). It
+// knows nothing of the toolkit: decoding on workers and the stream's watchdog belong to the
+// AudioController that drives it.
 //
-// Errors: members that can fail throw AudioEngineError whose what() is a readable reason;
-// loadFile reports through its result instead. Calls on a voice that has already ended (or
-// was stopped) do nothing, so a handle may outlive its voice safely; calls other than the
-// queries need an initialized engine and throw otherwise.
+// Errors: members that can fail throw AudioEngineError whose what() is a readable reason. Calls on
+// a voice that has already ended (or was stopped) do nothing, so a handle may outlive its voice
+// safely; calls other than the queries need an initialized engine and throw otherwise.
 //
 // Timing: volumes and pans glide over 5 ms once a voice has been heard (at once before that);
 // fades and scheduled stops are counted in output frames from the block in which they take
 // effect, so they land on the same frame whatever the buffer size.
-class AudioEngine : public QObject, public OutputClock {
-    Q_OBJECT
-
+class AudioEngine : public OutputClock {
   public:
-    explicit AudioEngine(std::unique_ptr<AudioBackend> backend, QObject* parent = nullptr);
+    explicit AudioEngine(std::unique_ptr<AudioBackend> backend);
+    AudioEngine(const AudioEngine&) = delete;
+    AudioEngine& operator=(const AudioEngine&) = delete;
     ~AudioEngine() override;
 
     // Opens the output stream on the default (or given) device. Does nothing when already
@@ -79,11 +71,11 @@ class AudioEngine : public QObject, public OutputClock {
     void setGlobalVolume(double volume);
     double globalVolume() const { return m_globalVolume; }
 
-    // Decodes the whole file on a worker thread; the future finishes on the UI thread with the
-    // sound or the error text. An engine shut down meanwhile reports an error.
-    QFuture<SoundLoadResult> loadFile(const QString& path);
     // Adds audio decoded elsewhere (converted to the engine's rate if needed).
     SoundHandle loadDecoded(DecodedAudio audio);
+    // Adds audio a worker decoded at the engine's current rate, without copying it; throws when
+    // the rate no longer matches (the stream was reopened meanwhile).
+    SoundHandle adoptDecoded(std::shared_ptr<const DecodedAudio> audio);
     // Stops the sound's voices at once and forgets it; its memory goes once the mixer lets go.
     void disposeSource(SoundHandle sound);
     bool isValidSound(SoundHandle sound) const { return m_sounds.count(sound) != 0; }
@@ -128,12 +120,15 @@ class AudioEngine : public QObject, public OutputClock {
     std::uint64_t heardFramePosition() const noexcept override;
     std::uint32_t sampleRate() const noexcept override;
 
-    // Looks for a dead stream: one debug line, then the stream is closed with every voice
-    // kept. While it stays closed, reopening it on the same device is tried once a second, so
-    // playback resumes by itself when the device comes back (one more line then). Run by a
-    // timer every 200 ms; public so tests need not wait.
+    // Looks for a dead stream: one streamStopped event, then the stream is closed with every
+    // voice kept. While it stays closed, reopening it on the same device is tried once a
+    // second, so playback resumes by itself when the device comes back (streamResumed then).
+    // Also reports new underruns and a refused real-time thread. The controller runs it every
+    // 200 ms.
     void checkStream();
-    static constexpr int kReopenIntervalMs = 1000;
+    static constexpr auto kReopenInterval = std::chrono::seconds(1);
+    // What checkStream found, oldest first; false when nothing is left.
+    bool takeEvent(EngineEvent& event);
 
     AudioBackend& backend() { return *m_backend; }
 
@@ -173,11 +168,11 @@ class AudioEngine : public QObject, public OutputClock {
     bool m_initialized = false;
     // The stream died (or no device would open) and has not been reopened since.
     bool m_streamLost = false;
-    QElapsedTimer m_sinceReopenAttempt;
+    std::chrono::steady_clock::time_point m_lastReopenAttempt;
     double m_globalVolume = 1.0;
     std::uint64_t m_underrunsReported = 0;
     std::uint64_t m_commandsSent = 0;
-    QTimer m_watchdog;
+    std::deque<EngineEvent> m_events;
 };
 
 }  // namespace velmora

@@ -11,17 +11,17 @@ namespace {
 
 // A read-only view of the bytes for libsndfile's virtual I/O.
 struct MemoryReader {
-    const QByteArray* bytes;
+    std::string_view bytes;
     sf_count_t position;
 };
 
 sf_count_t memoryLength(void* user) {
-    return static_cast<MemoryReader*>(user)->bytes->size();
+    return static_cast<sf_count_t>(static_cast<MemoryReader*>(user)->bytes.size());
 }
 
 sf_count_t memorySeek(sf_count_t offset, int whence, void* user) {
     auto* reader = static_cast<MemoryReader*>(user);
-    const sf_count_t size = reader->bytes->size();
+    const auto size = static_cast<sf_count_t>(reader->bytes.size());
     sf_count_t target = offset;
     if (whence == SEEK_CUR) target += reader->position;
     if (whence == SEEK_END) target += size;
@@ -31,9 +31,9 @@ sf_count_t memorySeek(sf_count_t offset, int whence, void* user) {
 
 sf_count_t memoryRead(void* destination, sf_count_t count, void* user) {
     auto* reader = static_cast<MemoryReader*>(user);
-    const sf_count_t available = reader->bytes->size() - reader->position;
+    const sf_count_t available = static_cast<sf_count_t>(reader->bytes.size()) - reader->position;
     const sf_count_t n = std::clamp<sf_count_t>(count, 0, available);
-    std::copy_n(reader->bytes->constData() + reader->position, n, static_cast<char*>(destination));
+    std::copy_n(reader->bytes.data() + reader->position, n, static_cast<char*>(destination));
     reader->position += n;
     return n;
 }
@@ -46,25 +46,25 @@ sf_count_t memoryTell(void* user) {
     return static_cast<MemoryReader*>(user)->position;
 }
 
-ClickSoundDecoder::Result failure(const QString& error) {
+ClickSoundDecoder::Result failure(const std::string& error) {
     return ClickSoundDecoder::Result{{}, error};
 }
 
 }  // namespace
 
-ClickSoundDecoder::Result ClickSoundDecoder::decode(const QByteArray& bytes,
+ClickSoundDecoder::Result ClickSoundDecoder::decode(std::string_view bytes,
                                                     std::uint32_t targetRate) {
-    if (bytes.isEmpty()) return failure(QStringLiteral("no sound data"));
-    if (targetRate == 0) return failure(QStringLiteral("no sample rate"));
+    if (bytes.empty()) return failure("no sound data");
+    if (targetRate == 0) return failure("no sample rate");
 
-    MemoryReader reader{&bytes, 0};
+    MemoryReader reader{bytes, 0};
     SF_VIRTUAL_IO io{memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
     SF_INFO info{};
     SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &reader);
-    if (file == nullptr) return failure(QString::fromUtf8(sf_strerror(nullptr)));
+    if (file == nullptr) return failure(sf_strerror(nullptr));
     if (info.channels < 1 || info.samplerate < 1 || info.frames < 0) {
         sf_close(file);
-        return failure(QStringLiteral("unusable sound format"));
+        return failure("unusable sound format");
     }
 
     // Read at most what survives the cap after resampling, so a huge file costs nothing extra.
@@ -75,7 +75,7 @@ ClickSoundDecoder::Result ClickSoundDecoder::decode(const QByteArray& bytes,
     std::vector<float> interleaved(static_cast<std::size_t>(framesToRead) * channels);
     const sf_count_t framesRead = sf_readf_float(file, interleaved.data(), framesToRead);
     sf_close(file);
-    if (framesRead < 0) return failure(QStringLiteral("unreadable sound data"));
+    if (framesRead < 0) return failure("unreadable sound data");
 
     std::vector<float> mono(static_cast<std::size_t>(framesRead));
     for (std::size_t frame = 0; frame < mono.size(); ++frame) {
@@ -99,7 +99,7 @@ ClickSoundDecoder::Result ClickSoundDecoder::decode(const QByteArray& bytes,
     const soxr_error_t error =
         soxr_oneshot(sourceRate, targetRate, 1, mono.data(), mono.size(), &consumed,
                      resampled.data(), resampled.size(), &produced, nullptr, &quality, nullptr);
-    if (error != nullptr) return failure(QString::fromUtf8(error));
+    if (error != nullptr) return failure(error);
     resampled.resize(std::min(produced, static_cast<std::size_t>(kMaxSeconds * targetRate)));
     return Result{std::move(resampled), {}};
 }

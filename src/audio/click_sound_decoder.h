@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora {
@@ -18,12 +18,12 @@ class ClickSoundDecoder {
 
     struct Result {
         std::vector<float> samples;  // mono, at targetRate; empty on error or for an empty file
-        QString error;               // empty on success
-        bool ok() const { return error.isEmpty(); }
+        std::string error;           // empty on success
+        bool ok() const { return error.empty(); }
     };
 
     // targetRate in Hz (> 0). Channels are averaged; NaN and infinite samples become 0.
-    static Result decode(const QByteArray& bytes, std::uint32_t targetRate);
+    static Result decode(std::string_view bytes, std::uint32_t targetRate);
 };
 
 }  // namespace velmora

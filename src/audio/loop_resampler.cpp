@@ -42,14 +42,11 @@ SampleBuffer resampleStereoLoop(const SampleBuffer& samples, std::uint32_t fromR
     const soxr_error_t error =
         soxr_oneshot(fromRate, toRate, 2, padded.data(), paddedFrames, &consumed, converted.data(),
                      outCapacity, &produced, &io, &quality, nullptr);
-    if (error)
-        throw AudioEngineError(
-            QStringLiteral("resampling failed: %1").arg(QString::fromUtf8(error)));
+    if (error) throw AudioEngineError(std::string("resampling failed: ") + error);
 
     const auto start = static_cast<std::size_t>(std::llround(static_cast<double>(wrap) * ratio));
     const auto length = static_cast<std::size_t>(std::llround(static_cast<double>(frames) * ratio));
-    if (start + length > produced)
-        throw AudioEngineError(QStringLiteral("resampling produced too few frames"));
+    if (start + length > produced) throw AudioEngineError("resampling produced too few frames");
     // The loop itself moves to the front of the converted buffer instead of into a new one.
     std::memmove(converted.data(), converted.data() + 2 * start, sizeof(float) * 2 * length);
     converted.resize(2 * length);

@@ -6,7 +6,7 @@
 
 namespace velmora {
 
-OfflineBackend::OfflineBackend() : m_devices{{0, QStringLiteral("Offline"), true}} {}
+OfflineBackend::OfflineBackend() : m_devices{{0, "Offline", true}} {}
 
 void OfflineBackend::initialize() {
     if (m_initializeFailure) throw AudioEngineError(*m_initializeFailure);
@@ -19,7 +19,7 @@ std::vector<PlaybackDevice> OfflineBackend::devices() {
 int OfflineBackend::defaultDeviceId() {
     for (const auto& device : m_devices)
         if (device.isDefault) return device.id;
-    if (m_devices.empty()) throw AudioEngineError(QStringLiteral("no output device"));
+    if (m_devices.empty()) throw AudioEngineError("no output device");
     return m_devices.front().id;
 }
 
@@ -30,7 +30,7 @@ void OfflineBackend::openStream(const StreamRequest& request, AudioRenderer& ren
         std::any_of(m_devices.begin(), m_devices.end(),
                     [&](const PlaybackDevice& device) { return device.id == request.deviceId; });
     if (!known)
-        throw AudioEngineError(QStringLiteral("no output device with id %1").arg(request.deviceId));
+        throw AudioEngineError("no output device with id " + std::to_string(request.deviceId));
     m_request = request;
     m_underruns = 0;
     m_renderer = &renderer;
@@ -38,18 +38,18 @@ void OfflineBackend::openStream(const StreamRequest& request, AudioRenderer& ren
     ++m_openCount;
 }
 
-std::optional<QString> OfflineBackend::pollFailure() noexcept {
+std::optional<std::string> OfflineBackend::pollFailure() noexcept {
     return m_brokenReason;
 }
 
-void OfflineBackend::failOpen(int deviceId, std::optional<QString> reason) {
+void OfflineBackend::failOpen(int deviceId, std::optional<std::string> reason) {
     if (reason)
         m_openFailures[deviceId] = *reason;
     else
         m_openFailures.erase(deviceId);
 }
 
-void OfflineBackend::breakStream(const QString& reason) {
+void OfflineBackend::breakStream(const std::string& reason) {
     m_brokenReason = reason;
 }
 

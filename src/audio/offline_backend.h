@@ -23,9 +23,9 @@ class OfflineBackend : public AudioBackend {
     void openStream(const StreamRequest& request, AudioRenderer& renderer) override;
     void closeStream() noexcept override { m_renderer = nullptr; }
     bool isStreamOpen() const noexcept override { return m_renderer != nullptr; }
-    std::optional<QString> pollFailure() noexcept override;
+    std::optional<std::string> pollFailure() noexcept override;
     std::uint64_t underrunCount() const noexcept override { return m_underruns; }
-    std::optional<QString> takeSchedulingRefusal() noexcept override {
+    std::optional<std::string> takeSchedulingRefusal() noexcept override {
         return std::exchange(m_schedulingRefusal, {});
     }
 
@@ -38,27 +38,29 @@ class OfflineBackend : public AudioBackend {
 
     // Test controls.
     void setDevices(std::vector<PlaybackDevice> devices) { m_devices = std::move(devices); }
-    void failInitialize(std::optional<QString> reason) { m_initializeFailure = std::move(reason); }
+    void failInitialize(std::optional<std::string> reason) {
+        m_initializeFailure = std::move(reason);
+    }
     // Opening device `deviceId` fails with `reason` (nothing: opens again).
-    void failOpen(int deviceId, std::optional<QString> reason);
+    void failOpen(int deviceId, std::optional<std::string> reason);
     // The open stream dies: it renders nothing more and the next poll reports `reason`.
-    void breakStream(const QString& reason);
+    void breakStream(const std::string& reason);
     // The device played `count` blocks before they were ready.
     void addUnderruns(std::uint64_t count) { m_underruns += count; }
-    void refuseScheduling(const QString& reason) { m_schedulingRefusal = reason; }
+    void refuseScheduling(const std::string& reason) { m_schedulingRefusal = reason; }
     const StreamRequest& openedRequest() const { return m_request; }
     int openedDeviceId() const { return m_request.deviceId; }
     int openCount() const { return m_openCount; }
 
   private:
     std::vector<PlaybackDevice> m_devices;
-    std::optional<QString> m_initializeFailure;
-    std::map<int, QString> m_openFailures;
-    std::optional<QString> m_brokenReason;
+    std::optional<std::string> m_initializeFailure;
+    std::map<int, std::string> m_openFailures;
+    std::optional<std::string> m_brokenReason;
     AudioRenderer* m_renderer = nullptr;
     StreamRequest m_request;
     std::uint64_t m_underruns = 0;
-    std::optional<QString> m_schedulingRefusal;
+    std::optional<std::string> m_schedulingRefusal;
     int m_openCount = 0;
 };
 

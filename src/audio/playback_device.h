@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <string>
 
 namespace velmora {
 
@@ -8,7 +8,7 @@ namespace velmora {
 // listed it, until that engine is shut down.
 struct PlaybackDevice {
     int id = -1;
-    QString name;
+    std::string name;  // UTF-8
     bool isDefault = false;
 
     bool operator==(const PlaybackDevice&) const = default;

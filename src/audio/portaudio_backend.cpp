@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "audio_engine_error.h"
 #include "audio_system_messages.h"
@@ -17,8 +18,8 @@ namespace {
 constexpr auto kStallTimeout = std::chrono::seconds(2);
 constexpr int kStereo = 2;
 
-QString paError(PaError error) {
-    return QString::fromUtf8(Pa_GetErrorText(error));
+std::string paError(PaError error) {
+    return Pa_GetErrorText(error);
 }
 
 PaStream* asStream(void* stream) {
@@ -66,8 +67,7 @@ void PortAudioBackend::initialize() {
     if (m_initialized) return;
     AudioSystemMessages::keepOffTerminal();
     const PaError error = Pa_Initialize();
-    if (error != paNoError)
-        throw AudioEngineError(QStringLiteral("audio system unavailable: %1").arg(paError(error)));
+    if (error != paNoError) throw AudioEngineError("audio system unavailable: " + paError(error));
     m_initialized = true;
 }
 
@@ -79,20 +79,19 @@ void PortAudioBackend::terminate() noexcept {
 }
 
 void PortAudioBackend::requireInitialized() const {
-    if (!m_initialized) throw AudioEngineError(QStringLiteral("audio system not started"));
+    if (!m_initialized) throw AudioEngineError("audio system not started");
 }
 
 std::vector<PlaybackDevice> PortAudioBackend::devices() {
     requireInitialized();
     const PaDeviceIndex count = Pa_GetDeviceCount();
-    if (count < 0)
-        throw AudioEngineError(QStringLiteral("cannot list devices: %1").arg(paError(count)));
+    if (count < 0) throw AudioEngineError("cannot list devices: " + paError(count));
     const PaDeviceIndex preferred = Pa_GetDefaultOutputDevice();
     std::vector<PlaybackDevice> list;
     for (PaDeviceIndex index = 0; index < count; ++index) {
         const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
         if (!info || info->maxOutputChannels < kStereo) continue;
-        list.push_back({index, QString::fromUtf8(info->name), index == preferred});
+        list.push_back({index, info->name, index == preferred});
     }
     return list;
 }
@@ -100,7 +99,7 @@ std::vector<PlaybackDevice> PortAudioBackend::devices() {
 int PortAudioBackend::defaultDeviceId() {
     requireInitialized();
     const PaDeviceIndex preferred = Pa_GetDefaultOutputDevice();
-    if (preferred == paNoDevice) throw AudioEngineError(QStringLiteral("no output device"));
+    if (preferred == paNoDevice) throw AudioEngineError("no output device");
     return preferred;
 }
 
@@ -112,7 +111,7 @@ void PortAudioBackend::openStream(const StreamRequest& request, AudioRenderer& r
                                    ? Pa_GetDeviceInfo(request.deviceId)
                                    : nullptr;
     if (!info || info->maxOutputChannels < kStereo)
-        throw AudioEngineError(QStringLiteral("no output device with id %1").arg(request.deviceId));
+        throw AudioEngineError("no output device with id " + std::to_string(request.deviceId));
 
     PaStreamParameters output{};
     output.device = request.deviceId;
@@ -131,8 +130,7 @@ void PortAudioBackend::openStream(const StreamRequest& request, AudioRenderer& r
                                   request.framesPerBuffer, paNoFlag, &Callbacks::render, this);
     if (error != paNoError) {
         m_renderer = nullptr;
-        throw AudioEngineError(QStringLiteral("cannot open %1: %2")
-                                   .arg(QString::fromUtf8(info->name), paError(error)));
+        throw AudioEngineError(std::string("cannot open ") + info->name + ": " + paError(error));
     }
     Pa_SetStreamFinishedCallback(stream, &Callbacks::finished);
     const PaStreamInfo* streamInfo = Pa_GetStreamInfo(stream);
@@ -141,8 +139,7 @@ void PortAudioBackend::openStream(const StreamRequest& request, AudioRenderer& r
     error = Pa_StartStream(stream);
     if (error != paNoError) {
         closeStream();
-        throw AudioEngineError(QStringLiteral("cannot start %1: %2")
-                                   .arg(QString::fromUtf8(info->name), paError(error)));
+        throw AudioEngineError(std::string("cannot start ") + info->name + ": " + paError(error));
     }
     // ALSA's PulseAudio plug-in hands every block to the sound server from a thread of its own,
     // libpulse's "threaded-ml". As an ordinary thread it waited behind busy programs and the
@@ -162,19 +159,19 @@ void PortAudioBackend::closeStream() noexcept {
     m_renderer = nullptr;
 }
 
-std::optional<QString> PortAudioBackend::takeSchedulingRefusal() noexcept {
+std::optional<std::string> PortAudioBackend::takeSchedulingRefusal() noexcept {
     const int outcome = m_schedulingOutcome.load();
     if (outcome == kSchedulingNotAsked || outcome == 0 || m_schedulingReported) return std::nullopt;
     m_schedulingReported = true;
-    return QString::fromLocal8Bit(std::strerror(outcome));
+    return std::string(std::strerror(outcome));
 }
 
-std::optional<QString> PortAudioBackend::pollFailure() noexcept {
+std::optional<std::string> PortAudioBackend::pollFailure() noexcept {
     if (!m_stream) return std::nullopt;
-    if (m_finished.load()) return QStringLiteral("the device stopped the stream");
+    if (m_finished.load()) return "the device stopped the stream";
     const PaError active = Pa_IsStreamActive(asStream(m_stream));
-    if (active < 0) return QStringLiteral("stream error: %1").arg(paError(active));
-    if (active == 0) return QStringLiteral("the stream is no longer running");
+    if (active < 0) return "stream error: " + paError(active);
+    if (active == 0) return "the stream is no longer running";
     const auto now = std::chrono::steady_clock::now();
     const std::uint64_t callbacks = m_callbacks.load();
     if (callbacks != m_lastCallbacks) {
@@ -182,8 +179,7 @@ std::optional<QString> PortAudioBackend::pollFailure() noexcept {
         m_lastProgress = now;
         return std::nullopt;
     }
-    if (now - m_lastProgress > kStallTimeout)
-        return QStringLiteral("the device stopped asking for audio");
+    if (now - m_lastProgress > kStallTimeout) return "the device stopped asking for audio";
     return std::nullopt;
 }
 

@@ -26,11 +26,11 @@ class PortAudioBackend : public AudioBackend {
     void openStream(const StreamRequest& request, AudioRenderer& renderer) override;
     void closeStream() noexcept override;
     bool isStreamOpen() const noexcept override { return m_stream != nullptr; }
-    std::optional<QString> pollFailure() noexcept override;
+    std::optional<std::string> pollFailure() noexcept override;
     std::uint64_t underrunCount() const noexcept override {
         return m_underruns.load(std::memory_order_relaxed);
     }
-    std::optional<QString> takeSchedulingRefusal() noexcept override;
+    std::optional<std::string> takeSchedulingRefusal() noexcept override;
 
   private:
     struct Callbacks;  // PortAudio's C entry points, kept out of this header

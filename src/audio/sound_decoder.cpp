@@ -2,12 +2,12 @@
 
 #include <sndfile.h>
 
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "audio_engine_error.h"
@@ -36,8 +36,8 @@ struct SndFileCloser {
     void operator()(SNDFILE* file) const { sf_close(file); }
 };
 
-QString sndfileError(SNDFILE* file) {
-    return QString::fromUtf8(sf_strerror(file));
+std::string sndfileError(SNDFILE* file) {
+    return sf_strerror(file);
 }
 
 // NaN or infinity would poison every filter the sound passes through: they become silence, and
@@ -77,30 +77,29 @@ void reserveMore(SampleBuffer& buffer, std::size_t more) {
 
 }  // namespace
 
-DecodedAudio decodeAudioFile(const QString& path, std::uint32_t targetRate) {
+DecodedAudio decodeAudioFile(const std::string& path, std::uint32_t targetRate) {
+    const std::string cannot = "cannot decode " + path + ": ";
     SF_INFO info{};
-    std::unique_ptr<SNDFILE, SndFileCloser> file(
-        sf_open(QFile::encodeName(path).constData(), SFM_READ, &info));
+    std::unique_ptr<SNDFILE, SndFileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
     if (!file) {
         // libsndfile's own text blames the file type even when the file is simply missing.
-        const QString reason = QFileInfo(path).isFile()
-                                   ? QStringLiteral("unrecognised or corrupt audio data (%1)")
-                                         .arg(sndfileError(nullptr))
-                                   : QStringLiteral("no such file");
-        throw AudioEngineError(QStringLiteral("cannot decode %1: %2").arg(path, reason));
+        std::error_code ignored;
+        const std::string reason =
+            std::filesystem::is_regular_file(path, ignored)
+                ? "unrecognised or corrupt audio data (" + sndfileError(nullptr) + ")"
+                : std::string("no such file");
+        throw AudioEngineError(cannot + reason);
     }
     if (info.channels <= 0 || info.samplerate <= 0)
-        throw AudioEngineError(QStringLiteral("cannot decode %1: no audio stream").arg(path));
+        throw AudioEngineError(cannot + "no audio stream");
     if (info.samplerate < kMinSampleRate || info.samplerate > kMaxSampleRate)
-        throw AudioEngineError(QStringLiteral("cannot decode %1: unsupported sample rate %2 Hz")
-                                   .arg(path)
-                                   .arg(info.samplerate));
+        throw AudioEngineError(cannot + "unsupported sample rate " +
+                               std::to_string(info.samplerate) + " Hz");
 
     const auto sourceRate = static_cast<std::uint32_t>(info.samplerate);
     const bool lengthKnown = info.frames > 0 && info.frames < SF_COUNT_MAX;
-    const QString tooLong = QStringLiteral("cannot decode %1: too long (more than %2 frames)")
-                                .arg(path)
-                                .arg(kMaxFrames);
+    const std::string tooLong =
+        cannot + "too long (more than " + std::to_string(kMaxFrames) + " frames)";
     if (lengthKnown && info.frames > kMaxFrames) throw AudioEngineError(tooLong);
 
     const auto channels = static_cast<std::size_t>(info.channels);
@@ -143,15 +142,11 @@ DecodedAudio decodeAudioFile(const QString& path, std::uint32_t targetRate) {
         if (total > kMaxFrames) throw AudioEngineError(tooLong);
     }
     if (sf_error(file.get()) != SF_ERR_NO_ERROR)
-        throw AudioEngineError(
-            QStringLiteral("cannot decode %1: %2").arg(path, sndfileError(file.get())));
-    if (total == 0)
-        throw AudioEngineError(QStringLiteral("cannot decode %1: no audio frames").arg(path));
+        throw AudioEngineError(cannot + sndfileError(file.get()));
+    if (total == 0) throw AudioEngineError(cannot + "no audio frames");
     if (lengthKnown && total < info.frames)
-        throw AudioEngineError(QStringLiteral("cannot decode %1: file ends early (%2 of %3 frames)")
-                                   .arg(path)
-                                   .arg(total)
-                                   .arg(info.frames));
+        throw AudioEngineError(cannot + "file ends early (" + std::to_string(total) + " of " +
+                               std::to_string(info.frames) + " frames)");
 
     DecodedAudio audio;
     if (targetRate == 0) targetRate = sourceRate;
@@ -165,9 +160,8 @@ DecodedAudio decodeAudioFile(const QString& path, std::uint32_t targetRate) {
         audio.samples = resampleStereoLoop(stereo, sourceRate, targetRate);
         sanitize(audio.samples.data(), audio.samples.size());
         if (audio.samples.empty())
-            throw AudioEngineError(QStringLiteral("cannot decode %1: too short to play at %2 Hz")
-                                       .arg(path)
-                                       .arg(targetRate));
+            throw AudioEngineError(cannot + "too short to play at " + std::to_string(targetRate) +
+                                   " Hz");
     }
     return audio;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QString>
 #include <cstdint>
+#include <string>
 
 #include "decoded_audio.h"
 
@@ -13,6 +13,7 @@ namespace velmora {
 // non-finite samples become silence and the rest is held within -8..8. Any thread (runs on a
 // worker). Throws AudioEngineError with a readable reason for an unreadable, corrupt, empty,
 // cut-short or overlong file, or one whose sample rate no recording uses.
-DecodedAudio decodeAudioFile(const QString& path, std::uint32_t targetRate);
+// `path` is in the file system's own encoding.
+DecodedAudio decodeAudioFile(const std::string& path, std::uint32_t targetRate);
 
 }  // namespace velmora

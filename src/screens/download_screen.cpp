@@ -11,9 +11,9 @@
 #include <QtConcurrent>
 
 #include "build_settings.h"
-#include "platform/app_context.h"
+#include "desktop/app_context.h"
+#include "desktop/display_fonts.h"
 #include "platform/debug_log.h"
-#include "platform/display_fonts.h"
 #include "platform/path_provider.h"
 #include "platform/preferences_store.h"
 #include "services/notes_path_service.h"

@@ -6,7 +6,7 @@
 #include <QPainter>
 
 #include "build_settings.h"
-#include "platform/display_fonts.h"
+#include "desktop/display_fonts.h"
 #include "widgets/kit/palette.h"
 #include "widgets/kit/styled_label.h"
 

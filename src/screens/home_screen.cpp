@@ -6,11 +6,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "audio/click_generator_commands.h"
-#include "platform/app_context.h"
+#include "desktop/app_context.h"
 #include "platform/preferences_store.h"
 #include "screens/home_header.h"
 #include "screens/home_screen_state.h"
+#include "services/click_generator_commands.h"
 #include "services/metronome_service.h"
 #include "services/notes_loader.h"
 #include "services/pad_audio_service.h"
@@ -51,7 +51,7 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
     PreferencesStore* store = storeOf(context, m_ownStore);
     auto* generator = context.clickGenerator();
-    m_state = std::make_unique<HomeScreenState>(context.audioEngine(), generator, *store);
+    m_state = std::make_unique<HomeScreenState>(context.audioController(), generator, *store);
     HomeScreenState& state = *m_state;
 
     m_metronomePanel = new MetronomePanel(

@@ -9,6 +9,7 @@
 #include "audio/audio_engine.h"
 #include "platform/debug_log.h"
 #include "platform/preferences_store.h"
+#include "services/audio_controller.h"
 #include "services/metronome_service.h"
 #include "services/notes_loader.h"
 #include "services/notes_path_service.h"
@@ -48,16 +49,16 @@ struct LoadedCatalogue {
 
 }  // namespace
 
-HomeScreenState::HomeScreenState(AudioEngine& engine, ClickGeneratorCommands* clickGenerator,
+HomeScreenState::HomeScreenState(AudioController& audio, ClickGeneratorCommands* clickGenerator,
                                  PreferencesStore& preferences, QObject* parent)
     : QObject(parent),
-      m_engine(engine),
+      m_engine(audio.engine()),
       m_preferences(preferences),
       m_notesLoader(std::make_unique<NotesLoader>()),
       m_setlistStorage(std::make_unique<SetlistStorage>(m_preferences)),
       m_metronomeService(std::make_unique<MetronomeService>(
           clickGenerator, [this](int beat, bool) { onBeat(beat); })),
-      m_padAudioService(std::make_unique<PadAudioService>(*m_notesLoader, engine)) {}
+      m_padAudioService(std::make_unique<PadAudioService>(*m_notesLoader, audio)) {}
 
 HomeScreenState::~HomeScreenState() {
     m_metronomeService->dispose();

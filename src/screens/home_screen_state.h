@@ -16,6 +16,7 @@ class QKeyEvent;
 
 namespace velmora {
 
+class AudioController;
 class AudioEngine;
 class ClickGeneratorCommands;
 class MetronomeService;
@@ -36,7 +37,7 @@ using SongRef = std::shared_ptr<const SetlistSong>;
 class HomeScreenState : public QObject {
     Q_OBJECT
   public:
-    HomeScreenState(AudioEngine& engine, ClickGeneratorCommands* clickGenerator,
+    HomeScreenState(AudioController& audio, ClickGeneratorCommands* clickGenerator,
                     PreferencesStore& preferences, QObject* parent = nullptr);
     // The close sequence: metronome, pad player, then the engine.
     ~HomeScreenState() override;

@@ -5,8 +5,8 @@
 #include <QString>
 #include <functional>
 
-#include "audio/click_generator_commands.h"
 #include "models/output_channel.h"
+#include "services/click_generator_commands.h"
 
 namespace velmora {
 

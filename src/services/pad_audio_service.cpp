@@ -8,6 +8,7 @@
 
 #include "audio/audio_engine.h"
 #include "platform/debug_log.h"
+#include "services/audio_controller.h"
 #include "services/channel_routing.h"
 #include "services/notes_loader.h"
 
@@ -36,8 +37,8 @@ QFuture<void> finished() {
 
 }  // namespace
 
-PadAudioService::PadAudioService(NotesLoader& notesLoader, AudioEngine& engine, QObject* parent)
-    : QObject(parent), m_notesLoader(notesLoader), m_engine(engine) {}
+PadAudioService::PadAudioService(NotesLoader& notesLoader, AudioController& audio, QObject* parent)
+    : QObject(parent), m_notesLoader(notesLoader), m_audio(audio), m_engine(audio.engine()) {}
 
 PadAudioService::~PadAudioService() {
     // Releases still waiting for their timer would otherwise hold their sounds until the
@@ -92,7 +93,7 @@ QFuture<void> PadAudioService::playNote(const Note& note, const QString& padFold
         startVoice(request, noteId, *path, *m_currentSource, false);
         return finished();
     }
-    return m_engine.loadFile(*path).then(
+    return m_audio.loadFile(*path).then(
         this, [this, request, noteId, path = *path](const SoundLoadResult& loaded) {
             if (!loaded.ok()) {
                 logDebug(QStringLiteral("[PadAudio] Error playing note %1: %2")

@@ -14,6 +14,7 @@
 
 namespace velmora {
 
+class AudioController;
 class AudioEngine;
 class NotesLoader;
 
@@ -34,7 +35,7 @@ class PadAudioService : public QObject {
     static constexpr double kSoftCutoffHz = 2500.0;
     static constexpr double kOpenCutoffHz = 16000.0;
 
-    PadAudioService(NotesLoader& notesLoader, AudioEngine& engine, QObject* parent = nullptr);
+    PadAudioService(NotesLoader& notesLoader, AudioController& audio, QObject* parent = nullptr);
     ~PadAudioService() override;
 
     // Starts `note` in the pad folder `padFolder`, crossfading from the sounding voice. The
@@ -83,6 +84,7 @@ class PadAudioService : public QObject {
     void releaseNow(SoundHandle sound);
 
     NotesLoader& m_notesLoader;
+    AudioController& m_audio;
     AudioEngine& m_engine;
     std::optional<SoundHandle> m_currentSource;
     std::optional<VoiceHandle> m_currentHandle;

@@ -10,8 +10,9 @@
 #include "app/service_binder.h"
 #include "audio/audio_engine.h"
 #include "audio/offline_backend.h"
-#include "platform/app_context.h"
+#include "desktop/app_context.h"
 #include "platform/preferences_store.h"
+#include "services/audio_controller.h"
 #include "services/notes_path_service.h"
 #include "support/log_capture.h"
 #include "support/temp_home.h"
@@ -33,7 +34,8 @@ class InitScreenTest : public ::testing::Test {
     PreferencesStore store;
     QWidget view;
     AudioEngine engine{std::make_unique<OfflineBackend>()};
-    AppContext context{&view, engine, HostServices{nullptr, &store, nullptr}};
+    AudioController audio{engine};
+    AppContext context{&view, audio, HostServices{nullptr, &store, nullptr}};
 };
 
 struct RoutingCase {
@@ -105,7 +107,8 @@ TEST(ServiceBinderTest, AFailingBindingWritesOneLineAndTheNextStillRuns) {
     test::LogCapture log;
     QWidget view;
     AudioEngine engine{std::make_unique<OfflineBackend>()};
-    AppContext context(&view, engine);
+    AudioController audio{engine};
+    AppContext context(&view, audio);
     ServiceBinder::bindAll(context);
     EXPECT_NE(context.pathProvider(), nullptr);
     EXPECT_EQ(context.preferences(), nullptr);

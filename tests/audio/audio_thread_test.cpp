@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "audio/audio_engine.h"
-#include "audio/click_generator.h"
 #include "audio/offline_backend.h"
 #include "audio_test_support.h"
 #include "click_generator_fixtures.h"
+#include "services/audio_controller.h"
+#include "services/click_generator.h"
 
 namespace velmora::test {
 namespace {
@@ -115,11 +116,13 @@ TEST(AudioThreadTest, TheUiThreadDrivesVoicesAndClicksWhileAnotherThreadRenders)
     writeSoundFile(folder.filePath("E.wav"), sineSound({329.63}, 0.3, 4410).samples, 2, kRate,
                    SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     bool loaded = false;
-    engine.loadFile(folder.filePath("E.wav")).then(&engine, [&](const SoundLoadResult& result) {
-        ASSERT_TRUE(result.ok()) << result.error.toStdString();
-        voice = engine.play(result.sound, 1.0, 0.0, false, true);
-        loaded = true;
-    });
+    AudioController controller(engine);
+    controller.loadFile(folder.filePath("E.wav"))
+        .then(&controller, [&](const SoundLoadResult& result) {
+            ASSERT_TRUE(result.ok()) << result.error.toStdString();
+            voice = engine.play(result.sound, 1.0, 0.0, false, true);
+            loaded = true;
+        });
     ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 5000));
     audio.takePeak();
     runFor(click, 50);

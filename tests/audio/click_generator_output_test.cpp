@@ -181,13 +181,13 @@ TEST(ClickSoundDecoder, ResamplesAndMixesDownToMono) {
         stereo.push_back(0.6F);
         stereo.push_back(-0.2F);
     }
-    const auto result = ClickSoundDecoder::decode(floatWav(stereo, 22050, 2), 44100);
-    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    const auto result = ClickSoundDecoder::decode(floatWav(stereo, 22050, 2).toStdString(), 44100);
+    ASSERT_TRUE(result.ok()) << result.error;
     EXPECT_NEAR(static_cast<double>(result.samples.size()), 4410.0, 4.0);
     EXPECT_NEAR(result.samples[result.samples.size() / 2], 0.2F, 1e-3F);
 
-    EXPECT_FALSE(ClickSoundDecoder::decode(QByteArray("not a wav"), 44100).ok());
-    EXPECT_FALSE(ClickSoundDecoder::decode(QByteArray(), 44100).ok());
+    EXPECT_FALSE(ClickSoundDecoder::decode("not a wav", 44100).ok());
+    EXPECT_FALSE(ClickSoundDecoder::decode({}, 44100).ok());
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ constexpr std::uint32_t kRate = 44100;
 std::vector<float> shippedSound(const char* name) {
     QFile file(QStringLiteral(":/assets/audio/%1.wav").arg(QString::fromLatin1(name)));
     if (!file.open(QIODevice::ReadOnly)) return {};
-    return ClickSoundDecoder::decode(file.readAll(), kRate).samples;
+    return ClickSoundDecoder::decode(file.readAll().toStdString(), kRate).samples;
 }
 
 // Amplitude-weighted mean frequency of the spectrum up to 16 kHz, in 25 Hz steps.

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "engine_test_fixture.h"
+#include "services/audio_controller.h"
 #include "support/log_capture.h"
 
 namespace velmora::test {
@@ -32,17 +33,17 @@ TEST(EngineStartTest, FailuresToStartAreReportedAndLeaveTheEngineDown) {
         const char* reason;
     };
     const std::vector<Case> cases = {
-        {"system", [](OfflineBackend& b) { b.failInitialize(QStringLiteral("no audio system")); },
+        {"system", [](OfflineBackend& b) { b.failInitialize("no audio system"); },
          "no audio system"},
         {"no devices", [](OfflineBackend& b) { b.setDevices({}); }, "no output device"},
-        {"device", [](OfflineBackend& b) { b.failOpen(0, QStringLiteral("device busy")); },
-         "device busy"},
+        {"device", [](OfflineBackend& b) { b.failOpen(0, "device busy"); }, "device busy"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto backend = std::make_unique<OfflineBackend>();
         c.arrange(*backend);
         AudioEngine engine(std::move(backend));
+        AudioController audio(engine);
         try {
             engine.init();
             ADD_FAILURE() << "started";
@@ -53,7 +54,7 @@ TEST(EngineStartTest, FailuresToStartAreReportedAndLeaveTheEngineDown) {
         EXPECT_THROW(engine.play(1), AudioEngineError);
         EXPECT_THROW(engine.setGlobalVolume(0.5), AudioEngineError);
         EXPECT_FALSE(engine.isValidVoiceHandle(1));
-        EXPECT_EQ(waitFor(engine.loadFile(QStringLiteral("/nowhere.mp3"))).error,
+        EXPECT_EQ(waitFor(audio.loadFile(QStringLiteral("/nowhere.mp3"))).error,
                   "engine not initialized");
     }
 }
@@ -62,8 +63,7 @@ class EngineLifecycleTest : public EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        backend().setDevices(
-            {{0, QStringLiteral("Built-in"), true}, {3, QStringLiteral("USB interface"), false}});
+        backend().setDevices({{0, "Built-in", true}, {3, "USB interface", false}});
     }
 };
 
@@ -83,7 +83,7 @@ TEST_F(EngineLifecycleTest, DeviceChangeKeepsEveryVoiceAndSetting) {
 
 TEST_F(EngineLifecycleTest, FailedDeviceChangeGoesBackToThePreviousDevice) {
     engine().play(engine().loadDecoded(rampSound(5000)), 1.0, 0.0, false, true);
-    backend().failOpen(3, QStringLiteral("device unplugged"));
+    backend().failOpen(3, "device unplugged");
     EXPECT_THROW(engine().changeDevice(3), AudioEngineError);
     EXPECT_TRUE(engine().isStreamRunning());
     EXPECT_EQ(engine().currentDeviceId(), 0);
@@ -98,9 +98,10 @@ TEST_F(EngineLifecycleTest, DeadStreamIsLoggedOnceAndResumesWithItsVoicesOnResta
     const VoiceHandle stopped = engine().play(sound, 1.0, 0.0, false, true);
     render(1000);
 
-    backend().breakStream(QStringLiteral("device removed"));
-    engine().checkStream();
-    engine().checkStream();
+    backend().breakStream("device removed");
+    AudioController audio(engine());
+    audio.checkStream();
+    audio.checkStream();
     EXPECT_EQ(log.lines(), QStringList{"[Audio] Output stream stopped: device removed"});
     EXPECT_FALSE(engine().isStreamRunning());
 
@@ -120,15 +121,16 @@ TEST_F(EngineLifecycleTest, DeadStreamIsLoggedOnceAndResumesWithItsVoicesOnResta
 
 TEST_F(EngineLifecycleTest, UnderrunsAndARefusedRealtimeThreadAreLoggedOnceEach) {
     LogCapture log;
-    engine().checkStream();
+    AudioController audio(engine());
+    audio.checkStream();
     EXPECT_TRUE(log.lines().isEmpty());
 
     backend().addUnderruns(2);
-    backend().refuseScheduling(QStringLiteral("Operation not permitted"));
-    engine().checkStream();
-    engine().checkStream();
+    backend().refuseScheduling("Operation not permitted");
+    audio.checkStream();
+    audio.checkStream();
     backend().addUnderruns(1);
-    engine().checkStream();
+    audio.checkStream();
     EXPECT_EQ(
         log.lines(),
         (QStringList{
@@ -140,7 +142,7 @@ TEST_F(EngineLifecycleTest, UnderrunsAndARefusedRealtimeThreadAreLoggedOnceEach)
     log.clear();
     engine().restartStream();
     backend().addUnderruns(1);
-    engine().checkStream();
+    audio.checkStream();
     EXPECT_EQ(log.lines(), QStringList{"[Audio] Output underrun: 1 since the stream opened"});
 }
 
@@ -180,17 +182,18 @@ TEST_F(EngineLifecycleTest, LoadFileFinishesOnTheUiThreadWithASoundOrAReason) {
     const QString good = dir.filePath("pad.wav");
     writeSoundFile(good, rampSound(4410).samples, 2, 22050, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
 
-    const SoundLoadResult loaded = waitFor(engine().loadFile(good));
+    AudioController audio(engine());
+    const SoundLoadResult loaded = waitFor(audio.loadFile(good));
     ASSERT_TRUE(loaded.ok()) << loaded.error.toStdString();
     engine().play(loaded.sound);
     EXPECT_GT(render(1)[0], 0.0f);
 
-    const SoundLoadResult missing = waitFor(engine().loadFile(dir.filePath("missing.mp3")));
+    const SoundLoadResult missing = waitFor(audio.loadFile(dir.filePath("missing.mp3")));
     EXPECT_FALSE(missing.ok());
     EXPECT_TRUE(missing.error.startsWith("cannot decode " + dir.filePath("missing.mp3")))
         << missing.error.toStdString();
 
-    QFuture<SoundLoadResult> pending = engine().loadFile(good);
+    QFuture<SoundLoadResult> pending = audio.loadFile(good);
     engine().deinit();
     EXPECT_EQ(waitFor(pending).error, "engine shut down while loading");
 }

@@ -11,10 +11,11 @@
 #include <cmath>
 
 #include "audio/audio_engine.h"
-#include "audio/click_generator.h"
 #include "audio/offline_backend.h"
 #include "audio_test_support.h"
 #include "click_generator_fixtures.h"
+#include "services/audio_controller.h"
+#include "services/click_generator.h"
 #include "services/notes_loader.h"
 #include "services/pad_audio_service.h"
 #include "support/log_capture.h"
@@ -24,6 +25,8 @@ namespace velmora::test {
 namespace {
 
 constexpr int kMp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+constexpr int kReopenMs =
+    static_cast<int>(std::chrono::milliseconds(AudioEngine::kReopenInterval).count());
 const QString kFolder = QStringLiteral("Pad #0 Default");
 
 QByteArray readAll(const QString& path) {
@@ -68,7 +71,8 @@ class PlaybackFaultsTest : public ::testing::Test {
     NotesLoader m_loader;
     OfflineBackend* m_backend = new OfflineBackend;
     AudioEngine m_engine{std::unique_ptr<AudioBackend>(m_backend)};
-    PadAudioService m_pad{m_loader, m_engine};
+    AudioController m_audio{m_engine};
+    PadAudioService m_pad{m_loader, m_audio};
     ClickGenerator m_click;
 };
 
@@ -129,9 +133,9 @@ TEST_F(PlaybackFaultsTest, TheOutputDeviceVanishesWhilePadAndClickSoundAndComesB
     EXPECT_GT(peak(out, 1), 0.3f);
 
     LogCapture log;
-    m_backend->breakStream(QStringLiteral("device removed"));
-    m_backend->failOpen(0, QStringLiteral("no such device"));
-    m_engine.checkStream();
+    m_backend->breakStream("device removed");
+    m_backend->failOpen(0, "no such device");
+    m_audio.checkStream();
     EXPECT_FALSE(m_engine.isStreamRunning());
 
     // Gone: everything the user does still takes effect, silently, and nothing hangs.
@@ -140,14 +144,13 @@ TEST_F(PlaybackFaultsTest, TheOutputDeviceVanishesWhilePadAndClickSoundAndComesB
     m_click.setTempo(300);
     out = render(0.2);
     EXPECT_EQ(peak(out, 0) + peak(out, 1), 0.0f);
-    QTest::qWait(AudioEngine::kReopenIntervalMs + 500);  // the engine tries the device again
+    QTest::qWait(kReopenMs + 500);  // the engine tries the device again
     EXPECT_FALSE(m_engine.isStreamRunning());
 
     // Back: the stream reopens by itself and the pad and the click play on.
     const int ticksBefore = static_cast<int>(ticks.count());
     m_backend->failOpen(0, std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_engine.isStreamRunning(); },
-                                3 * AudioEngine::kReopenIntervalMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_engine.isStreamRunning(); }, 3 * kReopenMs));
     out = render(0.5);
     EXPECT_GT(peak(out, 0), 0.8f) << "the click";
     EXPECT_GT(peak(out, 1), 0.25f) << "the pad";

@@ -12,6 +12,7 @@
 #include "audio/audio_engine.h"
 #include "audio/portaudio_backend.h"
 #include "audio_test_support.h"
+#include "services/audio_controller.h"
 #include "services/notes_loader.h"
 #include "services/pad_audio_service.h"
 #include "support/temp_home.h"
@@ -51,6 +52,7 @@ TEST(PortAudioDeviceTest, PadOnChosenSideOnly) {
                  .toUtf8());
 
     AudioEngine engine(std::make_unique<PortAudioBackend>());
+    AudioController audio(engine);
     try {
         engine.init();
     } catch (const AudioEngineError& error) {
@@ -66,7 +68,7 @@ TEST(PortAudioDeviceTest, PadOnChosenSideOnly) {
                    sineSound({440.0}, 0.3, 3 * kRate).samples, 2, kRate,
                    SF_FORMAT_WAV | SF_FORMAT_FLOAT);
 
-    PadAudioService pad(loader, engine);
+    PadAudioService pad(loader, audio);
     pad.setChannel(OutputChannel::ch1);
     QFuture<void> started =
         pad.playNote(Note{"A", "A", {"A.mp3"}}, QStringLiteral("Pad #0 Default"));

@@ -15,10 +15,11 @@
 #include <optional>
 
 #include "audio/audio_engine.h"
-#include "audio/click_generator.h"
 #include "audio/portaudio_backend.h"
 #include "audio_test_support.h"
 #include "click_generator_fixtures.h"
+#include "services/audio_controller.h"
+#include "services/click_generator.h"
 #include "services/notes_loader.h"
 #include "services/pad_audio_service.h"
 #include "support/log_capture.h"
@@ -124,6 +125,7 @@ TEST(PulseAudioDeviceTest, SinkUnloadedWhilePadAndClickPlayAndLoadedAgain) {
     qputenv("ALSA_CONFIG_PATH", QFile::encodeName(configuration.fileName()));
 
     AudioEngine engine(std::make_unique<PortAudioBackend>());
+    AudioController audio(engine);
     try {
         engine.init();
     } catch (const AudioEngineError& error) {
@@ -143,7 +145,7 @@ TEST(PulseAudioDeviceTest, SinkUnloadedWhilePadAndClickPlayAndLoadedAgain) {
     writeSoundFile(home.notesPath() + "/Pad #0 Default/A.mp3",
                    sineSound({440.0}, 0.3, kRate).samples, 2, kRate,
                    SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-    PadAudioService pad(loader, engine);
+    PadAudioService pad(loader, audio);
     QFuture<void> started =
         pad.playNote(Note{"A", "A", {"A.mp3"}}, QStringLiteral("Pad #0 Default"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return started.isFinished(); }, kWaitMs));

@@ -27,7 +27,7 @@ TEST_F(SoundDecoderTest, Mp3DecodesToItsExactLength) {
     // An odd length that fills no whole MP3 frame: encoder delay or padding would show.
     constexpr std::uint32_t kFrames = 2 * kRate + 123;
     writeSoundFile(path("pad.mp3"), sineSound({220.0}, 0.3, kFrames).samples, 2, kRate, kMp3);
-    const DecodedAudio audio = decodeAudioFile(path("pad.mp3"), kRate);
+    const DecodedAudio audio = decodeAudioFile(path("pad.mp3").toStdString(), kRate);
     EXPECT_EQ(audio.frames(), kFrames);
     EXPECT_EQ(audio.sampleRate, kRate);
     EXPECT_NEAR(toneAmplitude(audio.samples, 0, 10000, 44100, 220.0), 0.3, 0.01);
@@ -40,7 +40,7 @@ TEST_F(SoundDecoderTest, MonoIsDoubledAndOtherRatesAreConvertedAsALoop) {
         mono[i] = static_cast<float>(
             0.5 * std::sin(2.0 * M_PI * 480.0 * static_cast<double>(i) / 48000.0));
     writeSoundFile(path("loop.wav"), mono, 1, 48000, kWav16);
-    const DecodedAudio audio = decodeAudioFile(path("loop.wav"), kRate);
+    const DecodedAudio audio = decodeAudioFile(path("loop.wav").toStdString(), kRate);
     ASSERT_EQ(audio.frames(), kRate);
     for (std::size_t i = 0; i < audio.frames(); i += 997)
         ASSERT_EQ(audio.samples[2 * i], audio.samples[2 * i + 1]);
@@ -57,7 +57,7 @@ TEST_F(SoundDecoderTest, NonFiniteSamplesBecomeSilence) {
     samples[11] = INFINITY;
     samples[12] = -3e38f;
     writeSoundFile(path("bad.wav"), samples, 2, kRate, kWavFloat);
-    const DecodedAudio audio = decodeAudioFile(path("bad.wav"), kRate);
+    const DecodedAudio audio = decodeAudioFile(path("bad.wav").toStdString(), kRate);
     EXPECT_EQ(audio.samples[10], 0.0f);
     EXPECT_EQ(audio.samples[11], 0.0f);
     EXPECT_EQ(audio.samples[12], -8.0f);
@@ -69,7 +69,7 @@ TEST_F(SoundDecoderTest, HugeSamplesAtAnotherRateStayFinite) {
     std::vector<float> samples(2 * 4800);
     for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = (i / 2) % 2 ? 3e38f : -3e38f;
     writeSoundFile(path("loud.wav"), samples, 2, 48000, kWavFloat);
-    const DecodedAudio audio = decodeAudioFile(path("loud.wav"), kRate);
+    const DecodedAudio audio = decodeAudioFile(path("loud.wav").toStdString(), kRate);
     ASSERT_FALSE(audio.samples.empty());
     for (const float sample : audio.samples) {
         ASSERT_TRUE(std::isfinite(sample));
@@ -107,7 +107,7 @@ TEST_F(SoundDecoderTest, UnreadableFilesFailWithAReason) {
                write("slow.wav", floatWav(std::vector<float>(440, 0.5f), 10, 2))}}) {
         SCOPED_TRACE(c.what);
         try {
-            decodeAudioFile(c.file, kRate);
+            decodeAudioFile(c.file.toStdString(), kRate);
             ADD_FAILURE() << "decoded";
         } catch (const AudioEngineError& error) {
             EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith("cannot decode " + c.file))

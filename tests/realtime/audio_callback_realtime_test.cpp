@@ -15,11 +15,12 @@
 #include <vector>
 
 #include "audio/audio_engine.h"
-#include "audio/click_generator.h"
 #include "audio_test_support.h"
 #include "click_generator_fixtures.h"
 #include "engine_test_fixture.h"
 #include "realtime_guard.h"
+#include "services/audio_controller.h"
+#include "services/click_generator.h"
 #include "services/notes_loader.h"
 #include "services/pad_audio_service.h"
 #include "support/temp_home.h"
@@ -139,7 +140,8 @@ TEST_F(AudioCallbackTest, PlayingCrossfadingFadingFilteringAndRoutingNeverAlloca
                        sineSound({frequency, 2 * frequency}, 0.2, kRate).samples, 2, kRate,
                        SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     }
-    PadAudioService pad(notes, engine());
+    AudioController audio(engine());
+    PadAudioService pad(notes, audio);
     const auto play = [&](const char* id) {
         QFuture<void> done = pad.playNote(Note{id, id, {std::string(id) + ".mp3"}}, folder);
         // Decoding runs on a worker while the callback keeps going.

@@ -15,9 +15,10 @@
 
 #include "audio/audio_engine.h"
 #include "audio/offline_backend.h"
-#include "platform/app_context.h"
+#include "desktop/app_context.h"
 #include "platform/preferences_store.h"
 #include "screens/download_screen.h"
+#include "services/audio_controller.h"
 #include "services/notes_loader.h"
 #include "support/https_library_server.h"
 #include "support/log_capture.h"
@@ -174,7 +175,8 @@ class DownloadFaultsTest : public ::testing::Test {
     HttpsLibraryServer m_server;
     PreferencesStore m_store{m_home.path() + "/.config/Velmora/preferences.json"};
     AudioEngine m_engine{std::make_unique<OfflineBackend>()};
-    AppContext m_context{nullptr, m_engine};
+    AudioController m_audio{m_engine};
+    AppContext m_context{nullptr, m_audio};
     std::unique_ptr<DownloadScreen> m_screen;
     int m_homeOpened = 0;
 };

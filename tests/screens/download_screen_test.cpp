@@ -13,10 +13,11 @@
 #include "audio/audio_engine.h"
 #include "audio/offline_backend.h"
 #include "build_settings.h"
-#include "platform/app_context.h"
-#include "platform/display_fonts.h"
+#include "desktop/app_context.h"
+#include "desktop/display_fonts.h"
 #include "platform/preferences_store.h"
 #include "screens/download_screen.h"
+#include "services/audio_controller.h"
 #include "services/notes_path_service.h"
 #include "support/https_library_server.h"
 #include "support/log_capture.h"
@@ -98,7 +99,8 @@ class DownloadScreenTest : public ::testing::Test {
     QTemporaryDir m_temp;
     PreferencesStore m_store{m_home.path() + "/.config/Velmora/Velmora.conf"};
     AudioEngine m_engine{std::make_unique<OfflineBackend>()};
-    AppContext m_context{nullptr, m_engine};
+    AudioController m_audio{m_engine};
+    AppContext m_context{nullptr, m_audio};
     int m_homeOpened = 0;
     std::unique_ptr<DownloadScreen> m_screen;
 };

@@ -6,10 +6,11 @@
 #include <QTest>
 
 #include "audio/audio_engine.h"
-#include "audio/click_generator.h"
 #include "audio/offline_backend.h"
 #include "platform/preferences_store.h"
 #include "screens/home_screen_state.h"
+#include "services/audio_controller.h"
+#include "services/click_generator.h"
 #include "services/notes_loader.h"
 #include "services/setlist_storage.h"
 #include "support/log_capture.h"
@@ -25,10 +26,11 @@ TEST(HomeScreenStateNotesFolderTest, AFolderThatCannotBeMadeLeavesTheBuiltInKeys
     ASSERT_TRUE(SetlistStorage(store).save({SetlistSong{"a", "Abertura", AppConfig{}}}));
     auto* backend = new OfflineBackend();
     AudioEngine engine{std::unique_ptr<AudioBackend>(backend)};
+    AudioController audio{engine};
     ClickGenerator generator;
     test::LogCapture log;
 
-    HomeScreenState state(engine, &generator, store);
+    HomeScreenState state(audio, &generator, store);
     state.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return state.notesLoader().notesPath().has_value(); }, 5000));
 

@@ -10,10 +10,11 @@
 #include <functional>
 
 #include "audio/audio_engine.h"
-#include "audio/click_generator.h"
 #include "audio/offline_backend.h"
 #include "platform/preferences_store.h"
 #include "screens/home_screen_state.h"
+#include "services/audio_controller.h"
+#include "services/click_generator.h"
 #include "services/metronome_service.h"
 #include "services/notes_loader.h"
 #include "services/notes_path_service.h"
@@ -52,11 +53,12 @@ class HomeScreenStateTest : public ::testing::Test {
     HomeScreenStateTest() {
         backend = new OfflineBackend();
         engine = std::make_unique<AudioEngine>(std::unique_ptr<AudioBackend>(backend));
+        audio = std::make_unique<AudioController>(*engine);
     }
 
     // Starts the controller and waits until the catalogue and setlist are in.
     void startState() {
-        state = std::make_unique<HomeScreenState>(*engine, &generator, store);
+        state = std::make_unique<HomeScreenState>(*audio, &generator, store);
         state->setClock(SongClock{[this] { return ++clockMs; }, [this] { return ++clockUs; }});
         state->start();
         ASSERT_TRUE(
@@ -84,6 +86,7 @@ class HomeScreenStateTest : public ::testing::Test {
     PreferencesStore store;
     OfflineBackend* backend;
     std::unique_ptr<AudioEngine> engine;
+    std::unique_ptr<AudioController> audio;
     ClickGenerator generator;
     std::unique_ptr<HomeScreenState> state;
     std::int64_t clockMs = 1700000000000;
@@ -130,7 +133,7 @@ TEST_F(HomeScreenStateTest, ChangingTheDeviceSetsTheMasterVolume) {
 }
 
 TEST_F(HomeScreenStateTest, AFailedEngineStartLeavesNoDevicesAndALine) {
-    backend->failInitialize(QStringLiteral("no sound card"));
+    backend->failInitialize("no sound card");
     test::LogCapture log;
     startState();
     EXPECT_TRUE(log.contains("[Audio] Error initializing: no sound card"));
@@ -404,7 +407,7 @@ TEST_F(HomeScreenStateTest, MixerReportsReachEveryService) {
 }
 
 TEST_F(HomeScreenStateTest, AClosedScreenDropsTheLateCatalogue) {
-    state = std::make_unique<HomeScreenState>(*engine, &generator, store);
+    state = std::make_unique<HomeScreenState>(*audio, &generator, store);
     state->start();
     state.reset();
     QTest::qWait(100);
@@ -417,7 +420,7 @@ TEST_F(HomeScreenStateTest, AClosedScreenDropsTheLateCatalogue) {
 TEST_F(HomeScreenStateTest, EveryChangeOfTheConfigurationIsAnnounced) {
     QDir().mkpath(getNotesDirectory() + "/Pad #0 Default");
     std::optional<AppConfig> panelCopy;
-    state = std::make_unique<HomeScreenState>(*engine, &generator, store);
+    state = std::make_unique<HomeScreenState>(*audio, &generator, store);
     QObject::connect(state.get(), &HomeScreenState::configChanged,
                      [&] { panelCopy = state->config(); });
     state->start();

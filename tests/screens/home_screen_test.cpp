@@ -7,12 +7,13 @@
 
 #include "app/service_binder.h"
 #include "audio/audio_engine.h"
-#include "audio/click_generator.h"
 #include "audio/offline_backend.h"
-#include "platform/app_context.h"
+#include "desktop/app_context.h"
 #include "platform/preferences_store.h"
 #include "screens/home_screen.h"
 #include "screens/home_screen_state.h"
+#include "services/audio_controller.h"
+#include "services/click_generator.h"
 #include "support/temp_home.h"
 #include "widgets/dialogs/blessing_dialog.h"
 #include "widgets/dialogs/modal_overlay.h"
@@ -68,10 +69,11 @@ class HomeScreenTest : public ::testing::Test {
     test::TempHome home;
     PreferencesStore store;
     AudioEngine engine{std::make_unique<OfflineBackend>()};
+    AudioController audio{engine};
     FirstPaintProbe firstPaint{engine};
     ClickGenerator generator;
     QWidget window;
-    AppContext context{&window, engine, HostServices{&generator, &store, nullptr}};
+    AppContext context{&window, audio, HostServices{&generator, &store, nullptr}};
     HomeScreen* screen;
 };
 

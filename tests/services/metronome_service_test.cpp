@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "audio/click_generator_commands.h"
+#include "services/click_generator_commands.h"
 #include "support/log_capture.h"
 
 namespace velmora::test {

@@ -13,6 +13,7 @@
 
 #include "audio/audio_engine.h"
 #include "audio/offline_backend.h"
+#include "services/audio_controller.h"
 #include "services/channel_routing.h"
 #include "services/notes_loader.h"
 #include "support/log_capture.h"
@@ -122,7 +123,8 @@ class PadAudioServiceTest : public ::testing::Test {
     NotesLoader m_loader;
     OfflineBackend* m_backend = new OfflineBackend;
     AudioEngine m_engine{std::unique_ptr<AudioBackend>(m_backend)};
-    PadAudioService m_service{m_loader, m_engine};
+    AudioController m_audio{m_engine};
+    PadAudioService m_service{m_loader, m_audio};
 };
 
 TEST_F(PadAudioServiceTest, WithoutEngineOrNotesFolderOnlyTheKeyIsRemembered) {
@@ -130,15 +132,16 @@ TEST_F(PadAudioServiceTest, WithoutEngineOrNotesFolderOnlyTheKeyIsRemembered) {
     LogCapture log;
     NotesLoader noFolder;
     AudioEngine idle{std::make_unique<OfflineBackend>()};
+    AudioController idleAudio{idle};
     struct Case {
         const char* what;
         NotesLoader& loader;
-        AudioEngine& engine;
+        AudioController& audio;
     };
-    for (const Case& c : {Case{"engine not started", m_loader, idle},
-                          Case{"no notes folder", noFolder, m_engine}}) {
+    for (const Case& c : {Case{"engine not started", m_loader, idleAudio},
+                          Case{"no notes folder", noFolder, m_audio}}) {
         SCOPED_TRACE(c.what);
-        PadAudioService service(c.loader, c.engine);
+        PadAudioService service(c.loader, c.audio);
         service.setVolume(0.4);
         service.setChannel(OutputChannel::ch2);
         QFuture<void> done = service.playNote(note("C"), kFolder);

@@ -5,7 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "platform/display_fonts.h"
+#include "desktop/display_fonts.h"
 #include "widgets/dialogs/about_dialog.h"
 #include "widgets/dialogs/modal_overlay.h"
 #include "widgets/kit/elided_label.h"

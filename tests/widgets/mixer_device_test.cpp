@@ -74,7 +74,7 @@ TEST(MixerDevice, PickingReportsTheFirstDeviceWithThatId) {
 TEST(MixerDevice, LongNamesAreCutAndTheWheelChangesNothing) {
     const QString longName = QStringLiteral(
         "Very Long Multichannel Audio Interface With A Name Nobody Reads To The End");
-    DeviceSelectorFixture fixture({{1, longName, false}, {2, "Short", true}});
+    DeviceSelectorFixture fixture({{1, longName.toStdString(), false}, {2, "Short", true}});
     EXPECT_LE(fixture.list()->width(), 250);
     const QString shown = fixture.list()->itemText(0);
     EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();

@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "platform/display_fonts.h"
+#include "desktop/display_fonts.h"
 
 namespace velmora::test {
 

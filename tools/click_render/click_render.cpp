@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "audio/audio_source.h"
-#include "audio/click_generator.h"
+#include "services/click_generator.h"
 
 namespace {
 

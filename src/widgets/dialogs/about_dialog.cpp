@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "build_settings.h"
-#include "platform/display_fonts.h"
+#include "desktop/display_fonts.h"
 #include "widgets/kit/elided_label.h"
 #include "widgets/kit/framed_box.h"
 #include "widgets/kit/palette.h"

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "platform/display_fonts.h"
+#include "desktop/display_fonts.h"
 #include "widgets/dialogs/emoji_text.h"
 #include "widgets/kit/palette.h"
 

@@ -14,8 +14,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "desktop/display_fonts.h"
 #include "platform/debug_log.h"
-#include "platform/display_fonts.h"
 #include "widgets/dialogs/blessing_button.h"
 #include "widgets/dialogs/copyable_text.h"
 #include "widgets/dialogs/emoji_text.h"

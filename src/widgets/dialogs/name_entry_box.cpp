@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/display_fonts.h"
+#include "desktop/display_fonts.h"
 #include "widgets/kit/framed_box.h"
 #include "widgets/kit/kit_style.h"
 #include "widgets/kit/styled_label.h"

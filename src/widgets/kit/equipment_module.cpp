@@ -4,7 +4,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "platform/display_fonts.h"
+#include "desktop/display_fonts.h"
 #include "widgets/kit/kit_style.h"
 #include "widgets/kit/shadow_underlay.h"
 

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "platform/display_fonts.h"
+#include "desktop/display_fonts.h"
 #include "widgets/kit/kit_style.h"
 #include "widgets/kit/ridi_push_button.h"
 

@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QWheelEvent>
 
-#include "platform/display_fonts.h"
+#include "desktop/display_fonts.h"
 #include "widgets/kit/kit_style.h"
 
 namespace velmora {

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 #include <array>
 
-#include "platform/display_fonts.h"
+#include "desktop/display_fonts.h"
 #include "widgets/kit/kit_style.h"
 #include "widgets/kit/ridi_action_button.h"
 #include "widgets/kit/ridi_button.h"

@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "platform/display_fonts.h"
+#include "desktop/display_fonts.h"
 #include "widgets/kit/kit_style.h"
 
 namespace velmora {

@@ -9,7 +9,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "platform/display_fonts.h"
+#include "desktop/display_fonts.h"
 #include "widgets/kit/kit_style.h"
 #include "widgets/kit/styled_label.h"
 
@@ -97,7 +97,7 @@ void DeviceSelector::fill() {
     const QSignalBlocker quiet(m_list);
     m_list->clear();
     for (const PlaybackDevice& device : m_devices) {
-        const QString name = device.name;
+        const QString name = QString::fromStdString(device.name);
         m_list->addItem(name, device.id);
         const int row = m_list->count() - 1;
         m_list->setItemData(row, name, kNameRole);

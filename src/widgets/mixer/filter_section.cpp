@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "platform/display_fonts.h"
+#include "desktop/display_fonts.h"
 #include "widgets/kit/kit_style.h"
 #include "widgets/kit/ridi_knob.h"
 #include "widgets/kit/ridi_toggle_small.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/display_fonts.h"
+#include "desktop/display_fonts.h"
 #include "widgets/kit/glow_effect.h"
 #include "widgets/kit/kit_style.h"
 

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <array>
 
-#include "platform/display_fonts.h"
+#include "desktop/display_fonts.h"
 #include "widgets/kit/framed_box.h"
 #include "widgets/kit/kit_style.h"
 #include "widgets/kit/status_lamp.h"

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include "platform/display_fonts.h"
+#include "desktop/display_fonts.h"
 #include "widgets/dialogs/rename_dialog.h"
 #include "widgets/kit/kit_style.h"
 #include "widgets/kit/mini_arrow_button.h"

@@ -1,4 +1,4 @@
-#include "audio/click_generator_commands.h"
+#include "services/click_generator_commands.h"
 
 namespace velmora {
 

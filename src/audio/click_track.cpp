@@ -1,6 +1,5 @@
-#include "audio/click_generator.h"
+#include "audio/click_track.h"
 
-#include <QDebug>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -20,62 +19,53 @@ constexpr int kPlayingPollMs = 4;
 constexpr int kHousekeepingPollMs = 100;
 
 int clampTempo(int tempo) {
-    return std::clamp(tempo, ClickGenerator::kMinTempo, ClickGenerator::kMaxTempo);
+    return std::clamp(tempo, ClickTrack::kMinTempo, ClickTrack::kMaxTempo);
 }
 
 }  // namespace
 
-ClickGenerator::ClickGenerator(QObject* parent) : ClickGeneratorCommands(parent) {
-    m_tickTimer.setSingleShot(true);
-    m_tickTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_tickTimer, &QTimer::timeout, this, [this] {
-        deliverHeardTicks();
-        armTimer();
-    });
-}
+ClickTrack::ClickTrack() = default;
 
-ClickGenerator::~ClickGenerator() = default;
+ClickTrack::~ClickTrack() = default;
 
-void ClickGenerator::setOutputClock(const OutputClock* clock) {
+void ClickTrack::setOutputClock(const OutputClock* clock) {
     m_clock = clock;
 }
 
 // ---- UI thread -------------------------------------------------------------------------------
 
-std::uint32_t ClickGenerator::preparationRate() const {
+std::uint32_t ClickTrack::preparationRate() const {
     // The stream's own rate wins: the sounds must match what the callback plays at.
     if (m_clock != nullptr && m_clock->sampleRate() > 0) return m_clock->sampleRate();
     return static_cast<std::uint32_t>(m_sampleRate);
 }
 
-const ClickGenerator::Sounds* ClickGenerator::prepareSounds(const QByteArray& mainWav,
-                                                            const QByteArray& accentWav) {
+const ClickTrack::Sounds* ClickTrack::prepareSounds(std::string_view mainWav,
+                                                    std::string_view accentWav,
+                                                    SoundProblems& problems) {
     auto sounds = std::make_unique<Sounds>();
     const std::uint32_t rate = preparationRate();
     ClickSoundDecoder::Result main = ClickSoundDecoder::decode(mainWav, rate);
-    if (!main.ok())
-        qWarning().noquote() << "[ClickGenerator] Main click sound unusable:" << main.error;
+    problems.main = std::move(main.error);
     sounds->main = std::move(main.samples);
     // Same bytes (accent off) share the main sound instead of a second copy.
-    if (!accentWav.isEmpty() && accentWav != mainWav) {
+    if (!accentWav.empty() && accentWav != mainWav) {
         ClickSoundDecoder::Result accent = ClickSoundDecoder::decode(accentWav, rate);
-        if (accent.ok())
-            sounds->accent = std::move(accent.samples);
-        else
-            qWarning().noquote() << "[ClickGenerator] Accent click sound unusable, the main "
-                                    "sound stands in:"
-                                 << accent.error;
+        problems.accent = std::move(accent.error);
+        sounds->accent = std::move(accent.samples);
     }
     m_liveSounds.push_back(std::move(sounds));
     return m_liveSounds.back().get();
 }
 
-void ClickGenerator::initialize(const QByteArray& mainWav, const QByteArray& accentWav, int tempo,
-                                int volume, bool ticksOn, int beatsPerBar, int sampleRate) {
+ClickTrack::SoundProblems ClickTrack::initialize(std::string_view mainWav,
+                                                 std::string_view accentWav, int tempo, int volume,
+                                                 bool ticksOn, int beatsPerBar, int sampleRate) {
     m_sampleRate = sampleRate > 0 ? sampleRate : kDefaultSampleRate;
+    SoundProblems problems;
     Command command;
     command.type = CommandType::initialize;
-    command.sounds = prepareSounds(mainWav, accentWav);
+    command.sounds = prepareSounds(mainWav, accentWav, problems);
     command.tempo = clampTempo(tempo);
     command.volume = std::clamp(volume, 0, 100);
     command.ticksOn = ticksOn;
@@ -86,36 +76,37 @@ void ClickGenerator::initialize(const QByteArray& mainWav, const QByteArray& acc
     m_playIssued = false;
     m_holdsSounds = true;
     issue(command);
+    return problems;
 }
 
-void ClickGenerator::play() {
+void ClickTrack::play() {
     ++m_generation;
     m_lastClickFrame.reset();
     m_playIssued = m_holdsSounds;
     issue(Command{CommandType::play});
 }
 
-void ClickGenerator::stop() {
+void ClickTrack::stop() {
     ++m_generation;
     m_lastClickFrame.reset();
     m_playIssued = false;
     issue(Command{CommandType::stop});
 }
 
-void ClickGenerator::setTempo(int tempo) {
+void ClickTrack::setTempo(int tempo) {
     Command command{CommandType::setTempo};
     command.tempo = clampTempo(tempo);
     m_tempo = command.tempo;
     issue(command);
 }
 
-void ClickGenerator::setVolume(int volume) {
+void ClickTrack::setVolume(int volume) {
     Command command{CommandType::setVolume};
     command.volume = std::clamp(volume, 0, 100);
     issue(command);
 }
 
-void ClickGenerator::setPan(double pan) {
+void ClickTrack::setPan(double pan) {
     const double position = std::isnan(pan) ? 0.0 : std::clamp(pan, -1.0, 1.0);
     // Full separation: each side keeps full level until the pan moves away from it, so the
     // centre plays the click on both sides at full level and the extremes silence one side.
@@ -125,20 +116,23 @@ void ClickGenerator::setPan(double pan) {
     issue(command);
 }
 
-void ClickGenerator::setBeatsPerBar(int beatsPerBar) {
+void ClickTrack::setBeatsPerBar(int beatsPerBar) {
     Command command{CommandType::setBeatsPerBar};
     command.beatsPerBar = std::max(1, beatsPerBar);
     issue(command);
 }
 
-void ClickGenerator::setSounds(const QByteArray& mainWav, const QByteArray& accentWav) {
+ClickTrack::SoundProblems ClickTrack::setSounds(std::string_view mainWav,
+                                                std::string_view accentWav) {
+    SoundProblems problems;
     Command command{CommandType::setSounds};
-    command.sounds = prepareSounds(mainWav, accentWav);
+    command.sounds = prepareSounds(mainWav, accentWav, problems);
     m_holdsSounds = true;
     issue(command);
+    return problems;
 }
 
-void ClickGenerator::destroy() {
+void ClickTrack::destroy() {
     ++m_generation;
     m_lastClickFrame.reset();
     m_playIssued = false;
@@ -146,27 +140,26 @@ void ClickGenerator::destroy() {
     issue(Command{CommandType::destroy});
 }
 
-void ClickGenerator::issue(const Command& command) {
+void ClickTrack::issue(const Command& command) {
     collectRetired();
     flushBacklog();
     // Order matters more than promptness: once anything waits in the backlog, later commands
     // queue behind it.
     if (!m_backlog.empty() || !m_commands.push(command)) m_backlog.push_back(command);
-    armTimer();
 }
 
-void ClickGenerator::flushBacklog() {
+void ClickTrack::flushBacklog() {
     while (!m_backlog.empty() && m_commands.push(m_backlog.front())) m_backlog.pop_front();
 }
 
-void ClickGenerator::collectRetired() {
+void ClickTrack::collectRetired() {
     const Sounds* sounds = nullptr;
     while (m_retired.pop(sounds)) {
         std::erase_if(m_liveSounds, [sounds](const auto& live) { return live.get() == sounds; });
     }
 }
 
-void ClickGenerator::deliverHeardTicks() {
+void ClickTrack::poll() {
     collectRetired();
     flushBacklog();
     TickRecord record;
@@ -175,6 +168,9 @@ void ClickGenerator::deliverHeardTicks() {
         m_pendingTicks.push_back(record);
         m_lastClickFrame = record.frame;
     }
+}
+
+std::optional<int> ClickTrack::takeHeardTick() {
     const std::uint64_t heard = m_clock != nullptr ? m_clock->heardFramePosition()
                                                    : std::numeric_limits<std::uint64_t>::max();
     // Strictly past: a clock that has not started reads 0, which must not release a click
@@ -182,12 +178,14 @@ void ClickGenerator::deliverHeardTicks() {
     while (!m_pendingTicks.empty() && m_pendingTicks.front().frame < heard) {
         const TickRecord due = m_pendingTicks.front();
         m_pendingTicks.pop_front();
-        // A handler may stop or restart the click; ticks of the run it ended are dropped.
-        if (due.generation == m_generation) emit tick(due.tick);
+        // Whoever took the last tick may have stopped or restarted the click since; ticks of
+        // the run that ended are dropped.
+        if (due.generation == m_generation) return due.tick;
     }
+    return std::nullopt;
 }
 
-int ClickGenerator::msUntilHeard(std::uint64_t frame) const {
+int ClickTrack::msUntilHeard(std::uint64_t frame) const {
     const std::uint64_t heard = m_clock->heardFramePosition();
     const std::uint32_t rate = std::max<std::uint32_t>(1, m_clock->sampleRate());
     // One frame past: a tick is released once its frame is strictly behind the listener.
@@ -196,7 +194,7 @@ int ClickGenerator::msUntilHeard(std::uint64_t frame) const {
     return static_cast<int>(std::min<std::uint64_t>(ms, std::numeric_limits<int>::max()));
 }
 
-void ClickGenerator::armTimer() {
+std::optional<int> ClickTrack::msUntilDue() const {
     int interval = 0;
     if (!m_pendingTicks.empty() && m_clock != nullptr) {
         interval = std::max(1, msUntilHeard(m_pendingTicks.front().frame));
@@ -210,16 +208,15 @@ void ClickGenerator::armTimer() {
     } else if (!m_backlog.empty() || m_liveSounds.size() > (m_holdsSounds ? 1U : 0U)) {
         interval = kHousekeepingPollMs;
     } else {
-        m_tickTimer.stop();
-        return;
+        return std::nullopt;
     }
     if (!m_backlog.empty()) interval = std::min(interval, kHousekeepingPollMs);
-    m_tickTimer.start(interval);
+    return interval;
 }
 
 // ---- audio thread ----------------------------------------------------------------------------
 
-void ClickGenerator::renderAdd(const RenderBlock& block) noexcept {
+void ClickTrack::renderAdd(const RenderBlock& block) noexcept {
     // Stream frames only move forward; should a new stream ever count from scratch, clicks and
     // voices placed on the old count would wait for frames that never come.
     if (block.firstFrame < m_audio.expectedFirstFrame) restartTimeline(block.firstFrame);
@@ -235,7 +232,7 @@ void ClickGenerator::renderAdd(const RenderBlock& block) noexcept {
     mixVoices(block);
 }
 
-bool ClickGenerator::applyCommand(const Command& command, std::uint64_t blockStart) noexcept {
+bool ClickTrack::applyCommand(const Command& command, std::uint64_t blockStart) noexcept {
     AudioState& a = m_audio;
     const bool swapsSounds = command.type == CommandType::initialize ||
                              command.type == CommandType::setSounds ||
@@ -297,7 +294,7 @@ bool ClickGenerator::applyCommand(const Command& command, std::uint64_t blockSta
     return true;
 }
 
-void ClickGenerator::restartTimeline(std::uint64_t blockStart) noexcept {
+void ClickTrack::restartTimeline(std::uint64_t blockStart) noexcept {
     for (Voice& voice : m_audio.voices) {
         if (voice.active) releaseVoice(voice);
     }
@@ -306,14 +303,14 @@ void ClickGenerator::restartTimeline(std::uint64_t blockStart) noexcept {
     m_audio.hasClicked = false;
 }
 
-std::uint64_t ClickGenerator::clickOffset(std::uint64_t clicks) const noexcept {
+std::uint64_t ClickTrack::clickOffset(std::uint64_t clicks) const noexcept {
     // round(clicks * fs * 60 / tempo), halves up, in integers: exact for any run length.
     const std::uint64_t numerator = clicks * m_audio.runRate * 60U;
     const auto tempo = static_cast<std::uint64_t>(m_audio.tempo);
     return (2 * numerator + tempo) / (2 * tempo);
 }
 
-void ClickGenerator::reanchorAfterLastClick(std::uint64_t blockStart) noexcept {
+void ClickTrack::reanchorAfterLastClick(std::uint64_t blockStart) noexcept {
     AudioState& a = m_audio;
     a.anchorFrame = a.lastClickFrame;
     a.clicksSinceAnchor = 1;
@@ -324,8 +321,8 @@ void ClickGenerator::reanchorAfterLastClick(std::uint64_t blockStart) noexcept {
     }
 }
 
-void ClickGenerator::scheduleClicks(std::uint64_t blockStart, std::uint64_t blockEnd,
-                                    std::uint32_t sampleRate) noexcept {
+void ClickTrack::scheduleClicks(std::uint64_t blockStart, std::uint64_t blockEnd,
+                                std::uint32_t sampleRate) noexcept {
     AudioState& a = m_audio;
     if (sampleRate != a.runRate) {
         a.runRate = sampleRate;
@@ -346,7 +343,7 @@ void ClickGenerator::scheduleClicks(std::uint64_t blockStart, std::uint64_t bloc
     }
 }
 
-void ClickGenerator::startClick(std::uint64_t frame) noexcept {
+void ClickTrack::startClick(std::uint64_t frame) noexcept {
     AudioState& a = m_audio;
     const std::uint32_t tick = a.nextTick++;
     if (a.ticksOn) {
@@ -373,7 +370,7 @@ void ClickGenerator::startClick(std::uint64_t frame) noexcept {
                   true};
 }
 
-void ClickGenerator::mixVoices(const RenderBlock& block) noexcept {
+void ClickTrack::mixVoices(const RenderBlock& block) noexcept {
     const std::uint64_t blockStart = block.firstFrame;
     for (Voice& voice : m_audio.voices) {
         if (!voice.active) continue;
@@ -393,18 +390,18 @@ void ClickGenerator::mixVoices(const RenderBlock& block) noexcept {
     }
 }
 
-void ClickGenerator::replaceSounds(const Sounds* sounds) noexcept {
+void ClickTrack::replaceSounds(const Sounds* sounds) noexcept {
     const Sounds* previous = m_audio.sounds;
     m_audio.sounds = sounds;
     if (previous != sounds) retireIfUnused(previous);
 }
 
-void ClickGenerator::releaseVoice(Voice& voice) noexcept {
+void ClickTrack::releaseVoice(Voice& voice) noexcept {
     voice.active = false;
     retireIfUnused(voice.owner);
 }
 
-void ClickGenerator::retireIfUnused(const Sounds* sounds) noexcept {
+void ClickTrack::retireIfUnused(const Sounds* sounds) noexcept {
     if (sounds == nullptr || sounds == m_audio.sounds) return;
     for (const Voice& voice : m_audio.voices) {
         if (voice.active && voice.owner == sounds) return;

@@ -1,16 +1,15 @@
 #pragma once
 
-#include <QByteArray>
-#include <QTimer>
 #include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "audio/audio_source.h"
-#include "audio/click_generator_commands.h"
 #include "audio/lock_free_fifo.h"
 
 namespace velmora {
@@ -25,17 +24,14 @@ class OutputClock;
 // multiple of the beats per bar plays the accent sound. Volume and pan are taken when a click
 // starts and hold for that click.
 //
-// Threads: the commands (ClickGeneratorCommands), setOutputClock and deliverHeardTicks run on the
-// UI thread, which also decodes the sounds; renderAdd runs on the audio thread. Commands travel
-// through a fixed queue emptied at the top of each block; the audio thread hands back rendered
-// ticks (with their frame) and sounds it no longer uses through two more queues, so it never
-// locks, allocates or frees. `tick` is emitted on the UI thread once the clock says the click's
-// first frame is being heard.
+// Threads: the commands, setOutputClock, poll and takeHeardTick run on the UI thread, which
+// also decodes the sounds; renderAdd runs on the audio thread. Commands travel through a fixed
+// queue emptied at the top of each block; the audio thread hands back rendered ticks (with their
+// frame) and sounds it no longer uses through two more queues, so it never locks, allocates or
+// frees. A tick is handed out once the clock says the click's first frame is being heard.
 //
-// Detach the generator from the engine before destroying it.
-class ClickGenerator final : public ClickGeneratorCommands, public AudioSource {
-    Q_OBJECT
-
+// Detach the track from the engine before destroying it.
+class ClickTrack final : public AudioSource {
   public:
     static constexpr int kMinTempo = 1;
     // Far above any musical use; keeps a wrong value from stacking clicks onto every few frames.
@@ -44,29 +40,51 @@ class ClickGenerator final : public ClickGeneratorCommands, public AudioSource {
     // Clicks that may ring at once; the oldest is cut when a new click needs its voice.
     static constexpr std::size_t kMaxVoices = 4;
 
-    explicit ClickGenerator(QObject* parent = nullptr);
-    ~ClickGenerator() override;
+    // Why a click sound could not be used; empty when it could. A main sound that cannot be
+    // decoded leaves the clicks silent (their ticks still come); an accent that cannot, leaves
+    // the main sound to stand in.
+    struct SoundProblems {
+        std::string main;
+        std::string accent;
+    };
+
+    ClickTrack();
+    ~ClickTrack() override;
+    ClickTrack(const ClickTrack&) = delete;
+    ClickTrack& operator=(const ClickTrack&) = delete;
 
     // UI thread. The clock tells which rendered frame is being heard; nullptr (offline use)
     // releases each tick as soon as its click has been rendered. Not owned: clear it before the
     // clock goes away.
     void setOutputClock(const OutputClock* clock);
 
-    void initialize(const QByteArray& mainWav, const QByteArray& accentWav, int tempo, int volume,
-                    bool ticksOn, int beatsPerBar, int sampleRate) override;
-    void play() override;
-    void stop() override;
-    void setTempo(int tempo) override;
-    void setVolume(int volume) override;
-    void setPan(double pan) override;
-    void setBeatsPerBar(int beatsPerBar) override;
-    void setSounds(const QByteArray& mainWav, const QByteArray& accentWav) override;
-    void destroy() override;
+    // UI thread. Sounds: whole sound files. tempo: clicks per minute. volume: 0..100 %.
+    // ticksOn: whether ticks are handed out. beatsPerBar: the click whose tick is a multiple of
+    // it plays the accent. sampleRate: Hz the sounds are prepared for when the clock does not
+    // say otherwise. play starts a run whose first click sounds at once; stop lets a sounding
+    // click ring out; a tempo applies from the next click; pan: -1 left only, 0 both sides at
+    // full level, +1 right only; destroy stops and releases the sounds.
+    SoundProblems initialize(std::string_view mainWav, std::string_view accentWav, int tempo,
+                             int volume, bool ticksOn, int beatsPerBar, int sampleRate);
+    void play();
+    void stop();
+    void setTempo(int tempo);
+    void setVolume(int volume);
+    void setPan(double pan);
+    void setBeatsPerBar(int beatsPerBar);
+    SoundProblems setSounds(std::string_view mainWav, std::string_view accentWav);
+    void destroy();
 
-    // UI thread: emits `tick` for every rendered click the listener has reached and frees the
-    // sounds the audio thread let go of. A precise timer calls it when the next click is due to
-    // be heard; offline renders call it after each block.
-    void deliverHeardTicks();
+    // UI thread: takes in the clicks the audio thread rendered, hands it commands that waited
+    // for room and frees the sounds it let go of.
+    void poll();
+    // UI thread: the next rendered click the listener has reached (counted from 0 at each play),
+    // oldest first; nullopt when none is due. Clicks of a run that has since been stopped or
+    // restarted are dropped, even between two calls.
+    std::optional<int> takeHeardTick();
+    // UI thread: in how many ms poll and takeHeardTick will next have something to do; nullopt
+    // when nothing will happen until the next command.
+    std::optional<int> msUntilDue() const;
 
     // Audio thread.
     void renderAdd(const RenderBlock& block) noexcept override;
@@ -139,11 +157,11 @@ class ClickGenerator final : public ClickGeneratorCommands, public AudioSource {
     };
 
     // UI thread.
-    const Sounds* prepareSounds(const QByteArray& mainWav, const QByteArray& accentWav);
+    const Sounds* prepareSounds(std::string_view mainWav, std::string_view accentWav,
+                                SoundProblems& problems);
     void issue(const Command& command);
     void flushBacklog();
     void collectRetired();
-    void armTimer();
     int msUntilHeard(std::uint64_t frame) const;
     std::uint32_t preparationRate() const;
 
@@ -172,7 +190,6 @@ class ClickGenerator final : public ClickGeneratorCommands, public AudioSource {
 
     // UI thread only.
     const OutputClock* m_clock = nullptr;
-    QTimer m_tickTimer;
     std::vector<std::unique_ptr<Sounds>> m_liveSounds;  // every set the audio thread may hold
     std::deque<Command> m_backlog;  // commands waiting for room while no callback drains the queue
     std::deque<TickRecord> m_pendingTicks;  // rendered, not yet heard

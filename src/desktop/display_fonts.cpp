@@ -1,4 +1,4 @@
-#include "platform/display_fonts.h"
+#include "desktop/display_fonts.h"
 
 #include <QDir>
 #include <QFontDatabase>

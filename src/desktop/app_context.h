@@ -8,7 +8,7 @@
 
 namespace velmora {
 
-class AudioEngine;
+class AudioController;
 class ClickGeneratorCommands;
 class WindowManager;
 
@@ -24,8 +24,8 @@ struct HostServices {
 // only.
 class AppContext {
   public:
-    AppContext(QWidget* hostView, AudioEngine& audioEngine, HostServices host = {})
-        : m_hostView(hostView), m_audioEngine(audioEngine), m_host(host) {}
+    AppContext(QWidget* hostView, AudioController& audio, HostServices host = {})
+        : m_hostView(hostView), m_audio(audio), m_host(host) {}
 
     // The container inside the main window that holds the application's root.
     QWidget* hostView() const { return m_hostView; }
@@ -39,12 +39,13 @@ class AppContext {
 
     WindowManager* windowManager() const { return m_host.windowManager; }
     ClickGeneratorCommands* clickGenerator() const { return m_host.clickGenerator; }
-    // The program's one audio engine, owned by main; the main screen starts and stops it.
-    AudioEngine& audioEngine() { return m_audioEngine; }
+    // The UI thread's side of the program's one audio engine, both owned by main; the main
+    // screen starts and stops the engine through it.
+    AudioController& audioController() { return m_audio; }
 
   private:
     QPointer<QWidget> m_hostView;
-    AudioEngine& m_audioEngine;
+    AudioController& m_audio;
     HostServices m_host;
     QPointer<PathProvider> m_pathProvider;
     QPointer<PreferencesStore> m_preferences;

@@ -1,4 +1,4 @@
-#include "platform/window_manager.h"
+#include "desktop/window_manager.h"
 
 #include <QTimer>
 

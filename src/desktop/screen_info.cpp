@@ -1,4 +1,4 @@
-#include "platform/screen_info.h"
+#include "desktop/screen_info.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,0 +1,96 @@
+#include "services/click_generator.h"
+
+#include <QDebug>
+#include <string_view>
+
+namespace velmora {
+namespace {
+
+std::string_view bytesOf(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+}  // namespace
+
+ClickGenerator::ClickGenerator(QObject* parent) : ClickGeneratorCommands(parent) {
+    m_tickTimer.setSingleShot(true);
+    m_tickTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_tickTimer, &QTimer::timeout, this, [this] {
+        deliverHeardTicks();
+        armTimer();
+    });
+}
+
+ClickGenerator::~ClickGenerator() = default;
+
+void ClickGenerator::logProblems(const ClickTrack::SoundProblems& problems) {
+    if (!problems.main.empty())
+        qWarning().noquote() << "[ClickGenerator] Main click sound unusable:"
+                             << QString::fromStdString(problems.main);
+    if (!problems.accent.empty())
+        qWarning().noquote()
+            << "[ClickGenerator] Accent click sound unusable, the main sound stands in:"
+            << QString::fromStdString(problems.accent);
+}
+
+void ClickGenerator::initialize(const QByteArray& mainWav, const QByteArray& accentWav, int tempo,
+                                int volume, bool ticksOn, int beatsPerBar, int sampleRate) {
+    logProblems(m_track.initialize(bytesOf(mainWav), bytesOf(accentWav), tempo, volume, ticksOn,
+                                   beatsPerBar, sampleRate));
+    armTimer();
+}
+
+void ClickGenerator::play() {
+    m_track.play();
+    armTimer();
+}
+
+void ClickGenerator::stop() {
+    m_track.stop();
+    armTimer();
+}
+
+void ClickGenerator::setTempo(int tempo) {
+    m_track.setTempo(tempo);
+    armTimer();
+}
+
+void ClickGenerator::setVolume(int volume) {
+    m_track.setVolume(volume);
+    armTimer();
+}
+
+void ClickGenerator::setPan(double pan) {
+    m_track.setPan(pan);
+    armTimer();
+}
+
+void ClickGenerator::setBeatsPerBar(int beatsPerBar) {
+    m_track.setBeatsPerBar(beatsPerBar);
+    armTimer();
+}
+
+void ClickGenerator::setSounds(const QByteArray& mainWav, const QByteArray& accentWav) {
+    logProblems(m_track.setSounds(bytesOf(mainWav), bytesOf(accentWav)));
+    armTimer();
+}
+
+void ClickGenerator::destroy() {
+    m_track.destroy();
+    armTimer();
+}
+
+void ClickGenerator::deliverHeardTicks() {
+    m_track.poll();
+    // A handler may stop or restart the click; the track then drops the rest of the old run.
+    while (const std::optional<int> heard = m_track.takeHeardTick()) emit tick(*heard);
+}
+
+void ClickGenerator::armTimer() {
+    if (const std::optional<int> interval = m_track.msUntilDue())
+        m_tickTimer.start(*interval);
+    else
+        m_tickTimer.stop();
+}
+
+}  // namespace velmora

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QTimer>
+
+#include "audio/audio_source.h"
+#include "audio/click_track.h"
+#include "services/click_generator_commands.h"
+
+namespace velmora {
+
+class OutputClock;
+
+// The metronome's click generator: the audio core's click track, with the UI thread's side that
+// turns every click the listener has reached into `tick`. A precise single-shot timer wakes when
+// the next click is due to be heard, so the beat lamp lights with the sound, not a poll later.
+//
+// It is the source the engine mixes (renderAdd forwards to the track, on the audio thread).
+// Detach it from the engine before destroying it.
+class ClickGenerator final : public ClickGeneratorCommands, public AudioSource {
+    Q_OBJECT
+
+  public:
+    static constexpr int kMinTempo = ClickTrack::kMinTempo;
+    static constexpr int kMaxTempo = ClickTrack::kMaxTempo;
+    static constexpr int kDefaultSampleRate = ClickTrack::kDefaultSampleRate;
+
+    explicit ClickGenerator(QObject* parent = nullptr);
+    ~ClickGenerator() override;
+
+    // UI thread. The clock tells which rendered frame is being heard; nullptr (offline use)
+    // releases each tick as soon as its click has been rendered. Not owned: clear it before the
+    // clock goes away.
+    void setOutputClock(const OutputClock* clock) { m_track.setOutputClock(clock); }
+
+    void initialize(const QByteArray& mainWav, const QByteArray& accentWav, int tempo, int volume,
+                    bool ticksOn, int beatsPerBar, int sampleRate) override;
+    void play() override;
+    void stop() override;
+    void setTempo(int tempo) override;
+    void setVolume(int volume) override;
+    void setPan(double pan) override;
+    void setBeatsPerBar(int beatsPerBar) override;
+    void setSounds(const QByteArray& mainWav, const QByteArray& accentWav) override;
+    void destroy() override;
+
+    // UI thread: emits `tick` for every rendered click the listener has reached and frees the
+    // sounds the audio thread let go of. The timer calls it; offline renders call it after each
+    // block.
+    void deliverHeardTicks();
+
+    // Audio thread.
+    void renderAdd(const RenderBlock& block) noexcept override { m_track.renderAdd(block); }
+
+  private:
+    void armTimer();
+    static void logProblems(const ClickTrack::SoundProblems& problems);
+
+    ClickTrack m_track;
+    QTimer m_tickTimer;
+};
+
+}  // namespace velmora
