@@ -61,7 +61,7 @@ PadPanel::Inputs padInputs(const char* active) {
 }
 
 void BM_PadPanelFrame(benchmark::State& state) {
-    auto* panel = new PadPanel(padInputs("F#"), {});
+    auto* panel = new PadPanel(padInputs("F#"));
     auto window = page(panel, QStringLiteral("PAD"), kPadWidth);
     for (auto _ : state) window->repaint();
 }
@@ -70,7 +70,7 @@ BENCHMARK(BM_PadPanelFrame)->Unit(benchmark::kMicrosecond);
 // Building the panel and its first frame, every cache cold (blurs included).
 void BM_PadPanelFirstFrame(benchmark::State& state) {
     for (auto _ : state) {
-        auto* panel = new PadPanel(padInputs("F#"), {});
+        auto* panel = new PadPanel(padInputs("F#"));
         auto window = page(panel, QStringLiteral("PAD"), kPadWidth);
         window->repaint();
     }
@@ -103,7 +103,7 @@ BENCHMARK(BM_MetronomeBeat)->Unit(benchmark::kMicrosecond);
 
 // A key change: rebuild with a new sounding key, then paint every frame of the 80 ms change.
 void BM_PadKeyChange(benchmark::State& state) {
-    auto* panel = new PadPanel(padInputs("C"), {});
+    auto* panel = new PadPanel(padInputs("C"));
     auto window = page(panel, QStringLiteral("PAD"), kPadWidth);
     bool flip = false;
     for (auto _ : state) {

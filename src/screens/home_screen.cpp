@@ -54,26 +54,12 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QWidget(parent) {
     m_state = std::make_unique<HomeScreenState>(context.audioController(), generator, *store);
     HomeScreenState& state = *m_state;
 
-    m_metronomePanel = new MetronomePanel(
-        MetronomePanel::Inputs{state.config(), false, std::nullopt},
-        MetronomePanel::Callbacks{
-            [this](const AppConfig& config) { m_state->applyMetronomeConfig(config); },
-            [this] { m_state->commitBpm(); }, [this] { m_state->toggleMetronome(); },
-            [this](std::int64_t bpm) { m_state->applyTappedBpm(static_cast<int>(bpm)); }});
-    m_padPanel = new PadPanel(
-        PadPanel::Inputs{},
-        PadPanel::Callbacks{[this](const std::string& folder) { m_state->selectPadFolder(folder); },
-                            [this](const Note& note) { m_state->togglePad(note); }});
-    MixerPanelInputs mixerInputs;
-    mixerInputs.config = state.config();
-    mixerInputs.onConfigChanged = [this](const AppConfig& config) {
-        m_state->applyMixerConfig(config);
-    };
-    mixerInputs.onDeviceChanged = [this](const PlaybackDevice& device) {
-        m_state->changeDevice(device);
-    };
-    m_mixerPanel = new MixerPanel(std::move(mixerInputs));
+    m_metronomePanel =
+        new MetronomePanel(MetronomePanel::Inputs{state.config(), false, std::nullopt});
+    m_padPanel = new PadPanel(PadPanel::Inputs{});
+    m_mixerPanel = new MixerPanel(MixerPanelInputs{state.config(), {}, std::nullopt});
     m_setlistBar = new SetlistBar(SetlistBarInputs{});
+    bindPanels();
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kGap, 0, kGap, kGap);
@@ -111,12 +97,52 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QWidget(parent) {
 }
 
 HomeScreen::~HomeScreen() {
-    // The panels hold callbacks into the controller: they go first, then the close sequence.
+    // The panels are bound to the controller: they go first, then the close sequence.
     delete m_metronomePanel;
     delete m_padPanel;
     delete m_mixerPanel;
     delete m_setlistBar;
     m_state.reset();
+}
+
+void HomeScreen::bindPanels() {
+    HomeScreenState* state = m_state.get();
+    connect(m_metronomePanel, &MetronomePanel::configProposed, state,
+            &HomeScreenState::applyMetronomeConfig);
+    connect(m_metronomePanel, &MetronomePanel::tempoCommitted, state, &HomeScreenState::commitBpm);
+    connect(m_metronomePanel, &MetronomePanel::startStopPressed, state,
+            &HomeScreenState::toggleMetronome);
+    connect(m_metronomePanel, &MetronomePanel::tempoTapped, state,
+            [state](qint64 bpm) { state->applyTappedBpm(static_cast<int>(bpm)); });
+    connect(m_padPanel, &PadPanel::padFolderChosen, state, &HomeScreenState::selectPadFolder);
+    connect(m_padPanel, &PadPanel::noteTapped, state, &HomeScreenState::togglePad);
+    connect(m_mixerPanel, &MixerPanel::configProposed, state, &HomeScreenState::applyMixerConfig);
+    connect(m_mixerPanel, &MixerPanel::deviceChosen, state, &HomeScreenState::changeDevice);
+
+    // The bar names songs by their place in the list it shows, which is the controller's list
+    // as of the last setlistChanged: the bar is rebuilt on every change before it can report.
+    connect(m_setlistBar, &SetlistBar::editToggled, state, &HomeScreenState::toggleSetlistEditing);
+    connect(m_setlistBar, &SetlistBar::songChosen, this, [this](int position) {
+        if (const SongRef song = songAt(position)) m_state->selectSong(song);
+    });
+    connect(m_setlistBar, &SetlistBar::storeRequested, this,
+            [this](int position) { m_state->updateSong(songAt(position)); });
+    connect(m_setlistBar, &SetlistBar::removeRequested, this,
+            [this](int position) { m_state->deleteSong(songAt(position)); });
+    connect(m_setlistBar, &SetlistBar::renameRequested, this,
+            [this](int position, const QString& name) {
+                m_state->renameSong(songAt(position), name.toStdString());
+            });
+    connect(m_setlistBar, &SetlistBar::addRequested, this, &HomeScreen::showSaveModal);
+    connect(m_setlistBar, &SetlistBar::previousRequested, state, &HomeScreenState::prevSong);
+    connect(m_setlistBar, &SetlistBar::nextRequested, state, &HomeScreenState::nextSong);
+    connect(m_setlistBar, &SetlistBar::moveRequested, state, &HomeScreenState::reorderSong);
+}
+
+SongRef HomeScreen::songAt(int position) const {
+    const std::vector<SongRef>& songs = m_state->songs();
+    if (position < 0 || position >= static_cast<int>(songs.size())) return nullptr;
+    return songs[static_cast<std::size_t>(position)];
 }
 
 void HomeScreen::refreshMetronome() {
@@ -149,36 +175,6 @@ void HomeScreen::refreshSetlist() {
     bar.activeSongId = state.activeSongId();
     bar.editMode = state.setlistEditing();
     bar.notes = state.notesLoader().notes();
-    // The bar shows copies; positions lead back to the controller's own songs.
-    const auto songAt = [this](int position) -> SongRef {
-        const auto& songs = m_state->songs();
-        if (position < 0 || position >= static_cast<int>(songs.size())) return nullptr;
-        return songs[static_cast<std::size_t>(position)];
-    };
-    const auto positionOf = [this](const SetlistSong& song) {
-        const auto& songs = m_state->songs();
-        for (std::size_t i = 0; i < songs.size(); ++i) {
-            if (*songs[i] == song) return static_cast<int>(i);
-        }
-        return -1;
-    };
-    bar.onToggleEdit = [this] { m_state->toggleSetlistEditing(); };
-    bar.onSelect = [this, songAt, positionOf](const SetlistSong& song) {
-        if (const SongRef ref = songAt(positionOf(song))) m_state->selectSong(ref);
-    };
-    bar.onUpdate = [this, songAt](const SetlistSong&, int position) {
-        m_state->updateSong(songAt(position));
-    };
-    bar.onDelete = [this, songAt](const SetlistSong&, int position) {
-        m_state->deleteSong(songAt(position));
-    };
-    bar.onRename = [this](const SetlistSong& song, const std::string& name) {
-        m_state->renameSong(std::make_shared<const SetlistSong>(song), name);
-    };
-    bar.onAdd = [this] { showSaveModal(); };
-    bar.onPrev = [this] { m_state->prevSong(); };
-    bar.onNext = [this] { m_state->nextSong(); };
-    bar.onReorder = [this](int from, int to) { m_state->reorderSong(from, to); };
     m_setlistBar->setInputs(std::move(bar));
 }
 

@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <memory>
 
+#include "screens/home_screen_state.h"
+
 namespace velmora {
 
 class AppContext;
@@ -45,6 +47,8 @@ class HomeScreen : public QWidget {
     void refreshPad();
     void refreshMixer();
     void refreshSetlist();
+    void bindPanels();
+    SongRef songAt(int position) const;
     void rebuildBeat();
 
     std::unique_ptr<PreferencesStore> m_ownStore;  // only when the host bound none

@@ -308,8 +308,8 @@ void HomeScreenState::recall(const SongRef& song) {
 
 void HomeScreenState::renameSong(const SongRef& song, const std::string& newName) {
     std::vector<SongRef> songs = m_songs;
-    const auto it = std::find_if(songs.begin(), songs.end(),
-                                 [&](const SongRef& s) { return song && s->id == song->id; });
+    // The song itself, not the first with its id: stored lists may hold two songs with one id.
+    const auto it = std::find(songs.begin(), songs.end(), song);
     if (it != songs.end()) {
         *it = std::make_shared<const SetlistSong>(SetlistSong{(*it)->id, newName, (*it)->config});
     }

@@ -347,6 +347,18 @@ TEST_F(HomeScreenStateTest, SetlistEditsAreStoredAfterEveryChange) {
               QString::fromStdString(SetlistStorage::encode(storedSongs())));
 }
 
+TEST_F(HomeScreenStateTest, EditsReachTheSongAskedForWhenStoredSongsShareAnId) {
+    ASSERT_TRUE(SetlistStorage(store).save(
+        {SetlistSong{"same", "One", AppConfig{}}, SetlistSong{"same", "Two", AppConfig{}}}));
+    startState();
+    state->renameSong(songAt(1), "Renamed");
+    EXPECT_EQ(storedSongs()[0].name, "One");
+    EXPECT_EQ(storedSongs()[1].name, "Renamed");
+    state->deleteSong(songAt(0));
+    ASSERT_EQ(storedSongs().size(), 1u);
+    EXPECT_EQ(storedSongs()[0].name, "Renamed");
+}
+
 TEST_F(HomeScreenStateTest, SavingWhileNoSongIsActiveAppendsAndActivates) {
     startState();
     state->saveNewSong("One");

@@ -33,17 +33,19 @@ class MetronomePanelTest : public test::WidgetTest {
     MetronomePanel* panel = nullptr;
 
     void build(AppConfig config, bool running = false, std::optional<int> beat = std::nullopt) {
-        panel = new MetronomePanel(
-            {config, running, beat},
-            {[this](const AppConfig& c) {
-                 calls.push_back("config bpm=" + std::to_string(c.bpm));
-                 proposed.push_back(c);
-                 if (rebuilds)
-                     panel->setInputs({c, panel->inputs().running, panel->inputs().currentBeat});
-             },
-             [this] { calls.push_back("commit"); }, [this] { calls.push_back("toggle"); },
-             [this](std::int64_t bpm) { calls.push_back("tap " + std::to_string(bpm)); }},
-            [this] { return clockMicros; });
+        panel = new MetronomePanel({config, running, beat}, [this] { return clockMicros; });
+        QObject::connect(panel, &MetronomePanel::configProposed, [this](const AppConfig& c) {
+            calls.push_back("config bpm=" + std::to_string(c.bpm));
+            proposed.push_back(c);
+            if (rebuilds)
+                panel->setInputs({c, panel->inputs().running, panel->inputs().currentBeat});
+        });
+        QObject::connect(panel, &MetronomePanel::tempoCommitted,
+                         [this] { calls.push_back("commit"); });
+        QObject::connect(panel, &MetronomePanel::startStopPressed,
+                         [this] { calls.push_back("toggle"); });
+        QObject::connect(panel, &MetronomePanel::tempoTapped,
+                         [this](qint64 bpm) { calls.push_back("tap " + std::to_string(bpm)); });
         auto* module = new EquipmentModule(QStringLiteral("METRONOME"), panel, &holder);
         module->setGeometry(10, 10, 300, 560);
         holder.resize(320, 580);

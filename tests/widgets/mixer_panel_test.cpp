@@ -37,17 +37,17 @@ class MixerPanelTest : public ::testing::Test {
         MixerPanelInputs in;
         in.config = config;
         in.devices = std::move(devices);
-        in.onConfigChanged = [this, rebuildOnReport](const AppConfig& changed) {
-            reports.push_back(changed);
-            if (!rebuildOnReport) return;
-            MixerPanelInputs next = panel->inputs();
-            next.config = changed;
-            panel->setInputs(next);
-        };
-        in.onDeviceChanged = [this](const PlaybackDevice& device) {
-            devicesPicked.push_back(device);
-        };
         panel = std::make_unique<MixerPanel>(in);
+        QObject::connect(panel.get(), &MixerPanel::configProposed,
+                         [this, rebuildOnReport](const AppConfig& changed) {
+                             reports.push_back(changed);
+                             if (!rebuildOnReport) return;
+                             MixerPanelInputs next = panel->inputs();
+                             next.config = changed;
+                             panel->setInputs(next);
+                         });
+        QObject::connect(panel.get(), &MixerPanel::deviceChosen,
+                         [this](const PlaybackDevice& device) { devicesPicked.push_back(device); });
         panel->resize(246, 520);
         panel->show();
     }

@@ -35,11 +35,11 @@ class PadPanelTest : public test::WidgetTest {
     std::unique_ptr<PadPanel> panel;
 
     void build(PadPanel::Inputs inputs, QSize size = {656, 500}) {
-        panel = std::make_unique<PadPanel>(
-            std::move(inputs),
-            PadPanel::Callbacks{
-                [this](const std::string& folder) { pickedFolders.push_back(folder); },
-                [this](const Note& note) { tappedIds.push_back(note.id); }});
+        panel = std::make_unique<PadPanel>(std::move(inputs));
+        QObject::connect(panel.get(), &PadPanel::padFolderChosen,
+                         [this](const std::string& folder) { pickedFolders.push_back(folder); });
+        QObject::connect(panel.get(), &PadPanel::noteTapped,
+                         [this](const Note& note) { tappedIds.push_back(note.id); });
         panel->resize(size);
         showAndWait(*panel);
     }
@@ -201,7 +201,7 @@ TEST_F(PadPanelTest, WarningLineOnlyWhileTheSoundsAreMissing) {
 TEST_F(PadPanelTest, ClicksLeaveTheStageKeysWithTheMainScreen) {
     test::KeyHolder holder;
     holder.resize(700, 560);
-    auto* padPanel = new PadPanel(inputs(), {});
+    auto* padPanel = new PadPanel(inputs());
     auto* module = new EquipmentModule(QStringLiteral("PAD"), padPanel, &holder);
     module->setGeometry(0, 0, 680, 560);
     showAndWait(holder);

@@ -29,42 +29,54 @@ struct Reports {
     std::vector<std::string> names;
 };
 
-SetlistBarInputs wired(Reports& reports, std::vector<SetlistSong> songs,
-                       std::optional<std::string> activeId, bool editMode = false) {
+SetlistBarInputs inputsFor(std::vector<SetlistSong> songs, std::optional<std::string> activeId,
+                           bool editMode = false) {
     SetlistBarInputs in;
     in.songs = std::move(songs);
     in.activeSongId = std::move(activeId);
     in.editMode = editMode;
     in.notes = test::testNotes();
-    in.onToggleEdit = [&reports] { reports.calls.push_back("toggleEdit"); };
-    in.onAdd = [&reports] { reports.calls.push_back("add"); };
-    in.onPrev = [&reports] { reports.calls.push_back("prev"); };
-    in.onNext = [&reports] { reports.calls.push_back("next"); };
-    in.onSelect = [&reports](const SetlistSong& song) {
+    return in;
+}
+
+// Records every report of `bar`, with the song the position named when it was reported.
+void listen(SetlistBar& bar, Reports& reports) {
+    const auto songAt = [&bar](int position) {
+        return bar.inputs().songs.at(static_cast<std::size_t>(position));
+    };
+    QObject::connect(&bar, &SetlistBar::editToggled,
+                     [&reports] { reports.calls.push_back("toggleEdit"); });
+    QObject::connect(&bar, &SetlistBar::addRequested,
+                     [&reports] { reports.calls.push_back("add"); });
+    QObject::connect(&bar, &SetlistBar::previousRequested,
+                     [&reports] { reports.calls.push_back("prev"); });
+    QObject::connect(&bar, &SetlistBar::nextRequested,
+                     [&reports] { reports.calls.push_back("next"); });
+    QObject::connect(&bar, &SetlistBar::songChosen, [&reports, songAt](int position) {
         reports.calls.push_back("select");
-        reports.songs.push_back(song);
-    };
-    in.onUpdate = [&reports](const SetlistSong& song, int position) {
+        reports.songs.push_back(songAt(position));
+    });
+    QObject::connect(&bar, &SetlistBar::storeRequested, [&reports, songAt](int position) {
         reports.calls.push_back("update");
-        reports.songs.push_back(song);
+        reports.songs.push_back(songAt(position));
         reports.positions.push_back(position);
-    };
-    in.onDelete = [&reports](const SetlistSong& song, int position) {
+    });
+    QObject::connect(&bar, &SetlistBar::removeRequested, [&reports, songAt](int position) {
         reports.calls.push_back("delete");
-        reports.songs.push_back(song);
+        reports.songs.push_back(songAt(position));
         reports.positions.push_back(position);
-    };
-    in.onRename = [&reports](const SetlistSong& song, const std::string& name) {
-        reports.calls.push_back("rename");
-        reports.songs.push_back(song);
-        reports.names.push_back(name);
-    };
-    in.onReorder = [&reports](int from, int to) {
+    });
+    QObject::connect(&bar, &SetlistBar::renameRequested,
+                     [&reports, songAt](int position, const QString& name) {
+                         reports.calls.push_back("rename");
+                         reports.songs.push_back(songAt(position));
+                         reports.names.push_back(name.toStdString());
+                     });
+    QObject::connect(&bar, &SetlistBar::moveRequested, [&reports](int from, int to) {
         reports.calls.push_back("reorder");
         reports.positions.push_back(from);
         reports.positions.push_back(to);
-    };
-    return in;
+    });
 }
 
 std::vector<SetlistSong> threeSongs() {
@@ -109,7 +121,8 @@ TEST(SetlistBar, HeaderFollowsTheActiveSong) {
         Reports reports;
         auto songs = threeSongs();
         songs.resize(c.songCount);
-        SetlistBar bar(wired(reports, songs, c.activeId));
+        SetlistBar bar(inputsFor(songs, c.activeId));
+        listen(bar, reports);
         bar.show();
         EXPECT_EQ(child<StatusLamp>(bar, "statusLamp")->isLit(), c.lampLit);
         EXPECT_EQ(child<NowPlayingDisplay>(bar, "nowPlaying") != nullptr, c.nowPlaying);
@@ -137,7 +150,8 @@ TEST(SetlistBar, NowPlayingShowsTheFirstSongWithTheActiveId) {
     Reports reports;
     auto songs = threeSongs();
     songs.insert(songs.begin(), makeSong("c", "Ofertório", 120, true, "E"));
-    SetlistBar bar(wired(reports, songs, std::string("c")));
+    SetlistBar bar(inputsFor(songs, std::string("c")));
+    listen(bar, reports);
     auto* display = child<NowPlayingDisplay>(bar, "nowPlaying");
     ASSERT_NE(display, nullptr);
     EXPECT_EQ(display->texts(), QStringList({"OFERTÓRIO", "120 BPM", "E", "6/8", "1/4"}));
@@ -149,27 +163,29 @@ TEST(SetlistBar, NowPlayingShowsTheFirstSongWithTheActiveId) {
     }
     EXPECT_EQ(highlighted, (std::vector<bool>{true, false, false, true}));
 
-    bar.setInputs(wired(reports, threeSongs(), std::string("b")));
+    bar.setInputs(inputsFor(threeSongs(), std::string("b")));
     EXPECT_EQ(child<NowPlayingDisplay>(bar, "nowPlaying")->texts(),
               QStringList({"LOUVOR", "68 BPM", "--", "4/4", "2/3"}));
 }
 
 TEST(SetlistBar, EmptySetlistShowsEmptyAndNoCards) {
     Reports reports;
-    SetlistBar bar(wired(reports, {}, std::nullopt));
+    SetlistBar bar(inputsFor({}, std::nullopt));
+    listen(bar, reports);
     auto* empty = child<QLabel>(bar, "emptyText");
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->text(), "EMPTY");
     EXPECT_TRUE(entries(bar).isEmpty());
 
-    bar.setInputs(wired(reports, threeSongs(), std::nullopt));
+    bar.setInputs(inputsFor(threeSongs(), std::nullopt));
     EXPECT_EQ(child<QLabel>(bar, "emptyText"), nullptr);
     EXPECT_EQ(entries(bar).size(), 3);
 }
 
 TEST(SetlistBar, CardsShowNameAndSummaryAndSelectOutsideEditMode) {
     Reports reports;
-    SetlistBar bar(wired(reports, threeSongs(), std::string("b")));
+    SetlistBar bar(inputsFor(threeSongs(), std::string("b")));
+    listen(bar, reports);
     bar.show();
     const auto shown = entries(bar);
     ASSERT_EQ(shown.size(), 3);
@@ -188,15 +204,11 @@ TEST(SetlistBar, CardsShowNameAndSummaryAndSelectOutsideEditMode) {
         EXPECT_EQ(inEntry<QWidget>(entry, "removeButton"), nullptr);
     }
 
-    // The owner rebuilds the bar from inside the report, as the home screen does.
-    SetlistBar* barPointer = &bar;
-    SetlistBarInputs in = wired(reports, threeSongs(), std::string("b"));
-    const auto record = in.onSelect;
-    in.onSelect = [&, barPointer, record](const SetlistSong& song) {
-        record(song);
-        barPointer->setInputs(wired(reports, threeSongs(), song.id));
-    };
-    bar.setInputs(in);
+    // The receiver rebuilds the bar from inside the report, as the home screen does.
+    QObject::connect(&bar, &SetlistBar::songChosen, [&bar](int position) {
+        bar.setInputs(inputsFor(threeSongs(), threeSongs()[static_cast<std::size_t>(position)].id));
+    });
+    bar.setInputs(inputsFor(threeSongs(), std::string("b")));
     click(inEntry<SongCard>(entries(bar)[2], "songCard"));
     ASSERT_EQ(reports.calls, std::vector<std::string>{"select"});
     EXPECT_EQ(reports.songs[0], threeSongs()[2]);
@@ -205,7 +217,8 @@ TEST(SetlistBar, CardsShowNameAndSummaryAndSelectOutsideEditMode) {
 
 TEST(SetlistBar, EditModeOffersArrowsAndToolsButIgnoresCardClicks) {
     Reports reports;
-    SetlistBar bar(wired(reports, threeSongs(), std::string("a"), true));
+    SetlistBar bar(inputsFor(threeSongs(), std::string("a"), true));
+    listen(bar, reports);
     bar.show();
     auto* editSwitch = child<RidiSmallButton>(bar, "editButton");
     EXPECT_TRUE(editSwitch->isActive());
@@ -236,7 +249,7 @@ TEST(SetlistBar, EditModeOffersArrowsAndToolsButIgnoresCardClicks) {
     EXPECT_EQ(reports.positions, (std::vector<int>{1, 0, 1, 2, 2, 0}));
     EXPECT_EQ(reports.songs, (std::vector<SetlistSong>{threeSongs()[2], threeSongs()[0]}));
 
-    bar.setInputs(wired(reports, threeSongs(), std::string("a"), false));
+    bar.setInputs(inputsFor(threeSongs(), std::string("a"), false));
     EXPECT_FALSE(child<RidiSmallButton>(bar, "editButton")->isActive());
     EXPECT_EQ(child<RidiSmallButton>(bar, "editButton")->color(), QColor::fromRgba(0xFF999088));
 }
@@ -244,7 +257,8 @@ TEST(SetlistBar, EditModeOffersArrowsAndToolsButIgnoresCardClicks) {
 TEST(SetlistBar, StoreAndRemoveNameTheCardAmongSongsSharingAnId) {
     Reports reports;
     std::vector<SetlistSong> songs = {makeSong("same", "Um"), makeSong("same", "Dois")};
-    SetlistBar bar(wired(reports, songs, std::string("same"), true));
+    SetlistBar bar(inputsFor(songs, std::string("same"), true));
+    listen(bar, reports);
     bar.show();
     click(inEntry<QWidget>(entries(bar)[1], "removeButton"));
     ASSERT_EQ(reports.positions, std::vector<int>{1});
@@ -256,7 +270,8 @@ class SetlistRenameTest : public ::testing::Test {
   protected:
     void SetUp() override {
         m_screen.resize(1000, 500);
-        m_bar = new SetlistBar(wired(m_reports, threeSongs(), std::nullopt, true), &m_screen);
+        m_bar = new SetlistBar(inputsFor(threeSongs(), std::nullopt, true), &m_screen);
+        listen(*m_bar, m_reports);
         m_bar->setDialogScreen(&m_screen);
         m_screen.show();
         m_screen.activateWindow();

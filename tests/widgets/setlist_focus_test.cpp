@@ -31,12 +31,6 @@ class SetlistFocusTest : public ::testing::Test {
         in.songs = {test::makeSong("a", "Um"), test::makeSong("b", "Dois")};
         in.activeSongId = "a";
         in.editMode = true;
-        in.onSelect = [](const SetlistSong&) {};
-        in.onNext = [] {};
-        in.onAdd = [] {};
-        in.onToggleEdit = [] {};
-        in.onReorder = [](int, int) {};
-        in.onRename = [](const SetlistSong&, const std::string&) {};
         // As in the program: window > screen (the focus holder) > a plain container > bar. The
         // bar finds the screen by itself as the one its rename dialog covers.
         m_screen = new KeyRecorder;

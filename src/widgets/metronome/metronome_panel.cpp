@@ -55,12 +55,8 @@ QLabel* caption(const QString& text) {
 
 }  // namespace
 
-MetronomePanel::MetronomePanel(Inputs inputs, Callbacks callbacks,
-                               MetronomePanelState::Clock tapClock, QWidget* parent)
-    : QWidget(parent),
-      m_inputs(std::move(inputs)),
-      m_callbacks(std::move(callbacks)),
-      m_state(std::move(tapClock)) {
+MetronomePanel::MetronomePanel(Inputs inputs, MetronomePanelState::Clock tapClock, QWidget* parent)
+    : QWidget(parent), m_inputs(std::move(inputs)), m_state(std::move(tapClock)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kSpacing);
@@ -86,10 +82,7 @@ MetronomePanel::MetronomePanel(Inputs inputs, Callbacks callbacks,
     column->addWidget(m_lamps);
     column->addSpacing(kLampsToStart - kSpacing);
 
-    m_startStop = new RidiStartStopButton(m_inputs.running, [this] {
-        const auto onToggle = m_callbacks.onToggle;
-        if (onToggle) onToggle();
-    });
+    m_startStop = new RidiStartStopButton(m_inputs.running, [this] { emit startStopPressed(); });
     m_startStop->setFixedHeight(kStartStopHeight);
     column->addWidget(m_startStop);
 
@@ -148,19 +141,14 @@ QString MetronomePanel::soundText() const {
 }
 
 void MetronomePanel::propose(const AppConfigChanges& changes) {
-    const AppConfig next = m_inputs.config.copyWith(changes);
-    const auto onConfigChanged = m_callbacks.onConfigChanged;
-    if (onConfigChanged) onConfigChanged(next);
+    emit configProposed(m_inputs.config.copyWith(changes));
 }
 
 void MetronomePanel::proposeTempo(std::int64_t bpm) {
-    // Copies first: the owner rebuilds this panel from inside the first callback.
-    const Callbacks callbacks = m_callbacks;
     AppConfigChanges changes;
     changes.bpm = bpm;
-    const AppConfig next = m_inputs.config.copyWith(changes);
-    if (callbacks.onConfigChanged) callbacks.onConfigChanged(next);
-    if (callbacks.onBpmCommit) callbacks.onBpmCommit();
+    emit configProposed(m_inputs.config.copyWith(changes));
+    emit tempoCommitted();
 }
 
 void MetronomePanel::stepTempo(std::int64_t delta) {
@@ -178,12 +166,10 @@ void MetronomePanel::typedTempo(const QString& text) {
 void MetronomePanel::tapTempo() {
     const std::optional<std::int64_t> bpm = m_state.handleTap();
     if (!bpm) return;
-    const Callbacks callbacks = m_callbacks;
     AppConfigChanges changes;
     changes.bpm = *bpm;
-    const AppConfig next = m_inputs.config.copyWith(changes);
-    if (callbacks.onConfigChanged) callbacks.onConfigChanged(next);
-    if (callbacks.onTapTempo) callbacks.onTapTempo(*bpm);
+    emit configProposed(m_inputs.config.copyWith(changes));
+    emit tempoTapped(*bpm);
 }
 
 void MetronomePanel::pickSound(int index) {

@@ -2,7 +2,6 @@
 
 #include <QWidget>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 #include "models/app_config.h"
@@ -33,15 +32,9 @@ class MetronomePanel : public QWidget {
         bool running = false;            // the metronome runs
         std::optional<int> currentBeat;  // position in the bar of the last beat, from 0
     };
-    struct Callbacks {
-        std::function<void(const AppConfig&)> onConfigChanged;
-        std::function<void()> onBpmCommit;
-        std::function<void()> onToggle;
-        std::function<void(std::int64_t bpm)> onTapTempo;
-    };
 
-    MetronomePanel(Inputs inputs, Callbacks callbacks, MetronomePanelState::Clock tapClock = {},
-                   QWidget* parent = nullptr);
+    explicit MetronomePanel(Inputs inputs, MetronomePanelState::Clock tapClock = {},
+                            QWidget* parent = nullptr);
 
     // Rebuild with new inputs. Only the parts whose inputs changed are touched: a new beat
     // repaints the lamps and nothing else.
@@ -61,6 +54,15 @@ class MetronomePanel : public QWidget {
     RidiToggleRow* metreRow() const { return m_metre; }
     RidiToggleRow* accentRow() const { return m_accent; }
 
+  signals:
+    // The configuration with the one field the musician changed.
+    void configProposed(const AppConfig& config);
+    // Follows configProposed for a tempo stepped or typed.
+    void tempoCommitted();
+    void startStopPressed();
+    // Follows configProposed for a tapped tempo.
+    void tempoTapped(qint64 bpm);
+
   private:
     void stepTempo(std::int64_t delta);
     void typedTempo(const QString& text);
@@ -73,7 +75,6 @@ class MetronomePanel : public QWidget {
     QString soundText() const;
 
     Inputs m_inputs;
-    Callbacks m_callbacks;
     MetronomePanelState m_state;
     TempoDisplay* m_display;
     RidiButton* m_minus;

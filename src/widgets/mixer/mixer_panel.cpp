@@ -47,21 +47,11 @@ MixerPanel::MixerPanel(MixerPanelInputs inputs, QWidget* parent)
     m_column->addLayout(strips, 1);
 
     m_filter = new FilterSection(
-        config,
-        [this](const AppConfig& changed) {
-            const auto onConfigChanged = m_inputs.onConfigChanged;
-            if (onConfigChanged) onConfigChanged(changed);
-        },
-        this);
+        config, [this](const AppConfig& changed) { emit configProposed(changed); }, this);
     m_filter->setObjectName(QStringLiteral("filterSection"));
     m_column->addWidget(m_filter);
     m_routing = new ChannelRoutingSection(
-        config,
-        [this](const AppConfig& changed) {
-            const auto onConfigChanged = m_inputs.onConfigChanged;
-            if (onConfigChanged) onConfigChanged(changed);
-        },
-        this);
+        config, [this](const AppConfig& changed) { emit configProposed(changed); }, this);
     m_routing->setObjectName(QStringLiteral("routingSection"));
     m_column->addWidget(m_routing);
     showDevices();
@@ -83,13 +73,12 @@ DeviceSelector* MixerPanel::deviceSelector() const {
 }
 
 void MixerPanel::report(const AppConfigChanges& changes) {
-    const auto onConfigChanged = m_inputs.onConfigChanged;  // the owner may call setInputs inside
-    if (onConfigChanged) onConfigChanged(m_inputs.config.copyWith(changes));
+    emit configProposed(m_inputs.config.copyWith(changes));
 }
 
 void MixerPanel::reportDevice(const PlaybackDevice& device) {
-    const auto onDeviceChanged = m_inputs.onDeviceChanged;
-    if (onDeviceChanged) onDeviceChanged(device);
+    const PlaybackDevice chosen = device;  // the receiver may rebuild the list it came from
+    emit deviceChosen(chosen);
 }
 
 void MixerPanel::showDevices() {

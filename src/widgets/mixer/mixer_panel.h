@@ -2,7 +2,6 @@
 
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -18,19 +17,16 @@ class ChannelStrip;
 class DeviceSelector;
 class FilterSection;
 
-// What the mixer shows and whom it tells.
+// What the mixer shows.
 struct MixerPanelInputs {
     AppConfig config;
-    // Receives a copy of `config` with the one field the user changed.
-    std::function<void(const AppConfig&)> onConfigChanged;
     std::vector<PlaybackDevice> devices;  // in the engine's order; empty hides the device list
     std::optional<PlaybackDevice> currentDevice;
-    std::function<void(const PlaybackDevice&)> onDeviceChanged;
 };
 
 // The mixing desk: "MET", "PAD" and "MASTER" faders (master in red) over the filter section, the
 // output-channel section and, when the engine listed devices, the output device list. A pure
-// view of its latest inputs: the owner stores each reported configuration and calls setInputs.
+// view of its latest inputs: the receiver stores each proposed configuration and calls setInputs.
 // setInputs updates the controls in place, so a drag in progress carries on across rebuilds.
 // UI thread.
 class MixerPanel : public QWidget {
@@ -48,6 +44,11 @@ class MixerPanel : public QWidget {
     ChannelRoutingSection* routingSection() const { return m_routing; }
     // Null while there are no devices.
     DeviceSelector* deviceSelector() const;
+
+  signals:
+    // A copy of the inputs' configuration with the one field the musician changed.
+    void configProposed(const AppConfig& config);
+    void deviceChosen(const PlaybackDevice& device);
 
   private:
     void report(const AppConfigChanges& changes);

@@ -50,8 +50,7 @@ const QString& PadPanel::warningText() {
     return kText;
 }
 
-PadPanel::PadPanel(Inputs inputs, Callbacks callbacks, QWidget* parent)
-    : QWidget(parent), m_inputs(std::move(inputs)), m_callbacks(std::move(callbacks)) {
+PadPanel::PadPanel(Inputs inputs, QWidget* parent) : QWidget(parent), m_inputs(std::move(inputs)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kSectionSpacing);
@@ -170,17 +169,15 @@ QString PadPanel::readoutText() const {
 
 void PadPanel::tapNote(std::size_t index) {
     if (index >= m_inputs.notes.size()) return;
-    // Copies: the owner rebuilds this panel from inside the callback.
+    // A copy: the receiver rebuilds this panel from inside its slot.
     const Note note = m_inputs.notes[index];
-    const auto onNoteTap = m_callbacks.onNoteTap;
-    if (onNoteTap) onNoteTap(note);
+    emit noteTapped(note);
 }
 
 void PadPanel::pickFolder(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= m_inputs.padFolders.size()) return;
     const std::string folder = m_inputs.padFolders[static_cast<std::size_t>(index)];
-    const auto onPadFolderChanged = m_callbacks.onPadFolderChanged;
-    if (onPadFolderChanged) onPadFolderChanged(folder);
+    emit padFolderChosen(folder);
 }
 
 }  // namespace velmora

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,12 +32,8 @@ class PadPanel : public QWidget {
         std::optional<std::string> activeNoteId;       // the key the pad player holds
         bool soundsMissing = false;  // the catalogue fell back to its built-in list
     };
-    struct Callbacks {
-        std::function<void(const std::string& folder)> onPadFolderChanged;
-        std::function<void(const Note& note)> onNoteTap;
-    };
 
-    PadPanel(Inputs inputs, Callbacks callbacks, QWidget* parent = nullptr);
+    explicit PadPanel(Inputs inputs, QWidget* parent = nullptr);
 
     // Rebuild with new inputs; only what changed is touched.
     void setInputs(Inputs inputs);
@@ -55,6 +50,10 @@ class PadPanel : public QWidget {
     static constexpr int kHeaderGap = 10;
     static constexpr int kHeaderHeight = 40;
 
+  signals:
+    void padFolderChosen(const std::string& folder);
+    void noteTapped(const Note& note);
+
   private:
     void rebuildPads();
     void updatePadStates();
@@ -64,7 +63,6 @@ class PadPanel : public QWidget {
     void pickFolder(int index);
 
     Inputs m_inputs;
-    Callbacks m_callbacks;
     QBoxLayout* m_header;
     WellSelector* m_selector = nullptr;
     PadKeyReadout* m_readout;

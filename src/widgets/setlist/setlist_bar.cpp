@@ -64,12 +64,6 @@ void retire(QWidget* widget) {
     widget->setParent(nullptr);
     widget->deleteLater();
 }
-
-template <typename Handler, typename... Args>
-std::function<void()> tapHandler(const Handler& handler, Args... args) {
-    if (!handler) return {};
-    return [handler, args...] { handler(args...); };
-}
 }  // namespace
 
 SetlistBar::SetlistBar(SetlistBarInputs inputs, QWidget* parent)
@@ -152,18 +146,22 @@ QWidget* SetlistBar::buildHeader(int active) {
     const bool canGoOn = active >= 0 && active < count - 1;
     auto* prev =
         new RidiNavButton(BarIcon::skipPrevious, canGoBack,
-                          canGoBack ? tapHandler(in.onPrev) : std::function<void()>{}, header);
+                          canGoBack ? std::function<void()>([this] { emit previousRequested(); })
+                                    : std::function<void()>{},
+                          header);
     prev->setObjectName(QStringLiteral("prevButton"));
-    auto* next =
-        new RidiNavButton(BarIcon::skipNext, canGoOn,
-                          canGoOn ? tapHandler(in.onNext) : std::function<void()>{}, header);
+    auto* next = new RidiNavButton(
+        BarIcon::skipNext, canGoOn,
+        canGoOn ? std::function<void()>([this] { emit nextRequested(); }) : std::function<void()>{},
+        header);
     next->setObjectName(QStringLiteral("nextButton"));
-    auto* add = new RidiSmallButton(BarIcon::plus, QColor::fromRgba(kGreen), false,
-                                    kHeaderButtonSide, tapHandler(in.onAdd), header);
+    auto* add = new RidiSmallButton(
+        BarIcon::plus, QColor::fromRgba(kGreen), false, kHeaderButtonSide,
+        [this] { emit addRequested(); }, header);
     add->setObjectName(QStringLiteral("addButton"));
-    auto* edit =
-        new RidiSmallButton(BarIcon::pencil, QColor::fromRgba(in.editMode ? kAccentRed : kMuted),
-                            in.editMode, kHeaderButtonSide, tapHandler(in.onToggleEdit), header);
+    auto* edit = new RidiSmallButton(
+        BarIcon::pencil, QColor::fromRgba(in.editMode ? kAccentRed : kMuted), in.editMode,
+        kHeaderButtonSide, [this] { emit editToggled(); }, header);
     edit->setObjectName(QStringLiteral("editButton"));
     for (QWidget* button : {static_cast<QWidget*>(prev), static_cast<QWidget*>(next),
                             static_cast<QWidget*>(add), static_cast<QWidget*>(edit)}) {
@@ -210,17 +208,19 @@ QWidget* SetlistBar::buildEntry(int position, QWidget* parent) {
         arrows->setSpacing(kArrowGap);
         const bool canMoveLeft = position > 0;
         const bool canMoveRight = position < last;
-        auto* left =
-            new MiniArrowButton(BarIcon::chevronLeft, canMoveLeft,
-                                canMoveLeft ? tapHandler(in.onReorder, position, position - 1)
-                                            : std::function<void()>{},
-                                entry);
+        auto* left = new MiniArrowButton(BarIcon::chevronLeft, canMoveLeft,
+                                         canMoveLeft ? std::function<void()>([this, position] {
+                                             emit moveRequested(position, position - 1);
+                                         })
+                                                     : std::function<void()>{},
+                                         entry);
         left->setObjectName(QStringLiteral("moveLeftButton"));
-        auto* right =
-            new MiniArrowButton(BarIcon::chevronRight, canMoveRight,
-                                canMoveRight ? tapHandler(in.onReorder, position, position + 1)
-                                             : std::function<void()>{},
-                                entry);
+        auto* right = new MiniArrowButton(BarIcon::chevronRight, canMoveRight,
+                                          canMoveRight ? std::function<void()>([this, position] {
+                                              emit moveRequested(position, position + 1);
+                                          })
+                                                       : std::function<void()>{},
+                                          entry);
         right->setObjectName(QStringLiteral("moveRightButton"));
         arrows->addWidget(left);
         arrows->addWidget(right);
@@ -228,9 +228,11 @@ QWidget* SetlistBar::buildEntry(int position, QWidget* parent) {
     }
 
     const bool active = in.activeSongId && song.id == *in.activeSongId;
-    auto* card =
-        new SongCard(QString::fromStdString(song.name), cardSummary(song.config, in.notes), active,
-                     in.editMode ? std::function<void()>{} : tapHandler(in.onSelect, song), entry);
+    auto* card = new SongCard(
+        QString::fromStdString(song.name), cardSummary(song.config, in.notes), active,
+        in.editMode ? std::function<void()>{}
+                    : std::function<void()>([this, position] { emit songChosen(position); }),
+        entry);
     card->setObjectName(QStringLiteral("songCard"));
     row->addWidget(card);
 
@@ -239,18 +241,26 @@ QWidget* SetlistBar::buildEntry(int position, QWidget* parent) {
         tools->setSpacing(kCardButtonGap);
         auto* rename = new RidiSmallButton(
             BarIcon::editNote, QColor::fromRgba(kTitle), false, kCardButtonSide,
-            [this, song, onRename = in.onRename] {
-                showRenameDialog(dialogScreen(), song, onRename);
+            [this, song, position] {
+                const QPointer<SetlistBar> self(this);
+                showRenameDialog(
+                    dialogScreen(), song,
+                    [self, position](const SetlistSong& named, const std::string& name) {
+                        if (!self || position >= static_cast<int>(self->m_inputs.songs.size()) ||
+                            self->m_inputs.songs[static_cast<std::size_t>(position)] != named)
+                            return;
+                        emit self->renameRequested(position, QString::fromStdString(name));
+                    });
             },
             entry);
         rename->setObjectName(QStringLiteral("renameButton"));
-        auto* store =
-            new RidiSmallButton(BarIcon::save, QColor::fromRgba(kAmber), false, kCardButtonSide,
-                                tapHandler(in.onUpdate, song, position), entry);
+        auto* store = new RidiSmallButton(
+            BarIcon::save, QColor::fromRgba(kAmber), false, kCardButtonSide,
+            [this, position] { emit storeRequested(position); }, entry);
         store->setObjectName(QStringLiteral("storeButton"));
-        auto* remove =
-            new RidiSmallButton(BarIcon::close, QColor::fromRgba(kRemoveRed), false,
-                                kCardButtonSide, tapHandler(in.onDelete, song, position), entry);
+        auto* remove = new RidiSmallButton(
+            BarIcon::close, QColor::fromRgba(kRemoveRed), false, kCardButtonSide,
+            [this, position] { emit removeRequested(position); }, entry);
         remove->setObjectName(QStringLiteral("removeButton"));
         tools->addWidget(rename);
         tools->addWidget(store);

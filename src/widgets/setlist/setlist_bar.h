@@ -2,7 +2,6 @@
 
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,32 +14,20 @@ class QScrollArea;
 
 namespace velmora {
 
-// What the setlist bar shows and whom it tells. Positions are indexes into `songs`.
+// What the setlist bar shows.
 struct SetlistBarInputs {
     std::vector<SetlistSong> songs;
     std::optional<std::string> activeSongId;
     bool editMode = false;
     std::vector<Note> notes;  // the key catalogue, for key names
-
-    std::function<void()> onToggleEdit;
-    std::function<void(const SetlistSong& song)> onSelect;  // a card clicked outside edit mode
-    // Store and remove also name the card's position, so that the owner can tell apart songs
-    // that share an id (stored data may hold such).
-    std::function<void(const SetlistSong& song, int position)> onUpdate;
-    std::function<void(const SetlistSong& song, int position)> onDelete;
-    std::function<void(const SetlistSong& song, const std::string& newName)> onRename;
-    std::function<void()> onAdd;
-    std::function<void()> onPrev;
-    std::function<void()> onNext;
-    // Take the song out at `from` and insert it at `to` of the shortened list.
-    std::function<void(int from, int to)> onReorder;
 };
 
 // The strip along the bottom of the main screen: a header (status lamp, "SETLIST", the
 // now-playing display, previous/next, add, edit switch) over a horizontally scrolling row of song
-// cards. A pure view: it keeps nothing but its latest inputs, and every action goes to a
-// callback whose owner rebuilds the bar with setInputs. Rebuilding from inside a callback is
-// safe. The bar never takes the keyboard focus. UI thread only.
+// cards. A pure view: it keeps nothing but its latest inputs, and every action is a signal whose
+// receiver rebuilds the bar with setInputs; rebuilding from inside a slot is safe. Songs are
+// named by their position in the inputs' list, which tells apart songs that share an id (stored
+// data may hold such). The bar never takes the keyboard focus. UI thread only.
 class SetlistBar : public QWidget {
     Q_OBJECT
   public:
@@ -55,6 +42,19 @@ class SetlistBar : public QWidget {
     // closes, so it should be the stage keys' focus holder. Unset, it is the nearest ancestor
     // that takes the focus, else the bar's window.
     void setDialogScreen(QWidget* screen) { m_dialogScreen = screen; }
+
+  signals:
+    void editToggled();
+    void songChosen(int position);  // a card clicked outside edit mode
+    void storeRequested(int position);
+    void removeRequested(int position);
+    // Only while the song the dialog was opened for is still at `position`.
+    void renameRequested(int position, const QString& newName);
+    void addRequested();
+    void previousRequested();
+    void nextRequested();
+    // Take the song out at `from` and insert it at `to` of the shortened list.
+    void moveRequested(int from, int to);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
