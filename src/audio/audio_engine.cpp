@@ -17,6 +17,22 @@ double clampFinite(double value, double low, double high) {
     return std::isfinite(value) ? std::clamp(value, low, high) : low;
 }
 
+// Filters given whole are held to the same ranges as those set one attribute at a time.
+FilterChainSettings clampedFilters(const FilterChainSettings& given) {
+    FilterChainSettings chain = given;
+    chain.count = std::clamp(chain.count, 0, kMaxFiltersPerSound);
+    for (int slot = 0; slot < chain.count; ++slot) {
+        FilterSettings& filter = chain.filters[static_cast<std::size_t>(slot)];
+        const int attributes = FilterSettings::attributeCount(filter.type);
+        for (int attribute = 0; attribute < attributes; ++attribute) {
+            float& value = filter.values[static_cast<std::size_t>(attribute)];
+            value = FilterSettings::clampAttribute(filter.type, attribute,
+                                                   std::isfinite(value) ? value : 0.0F);
+        }
+    }
+    return chain;
+}
+
 std::string filterName(FilterType type) {
     return type == FilterType::equalizer ? "equaliser" : "biquad resonant filter";
 }
@@ -253,6 +269,29 @@ void AudioEngine::disposeSource(SoundHandle sound) {
 VoiceHandle AudioEngine::play(SoundHandle sound, double volume, double pan, bool paused,
                               bool looping) {
     requireInitialized();
+    const double clampedPan = clampFinite(pan, -1.0, 1.0);
+    EngineCommand command;
+    command.value = clampFinite(volume, 0.0, kMaxVolume);
+    command.left = std::min(1.0, 1.0 - clampedPan);
+    command.right = std::min(1.0, 1.0 + clampedPan);
+    command.flag = paused;
+    command.looping = looping;
+    command.filters = soundEntry(sound).filters;
+    return startVoice(sound, command);
+}
+
+VoiceHandle AudioEngine::start(SoundHandle sound, const VoiceStart& start) {
+    requireInitialized();
+    EngineCommand command;
+    command.value = clampFinite(start.volume, 0.0, kMaxVolume);
+    command.left = clampFinite(start.left, -1.0, 1.0);
+    command.right = clampFinite(start.right, -1.0, 1.0);
+    command.looping = start.looping;
+    command.filters = clampedFilters(start.filters);
+    return startVoice(sound, command);
+}
+
+VoiceHandle AudioEngine::startVoice(SoundHandle sound, EngineCommand command) {
     collectRetired();
     const SoundEntry& entry = soundEntry(sound);
     const auto free = std::find_if(m_slots.begin(), m_slots.end(),
@@ -264,17 +303,9 @@ VoiceHandle AudioEngine::play(SoundHandle sound, double volume, double pan, bool
     slot.generation = (slot.generation + 1) & kGenerationMask;
     if (slot.generation == 0) slot.generation = 1;
 
-    const double clampedPan = clampFinite(pan, -1.0, 1.0);
-    EngineCommand command;
     command.type = EngineCommand::Type::play;
     command.handle = makeVoiceHandle(index, slot.generation);
     command.audio = entry.audio.get();
-    command.value = clampFinite(volume, 0.0, kMaxVolume);
-    command.left = std::min(1.0, 1.0 - clampedPan);
-    command.right = std::min(1.0, 1.0 + clampedPan);
-    command.flag = paused;
-    command.looping = looping;
-    command.filters = entry.filters;
 
     slot.handle = command.handle;
     slot.sound = sound;
@@ -362,6 +393,26 @@ void AudioEngine::scheduleStop(VoiceHandle voice, double seconds) {
     command.type = EngineCommand::Type::scheduleStop;
     command.handle = voice;
     command.frames = framesFor(seconds);
+    send(command);
+}
+
+void AudioEngine::fadeOutAndStop(VoiceHandle voice, double seconds) {
+    requireInitialized();
+    if (!isValidVoiceHandle(voice)) return;
+    EngineCommand command;
+    command.type = EngineCommand::Type::fadeOut;
+    command.handle = voice;
+    command.frames = framesFor(seconds);
+    send(command);
+}
+
+void AudioEngine::setVoiceFilters(VoiceHandle voice, const FilterChainSettings& filters) {
+    requireInitialized();
+    if (!isValidVoiceHandle(voice)) return;
+    EngineCommand command;
+    command.type = EngineCommand::Type::setFilters;
+    command.handle = voice;
+    command.filters = clampedFilters(filters);
     send(command);
 }
 

@@ -20,6 +20,15 @@
 
 namespace velmora {
 
+// How a voice starts when everything about it is given at once (AudioEngine::start).
+struct VoiceStart {
+    double volume = 1.0;  // 0 to 16
+    double left = 1.0;    // side gains, -1 to 1
+    double right = 1.0;
+    FilterChainSettings filters;  // the voice's own, whatever the sound's are
+    bool looping = false;
+};
+
 struct EngineSettings {
     std::uint32_t sampleRate = 44100;
     std::uint32_t framesPerBuffer = kDefaultFramesPerBuffer;
@@ -83,6 +92,9 @@ class AudioEngine : public OutputClock {
     // volume 0 to 16; pan -1 (left only) .. 0 (both sides at full) .. 1 (right only).
     VoiceHandle play(SoundHandle sound, double volume = 1.0, double pan = 0.0, bool paused = false,
                      bool looping = false);
+    // The voice starts unpaused with every setting of `start`, in one command: its first
+    // rendered frame is already at its level, on its sides and filtered.
+    VoiceHandle start(SoundHandle sound, const VoiceStart& start);
     bool isValidVoiceHandle(VoiceHandle voice) const;
     void setVolume(VoiceHandle voice, double volume);
     // Side gains, each clamped to -1..1.
@@ -95,6 +107,10 @@ class AudioEngine : public OutputClock {
     void fadeVolume(VoiceHandle voice, double target, double seconds);
     // The voice stops exactly round(seconds * rate) frames on.
     void scheduleStop(VoiceHandle voice, double seconds);
+    // fadeVolume to 0 and scheduleStop at the same frame, in one command.
+    void fadeOutAndStop(VoiceHandle voice, double seconds);
+    // Every filter of the voice replaced at once, in one command; clamped as for the sounds.
+    void setVoiceFilters(VoiceHandle voice, const FilterChainSettings& filters);
     void stop(VoiceHandle voice);
 
     // Filters of a sound, applied to voices started afterwards, in slot order.
@@ -147,6 +163,7 @@ class AudioEngine : public OutputClock {
     };
 
     void requireInitialized() const;
+    VoiceHandle startVoice(SoundHandle sound, EngineCommand command);
     void send(const EngineCommand& command);
     void collectRetired();
     SoundEntry& soundEntry(SoundHandle sound);

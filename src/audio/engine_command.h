@@ -21,6 +21,7 @@ struct EngineCommand {
         setFilters,    // filters: every attribute of every slot, applied together
         setPause,      // flag: paused
         scheduleStop,  // frames: delay
+        fadeOut,       // frames: fade to silence, then stop on the fade's last frame
         setFilterAttribute,
         setGlobalVolume,
     };

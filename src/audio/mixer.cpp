@@ -129,6 +129,10 @@ void Mixer::apply(const EngineCommand& command) noexcept {
         case Type::scheduleStop:
             voice.scheduleStop(command.frames);
             break;
+        case Type::fadeOut:
+            voice.fadeVolume(0.0, command.frames);
+            voice.scheduleStop(command.frames);
+            break;
         case Type::setFilterAttribute:
             voice.setFilterAttribute(command.filterSlot, command.attribute,
                                      static_cast<float>(command.value));

@@ -1,7 +1,5 @@
 #include "services/channel_routing.h"
 
-#include "audio/audio_engine.h"
-
 namespace velmora {
 
 AbsolutePan channelToAbsolutePan(OutputChannel channel) {
@@ -26,12 +24,6 @@ double channelStartPan(OutputChannel channel) {
             break;
     }
     return 0.0;
-}
-
-void applyChannelRouting(AudioEngine& engine, VoiceHandle handle, OutputChannel channel,
-                         double volume) {
-    const AbsolutePan pan = channelToAbsolutePan(channel);
-    engine.setMix(handle, volume, pan.left, pan.right);
 }
 
 }  // namespace velmora

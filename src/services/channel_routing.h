@@ -1,11 +1,8 @@
 #pragma once
 
-#include "audio/audio_handles.h"
 #include "models/output_channel.h"
 
 namespace velmora {
-
-class AudioEngine;
 
 // Left and right gains of a voice on an output channel.
 struct AbsolutePan {
@@ -18,11 +15,5 @@ AbsolutePan channelToAbsolutePan(OutputChannel channel);
 
 // The pan a voice starts with on `channel`: 0, -1 or 1, giving the same sides as above.
 double channelStartPan(OutputChannel channel);
-
-// Puts a sounding voice on `channel` at `volume` (0 to 1), side gains and volume in one engine
-// command so no block is rendered with one and not the other. UI thread; engine errors
-// propagate as AudioEngineError.
-void applyChannelRouting(AudioEngine& engine, VoiceHandle handle, OutputChannel channel,
-                         double volume);
 
 }  // namespace velmora

@@ -15,11 +15,6 @@
 namespace velmora {
 namespace {
 
-constexpr double kLowCutFlatUpTo = 0.01;
-constexpr int kLowCutBands = 2;  // only bands 1 and 2 respond to LO CUT
-constexpr double kLowPassType = 0.0;
-constexpr double kLowPassResonance = 1.0;
-
 QString errorText(const std::exception& error) {
     return QString::fromUtf8(error.what());
 }
@@ -38,23 +33,17 @@ QFuture<void> finished() {
 }  // namespace
 
 PadAudioService::PadAudioService(NotesLoader& notesLoader, AudioController& audio, QObject* parent)
-    : QObject(parent), m_notesLoader(notesLoader), m_audio(audio), m_engine(audio.engine()) {}
+    : QObject(parent),
+      m_notesLoader(notesLoader),
+      m_audio(audio),
+      m_engine(audio.engine()),
+      m_player(m_engine) {}
 
 PadAudioService::~PadAudioService() {
     // Releases still waiting for their timer would otherwise hold their sounds until the
     // engine shuts down.
     const std::set<SoundHandle> pending = std::exchange(m_pendingReleases, {});
     for (const SoundHandle sound : pending) releaseNow(sound);
-}
-
-std::array<double, 8> PadAudioService::equalizerGains(double lowCut) {
-    std::array<double, 8> gains;
-    gains.fill(1.0);
-    if (lowCut <= kLowCutFlatUpTo) return gains;
-    for (int band = 1; band <= kLowCutBands; ++band)
-        gains[static_cast<std::size_t>(band - 1)] =
-            std::max(0.0, std::min(1.0, band - 2.0 * lowCut));
-    return gains;
 }
 
 std::optional<QString> PadAudioService::findFile(const QString& notesPath, const QString& padFolder,
@@ -114,16 +103,12 @@ void PadAudioService::startVoice(quint64 request, const std::string& noteId, con
     }
     m_pendingReleases.erase(sound);
     try {
-        ensureFiltersActive(sound);
-        const VoiceHandle handle =
-            m_engine.play(sound, m_volume, channelStartPan(m_channel), true, true);
+        // One command: the voice's first frame is already at the pad's level, on its channel
+        // and filtered.
+        m_player.start(sound);
         m_currentSource = sound;
-        m_currentHandle = handle;
         m_currentPath = path;
         m_currentNoteId = noteId;
-        applyChannelRouting(m_engine, handle, m_channel, m_volume);
-        applyFilters();
-        m_engine.setPause(handle, false);
     } catch (const std::exception& error) {
         logDebug(QStringLiteral("[PadAudio] Error playing note %1: %2")
                      .arg(QString::fromStdString(noteId), errorText(error)));
@@ -133,10 +118,8 @@ void PadAudioService::startVoice(quint64 request, const std::string& noteId, con
 }
 
 void PadAudioService::fadeOutCurrent(const QString& errorPrefix) {
-    if (!m_currentHandle || !m_engine.isValidVoiceHandle(*m_currentHandle)) return;
     try {
-        m_engine.fadeVolume(*m_currentHandle, 0.0, kFadeSeconds);
-        m_engine.scheduleStop(*m_currentHandle, kFadeSeconds);
+        m_player.fadeOut();
     } catch (const std::exception& error) {
         logDebug(errorPrefix + errorText(error));
     }
@@ -149,7 +132,6 @@ void PadAudioService::scheduleRelease(SoundHandle sound) {
         if (m_currentSource == sound) {
             // A failed start left the fields naming this sound: nothing may use it from now on.
             m_currentSource.reset();
-            m_currentHandle.reset();
             m_currentPath.reset();
         }
         releaseNow(sound);
@@ -170,7 +152,6 @@ void PadAudioService::stopCurrent() {
     ++m_requestSerial;
     if (!m_engine.isInitialized()) return;
     fadeOutCurrent(QStringLiteral("[PadAudio] Error stopping: "));
-    m_currentHandle.reset();
     if (m_currentSource) {
         scheduleRelease(*m_currentSource);
         m_currentSource.reset();
@@ -179,12 +160,8 @@ void PadAudioService::stopCurrent() {
 }
 
 void PadAudioService::setVolume(double volume) {
-    m_volume = std::isfinite(volume) ? std::clamp(volume, 0.0, 1.0) : 0.0;
-    if (!m_engine.isInitialized() || !m_currentHandle ||
-        !m_engine.isValidVoiceHandle(*m_currentHandle))
-        return;
     try {
-        m_engine.setVolume(*m_currentHandle, m_volume);
+        m_player.setVolume(volume);
     } catch (const std::exception& error) {
         logDebug(QStringLiteral("[PadAudio] Error setting volume: ") + errorText(error));
     }
@@ -192,12 +169,9 @@ void PadAudioService::setVolume(double volume) {
 
 void PadAudioService::setChannel(OutputChannel channel) {
     m_channel = channel;
-    if (!m_engine.isInitialized() || !m_currentHandle ||
-        !m_engine.isValidVoiceHandle(*m_currentHandle))
-        return;
+    const AbsolutePan sides = channelToAbsolutePan(channel);
     try {
-        // One ramped command: the pad glides to its new sides without a gap.
-        applyChannelRouting(m_engine, *m_currentHandle, m_channel, m_volume);
+        m_player.setRouting(PadRouting{sides.left, sides.right});
     } catch (const std::exception& error) {
         logDebug(QStringLiteral("[PadAudio] Error setting pan: ") + errorText(error));
     }
@@ -207,13 +181,10 @@ void PadAudioService::dispose() {
     m_currentNoteId.reset();
     ++m_requestSerial;
     if (!m_engine.isInitialized()) return;
-    if (m_currentHandle) {
-        try {
-            m_engine.stop(*m_currentHandle);
-        } catch (const std::exception&) {
-            // Stopping a voice the engine no longer knows needs no report.
-        }
-        m_currentHandle.reset();
+    try {
+        m_player.stop();
+    } catch (const std::exception&) {
+        // Stopping a voice the engine no longer knows needs no report.
     }
     if (m_currentSource) {
         m_pendingReleases.erase(*m_currentSource);
@@ -224,62 +195,11 @@ void PadAudioService::dispose() {
 }
 
 void PadAudioService::setFilters(bool soft, double lowCut) {
-    m_lowCut = std::isfinite(lowCut) ? std::clamp(lowCut, 0.0, 1.0) : 0.0;
-    m_softMode = soft;
-    applyFilters();
-}
-
-void PadAudioService::applyFilters() {
-    if (!m_currentSource || !m_engine.isInitialized()) return;
-    applyEq(*m_currentSource);
-    applySoft(*m_currentSource);
-    if (!m_currentHandle) return;
     try {
         // Every band and the low-pass reach the sounding voice together.
-        m_engine.applySoundFilters(*m_currentSource, *m_currentHandle);
+        m_player.setTone(PadTone{lowCut, soft});
     } catch (const std::exception& error) {
         logDebug(QStringLiteral("[PadAudio] Error setting filters: ") + errorText(error));
-    }
-}
-
-void PadAudioService::applyEq(SoundHandle sound) {
-    try {
-        const std::array<double, 8> gains = equalizerGains(m_lowCut);
-        for (int band = 1; band <= 8; ++band)
-            m_engine.setFilterParameter(sound, FilterType::equalizer, band,
-                                        gains[static_cast<std::size_t>(band - 1)]);
-    } catch (const std::exception& error) {
-        logDebug(QStringLiteral("[PadAudio] Error setting EQ filters: ") + errorText(error));
-    }
-}
-
-void PadAudioService::applySoft(SoundHandle sound) {
-    try {
-        const double frequency = m_softMode ? kSoftCutoffHz : kOpenCutoffHz;
-        m_engine.setFilterParameter(sound, FilterType::biquadResonant,
-                                    filter_attribute::kBiquadType, kLowPassType);
-        m_engine.setFilterParameter(sound, FilterType::biquadResonant,
-                                    filter_attribute::kBiquadFrequency, frequency);
-        m_engine.setFilterParameter(sound, FilterType::biquadResonant,
-                                    filter_attribute::kBiquadResonance, kLowPassResonance);
-    } catch (const std::exception& error) {
-        logDebug(QStringLiteral("[PadAudio] Error setting soft mode: ") + errorText(error));
-    }
-}
-
-void PadAudioService::ensureFiltersActive(SoundHandle sound) {
-    try {
-        if (m_engine.filterSlot(sound, FilterType::equalizer) < 0)
-            m_engine.attachFilter(sound, FilterType::equalizer);
-    } catch (const std::exception& error) {
-        logDebug(QStringLiteral("[PadAudio] Error activating equalizerFilter: ") +
-                 errorText(error));
-    }
-    try {
-        if (m_engine.filterSlot(sound, FilterType::biquadResonant) < 0)
-            m_engine.attachFilter(sound, FilterType::biquadResonant);
-    } catch (const std::exception& error) {
-        logDebug(QStringLiteral("[PadAudio] Error activating biquadFilter: ") + errorText(error));
     }
 }
 

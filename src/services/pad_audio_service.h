@@ -3,12 +3,12 @@
 #include <QFuture>
 #include <QObject>
 #include <QString>
-#include <array>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "audio/audio_handles.h"
+#include "audio/pad_player.h"
 #include "models/note.h"
 #include "models/output_channel.h"
 
@@ -20,8 +20,10 @@ class NotesLoader;
 
 // Plays the pad: one looping recording of a key in one timbre, crossfading to the next key
 // (the old voice fades out over 350 ms under the new one, which starts at full pad volume), with
-// the pad's volume, output channel and tone shaping (LO CUT equaliser, SOFT low-pass). UI
-// thread only. The engine and the catalogue belong to the controller and outlive the service.
+// the pad's volume, output channel and tone shaping (LO CUT equaliser, SOFT low-pass). It finds
+// and loads the key's file and keeps its sound while it is needed; the audio core's PadPlayer
+// plays it. UI thread only. The engine and the catalogue belong to the controller and outlive
+// the service.
 //
 // Engine failures are written to the debug log ("[PadAudio] ...") and go no further. With the
 // engine not initialized, every operation only stores its value.
@@ -29,11 +31,11 @@ class PadAudioService : public QObject {
     Q_OBJECT
 
   public:
-    static constexpr double kFadeSeconds = 0.35;
+    static constexpr double kFadeSeconds = PadPlayer::kFadeSeconds;
     // The superseded sound is released 50 ms after its fade has ended.
     static constexpr int kReleaseDelayMs = 400;
-    static constexpr double kSoftCutoffHz = 2500.0;
-    static constexpr double kOpenCutoffHz = 16000.0;
+    static constexpr double kSoftCutoffHz = PadTone::kSoftCutoffHz;
+    static constexpr double kOpenCutoffHz = PadTone::kOpenCutoffHz;
 
     PadAudioService(NotesLoader& notesLoader, AudioController& audio, QObject* parent = nullptr);
     ~PadAudioService() override;
@@ -55,24 +57,13 @@ class PadAudioService : public QObject {
 
     // The key most recently asked for, whether or not it sounds.
     const std::optional<std::string>& currentNoteId() const { return m_currentNoteId; }
-    double volume() const { return m_volume; }
+    double volume() const { return m_player.volume(); }
     OutputChannel channel() const { return m_channel; }
-    double lowCut() const { return m_lowCut; }
-    bool softMode() const { return m_softMode; }
+    double lowCut() const { return m_player.tone().lowCut; }
+    bool softMode() const { return m_player.tone().soft; }
     std::optional<SoundHandle> currentSource() const { return m_currentSource; }
-    std::optional<VoiceHandle> currentHandle() const { return m_currentHandle; }
+    std::optional<VoiceHandle> currentHandle() const { return m_player.voice(); }
     std::optional<QString> currentPath() const { return m_currentPath; }
-
-    // Tone shaping. ensureFiltersActive gives the sound its equaliser and then its low-pass,
-    // once each; applyFilters stores the settings on the current sound and sends them to its
-    // voice in one command; applyEq and applySoft store them on a sound only.
-    void ensureFiltersActive(SoundHandle sound);
-    void applyFilters();
-    void applyEq(SoundHandle sound);
-    void applySoft(SoundHandle sound);
-    // Gains of bands 1 to 8 for a LO CUT position: flat up to 0.01, then band 1 falls to 0 by
-    // 0.5 and band 2 by 1.0.
-    static std::array<double, 8> equalizerGains(double lowCut);
 
   private:
     std::optional<QString> findFile(const QString& notesPath, const QString& padFolder,
@@ -86,14 +77,11 @@ class PadAudioService : public QObject {
     NotesLoader& m_notesLoader;
     AudioController& m_audio;
     AudioEngine& m_engine;
+    PadPlayer m_player;
     std::optional<SoundHandle> m_currentSource;
-    std::optional<VoiceHandle> m_currentHandle;
     std::optional<QString> m_currentPath;
     std::optional<std::string> m_currentNoteId;
-    double m_volume = 1.0;
     OutputChannel m_channel = OutputChannel::both;
-    double m_lowCut = 0.0;
-    bool m_softMode = false;
 
     // Every request that gets as far as fading the old voice, and every stop, takes the next
     // number; a load that finishes under an older number has been overtaken.

@@ -231,7 +231,7 @@ TEST_F(PadAudioServiceTest, CurrentFileAskedForAgainIsNotReloaded) {
     EXPECT_FALSE(m_engine.isValidVoiceHandle(oldVoice));
     QTest::qWait(450);
     EXPECT_TRUE(m_engine.isValidSound(sound));
-    EXPECT_EQ(m_engine.filterCount(sound), 2);
+    EXPECT_TRUE(m_engine.isValidVoiceHandle(*m_service.currentHandle()));
 }
 
 TEST_F(PadAudioServiceTest, ChannelTableGivesEachSideItsLevelFromTheFirstFrame) {
@@ -434,7 +434,7 @@ TEST_F(PadAudioServiceTest, EqualizerGainsFollowTheLowCutKnob) {
          {Case{0.0, 1.0, 1.0}, Case{0.01, 1.0, 1.0}, Case{0.02, 0.96, 1.0}, Case{0.25, 0.5, 1.0},
           Case{0.5, 0.0, 1.0}, Case{0.75, 0.0, 0.5}, Case{1.0, 0.0, 0.0}}) {
         SCOPED_TRACE(c.lowCut);
-        const std::array<double, 8> gains = PadAudioService::equalizerGains(c.lowCut);
+        const std::array<double, 8> gains = PadTone::equalizerGains(c.lowCut);
         EXPECT_NEAR(gains[0], c.band1, 1e-12);
         EXPECT_NEAR(gains[1], c.band2, 1e-12);
         for (std::size_t band = 2; band < 8; ++band) EXPECT_EQ(gains[band], 1.0);
