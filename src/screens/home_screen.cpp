@@ -10,6 +10,7 @@
 #include "platform/preferences_store.h"
 #include "screens/home_header.h"
 #include "screens/home_screen_state.h"
+#include "screens/setlist_file_flow.h"
 #include "services/click_generator_commands.h"
 #include "services/metronome_service.h"
 #include "services/notes_loader.h"
@@ -137,6 +138,13 @@ void HomeScreen::bindPanels() {
     connect(m_setlistBar, &SetlistBar::previousRequested, state, &HomeScreenState::prevSong);
     connect(m_setlistBar, &SetlistBar::nextRequested, state, &HomeScreenState::nextSong);
     connect(m_setlistBar, &SetlistBar::moveRequested, state, &HomeScreenState::reorderSong);
+    m_setlistFiles = new SetlistFileFlow(this, *state, this);
+    connect(m_setlistBar, &SetlistBar::exportRequested, m_setlistFiles,
+            &SetlistFileFlow::exportSetlist);
+    connect(m_setlistBar, &SetlistBar::importRequested, m_setlistFiles,
+            &SetlistFileFlow::importSetlist);
+    connect(m_setlistBar, &SetlistBar::historyRequested, m_setlistFiles,
+            &SetlistFileFlow::showHistory);
 }
 
 SongRef HomeScreen::songAt(int position) const {

@@ -15,6 +15,7 @@ class MixerPanel;
 class PadPanel;
 class PreferencesStore;
 class SetlistBar;
+class SetlistFileFlow;
 
 // The main screen: header, the METRONOME / PAD / MIXER modules and the setlist bar, all drawn
 // from its controller's fields after every change. Its controller starts (engine, devices,
@@ -31,6 +32,7 @@ class HomeScreen : public QWidget {
     PadPanel* padPanel() const { return m_padPanel; }
     MixerPanel* mixerPanel() const { return m_mixerPanel; }
     SetlistBar* setlistBar() const { return m_setlistBar; }
+    SetlistFileFlow& setlistFiles() { return *m_setlistFiles; }
 
     // Opens the save dialog over the screen (the setlist bar's add button).
     void showSaveModal();
@@ -57,6 +59,7 @@ class HomeScreen : public QWidget {
     PadPanel* m_padPanel = nullptr;
     MixerPanel* m_mixerPanel = nullptr;
     SetlistBar* m_setlistBar = nullptr;
+    SetlistFileFlow* m_setlistFiles = nullptr;
     bool m_shown = false;
     bool m_started = false;
 };

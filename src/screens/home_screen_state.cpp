@@ -14,6 +14,7 @@
 #include "services/notes_loader.h"
 #include "services/notes_path_service.h"
 #include "services/pad_audio_service.h"
+#include "services/setlist_file.h"
 #include "services/setlist_storage.h"
 
 namespace velmora {
@@ -242,6 +243,42 @@ void HomeScreenState::setSongs(std::vector<SongRef> songs) {
     m_songs = std::move(songs);
     emit setlistChanged();
     saveSetlist();
+}
+
+void HomeScreenState::replaceSongs(const std::vector<SetlistSong>& songs) {
+    std::vector<SongRef> refs;
+    refs.reserve(songs.size());
+    for (const SetlistSong& song : songs) refs.push_back(std::make_shared<const SetlistSong>(song));
+    const bool activeStays =
+        m_activeSongId && std::any_of(songs.begin(), songs.end(), [this](const SetlistSong& s) {
+            return s.id == *m_activeSongId;
+        });
+    if (!activeStays) m_activeSongId.reset();
+    setSongs(std::move(refs));
+}
+
+QString HomeScreenState::exportSetlist(const QString& path) const {
+    std::vector<SetlistSong> songs;
+    for (const SongRef& song : m_songs) songs.push_back(*song);
+    QString problem;
+    SetlistFile::write(path, songs, &problem);
+    return problem;
+}
+
+void HomeScreenState::importSongs(const std::vector<SetlistSong>& songs, bool append) {
+    std::vector<SetlistSong> current;
+    for (const SongRef& song : m_songs) current.push_back(*song);
+    replaceSongs(
+        SetlistFile::merged(current, songs, append, [this] { return makeSongId(m_clock); }));
+}
+
+std::vector<SetlistVersion> HomeScreenState::setlistHistory() const {
+    return m_setlistStorage->history().versions();
+}
+
+void HomeScreenState::restoreSetlist(const SetlistVersion& version) {
+    // The save that follows keeps the list being replaced in the history.
+    replaceSongs(version.songs);
 }
 
 // ---------------------------------------------------------------- stage keys

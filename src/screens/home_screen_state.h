@@ -11,6 +11,7 @@
 #include "models/note.h"
 #include "models/setlist_song.h"
 #include "screens/song_id.h"
+#include "services/setlist_history.h"
 
 class QKeyEvent;
 
@@ -86,6 +87,18 @@ class HomeScreenState : public QObject {
     // The steps after the save dialog confirmed `name` (already trimmed and not empty).
     void saveNewSong(const std::string& name);
 
+    // --- setlist files and history
+    // The whole setlist to `path`; the problem in Portuguese, or empty once it is written.
+    QString exportSetlist(const QString& path) const;
+    // A file's songs after the setlist (`append`) or in its place; a song whose id the list
+    // has already gets a new one. The active song stays active while it is in the list.
+    void importSongs(const std::vector<SetlistSong>& songs, bool append);
+    // Earlier versions of the setlist, newest first.
+    std::vector<SetlistVersion> setlistHistory() const;
+    // Puts `version` in place of the setlist; the list it replaces goes into the history, so a
+    // restore can itself be undone.
+    void restoreSetlist(const SetlistVersion& version);
+
     // --- panel reports
     void applyMetronomeConfig(const AppConfig& config);
     void commitBpm();
@@ -113,6 +126,7 @@ class HomeScreenState : public QObject {
     void onBeat(int beat);
     void recall(const SongRef& song);
     void setSongs(std::vector<SongRef> songs);
+    void replaceSongs(const std::vector<SetlistSong>& songs);
     void pushConfigToMetronome(const AppConfig& config);
     void startPad(const Note& note, const std::string& folder);
 

@@ -4,6 +4,7 @@
 
 #include "platform/debug_log.h"
 #include "platform/preferences_store.h"
+#include "services/setlist_history.h"
 
 namespace velmora {
 
@@ -15,7 +16,24 @@ std::vector<SetlistSong> SetlistStorage::load() const {
 
 bool SetlistStorage::save(const std::vector<SetlistSong>& songs, QString* error) {
     if (!keepUndecodableTextAside(error)) return false;
+    keepPreviousInHistory(songs);
     return m_store.setText(kKey, QString::fromStdString(encode(songs)), error);
+}
+
+SetlistHistory SetlistStorage::history() const {
+    return SetlistHistory::besidePreferences(m_store.filePath());
+}
+
+// The list about to be replaced goes into the history, unless nothing changes or there was
+// nothing to lose. A history that cannot be written costs the history, never the save.
+void SetlistStorage::keepPreviousInHistory(const std::vector<SetlistSong>& songs) {
+    const auto stored = m_store.text(kKey);
+    if (!stored || stored->isEmpty()) return;
+    const std::optional<std::vector<SetlistSong>> previous = tryDecode(stored->toStdString());
+    if (!previous || previous->empty() || *previous == songs) return;
+    QString problem;
+    if (!history().keep(*previous, QDateTime::currentDateTimeUtc(), &problem))
+        logDebug(QStringLiteral("[Setlist] Previous version not kept in the history: ") + problem);
 }
 
 // A setlist that loaded empty because its text could not be decoded would otherwise vanish with

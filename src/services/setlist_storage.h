@@ -9,6 +9,7 @@
 namespace velmora {
 
 class PreferencesStore;
+class SetlistHistory;
 
 // Keeps the whole setlist as one compact JSON array under "pad_setlist". UI thread only.
 class SetlistStorage {
@@ -24,6 +25,9 @@ class SetlistStorage {
     // readable message in `error` otherwise.
     bool save(const std::vector<SetlistSong>& songs, QString* error = nullptr);
 
+    // Where every save keeps the list it replaces (beside the preferences file).
+    SetlistHistory history() const;
+
     static constexpr const char* kKey = "pad_setlist";
     static constexpr const char* kUndecodableKeyPrefix = "pad_setlist_unreadable_";
 
@@ -33,6 +37,7 @@ class SetlistStorage {
   private:
     static std::optional<std::vector<SetlistSong>> tryDecode(const std::string& text);
     bool keepUndecodableTextAside(QString* error);
+    void keepPreviousInHistory(const std::vector<SetlistSong>& songs);
 
     PreferencesStore& m_store;
 };

@@ -359,6 +359,31 @@ TEST_F(HomeScreenStateTest, EditsReachTheSongAskedForWhenStoredSongsShareAnId) {
     EXPECT_EQ(storedSongs()[0].name, "Renamed");
 }
 
+TEST_F(HomeScreenStateTest, ImportsAndRestoresKeepTheActiveSongOnlyWhileItIsInTheList) {
+    ASSERT_TRUE(SetlistStorage(store).save(
+        {SetlistSong{"a", "Um", AppConfig{}}, SetlistSong{"b", "Dois", AppConfig{}}}));
+    startState();
+    state->selectSong(songAt(1));
+    state->importSongs({SetlistSong{"b", "Outro dois", AppConfig{}}}, true);
+    ASSERT_EQ(storedSongs().size(), 3U);
+    EXPECT_NE(storedSongs()[2].id, "b");
+    EXPECT_EQ(state->activeIndex(), 1);
+
+    state->importSongs({SetlistSong{"c", "Tres", AppConfig{}}}, false);
+    EXPECT_EQ(storedSongs().size(), 1U);
+    EXPECT_EQ(state->activeIndex(), -1);
+    EXPECT_FALSE(state->activeSongId().has_value());
+
+    // The list the import replaced is the newest version; restoring it brings it back, and
+    // the list it replaced is kept in its turn.
+    const std::vector<SetlistVersion> history = state->setlistHistory();
+    ASSERT_FALSE(history.empty());
+    EXPECT_EQ(history.front().songs.size(), 3U);
+    state->restoreSetlist(history.front());
+    EXPECT_EQ(storedSongs().size(), 3U);
+    EXPECT_EQ(state->setlistHistory().front().songs.size(), 1U);
+}
+
 TEST_F(HomeScreenStateTest, SavingWhileNoSongIsActiveAppendsAndActivates) {
     startState();
     state->saveNewSong("One");

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <optional>
 
@@ -12,12 +16,18 @@
 #include "platform/preferences_store.h"
 #include "screens/home_screen.h"
 #include "screens/home_screen_state.h"
+#include "screens/setlist_file_flow.h"
 #include "services/audio_controller.h"
 #include "services/click_generator.h"
+#include "services/setlist_file.h"
 #include "support/temp_home.h"
 #include "widgets/dialogs/blessing_dialog.h"
 #include "widgets/dialogs/modal_overlay.h"
+#include "widgets/dialogs/transient_notice.h"
+#include "widgets/kit/ridi_action_button.h"
 #include "widgets/metronome/metronome_panel.h"
+#include "widgets/setlist/setlist_bar.h"
+#include "widgets/setlist/setlist_history_box.h"
 
 namespace velmora {
 namespace {
@@ -137,6 +147,102 @@ TEST_F(HomeScreenTest, TheSaveDialogTakesTheKeysAndSavesTheCurrentSettings) {
     EXPECT_EQ(screen->findChild<ModalOverlay*>(), nullptr);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_TRUE(screen->state().metronomeRunning());
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// EXPORTAR, IMPORTAR and HISTÓRICO of the setlist bar's edit mode, from the click to the list.
+class SetlistFilesTest : public HomeScreenTest {
+  protected:
+    SetlistFilesTest() {
+        screen->setlistFiles().setPicker(
+            SetlistFilePicker{[this](QWidget*, const QString& suggested) {
+                                  suggestedPath = suggested;
+                                  return chosenPath;
+                              },
+                              [this](QWidget*) { return chosenPath; }});
+        screen->state().saveNewSong("Um");
+        screen->state().saveNewSong("Dois");
+        screen->state().toggleSetlistEditing();
+    }
+
+    void press(const char* label) {
+        for (auto* button : screen->setlistBar()->findChildren<RidiActionButton*>()) {
+            if (button->label() != QString::fromUtf8(label)) continue;
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+        ADD_FAILURE() << "no button " << label;
+    }
+
+    // Clicks the open overlay's push button named `name`.
+    void answer(const char* name) {
+        auto* overlay = screen->findChild<ModalOverlay*>();
+        ASSERT_NE(overlay, nullptr);
+        auto* button = overlay->findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    std::vector<std::string> names() {
+        std::vector<std::string> result;
+        for (const SongRef& song : screen->state().songs()) result.push_back(song->name);
+        return result;
+    }
+
+    QTemporaryDir folder;
+    QString chosenPath;
+    QString suggestedPath;
+};
+
+TEST_F(SetlistFilesTest, ExportImportAndHistoryFromTheBar) {
+    chosenPath = folder.filePath("domingo.velmora-setlist");
+    press("EXPORTAR");
+    EXPECT_TRUE(suggestedPath.endsWith(SetlistFile::defaultFileName(QDate::currentDate())));
+    ASSERT_TRUE(SetlistFile::read(chosenPath).ok());
+    EXPECT_EQ(SetlistFile::read(chosenPath).songs.size(), 2U);
+
+    // Added: the same two songs again, under new ids.
+    press("IMPORTAR");
+    answer("answer2");
+    EXPECT_EQ(names(), (std::vector<std::string>{"Um", "Dois", "Um", "Dois"}));
+    EXPECT_NE(screen->state().songs()[2]->id, screen->state().songs()[0]->id);
+
+    // A file that is not a setlist changes nothing and says why.
+    const QString bad = folder.filePath("notas.txt");
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("lista de domingo");
+    file.close();
+    chosenPath = bad;
+    press("IMPORTAR");
+    EXPECT_EQ(screen->findChild<ModalOverlay*>(), nullptr);
+    EXPECT_EQ(names().size(), 4U);
+    auto* notice = window.findChild<TransientNotice*>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("não é um setlist")));
+
+    // Replaced, then taken back from the history.
+    chosenPath = folder.filePath("domingo.velmora-setlist");
+    screen->state().renameSong(screen->state().songs()[0], "Abertura");
+    press("IMPORTAR");
+    answer("answer1");
+    EXPECT_EQ(names(), (std::vector<std::string>{"Um", "Dois"}));
+    press("HISTÓRICO");
+    auto* history = screen->findChild<SetlistHistoryBox*>();
+    ASSERT_NE(history, nullptr);
+    const auto rows = history->findChildren<QLabel*>(QStringLiteral("historyRow"));
+    ASSERT_GE(rows.size(), 3);
+    EXPECT_TRUE(rows[0]->text().contains(QStringLiteral("4 músicas")));
+    answer("restoreButton");  // the newest: the list before the replace
+    EXPECT_EQ(names(), (std::vector<std::string>{"Abertura", "Dois", "Um", "Dois"}));
+    // The restore can itself be undone.
+    EXPECT_EQ(screen->state().setlistHistory().front().songs.size(), 2U);
 }
 
 }  // namespace

@@ -6,7 +6,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <QFile>
+#include <nlohmann/json.hpp>
+
 #include "platform/preferences_store.h"
+#include "services/setlist_history.h"
 #include "services/setlist_storage.h"
 
 namespace velmora {
@@ -28,6 +32,7 @@ TEST(StorageCrashTest, AKilledSaveLeavesEitherTheOldOrTheNewSetlist) {
     const QString path = folder.path() + "/preferences.json";
     auto* random = QRandomGenerator::global();
     constexpr int kKills = 150;
+    int historyKills = 0;
     for (int round = 0; round < kKills; ++round) {
         QProcess writer;
         writer.start(SETLIST_SAVE_LOOP, {path});
@@ -41,7 +46,21 @@ TEST(StorageCrashTest, AKilledSaveLeavesEitherTheOldOrTheNewSetlist) {
         ASSERT_TRUE(text.has_value()) << "round " << round;
         const auto songs = SetlistStorage::decode(text->toStdString());
         ASSERT_TRUE(isWholeSave(songs)) << "round " << round << ": " << text->toStdString();
+
+        // The history beside it is written the same way: absent, or whole down to each song.
+        QFile historyFile(SetlistStorage(store).history().filePath());
+        if (!historyFile.open(QIODevice::ReadOnly)) continue;
+        const QByteArray bytes = historyFile.readAll();
+        const auto list =
+            nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+        ASSERT_TRUE(list.is_array()) << "round " << round << ": " << bytes.toStdString();
+        const auto versions = SetlistStorage(store).history().versions();
+        ASSERT_EQ(versions.size(), list.size()) << "round " << round;
+        for (const SetlistVersion& version : versions)
+            ASSERT_TRUE(isWholeSave(version.songs)) << "round " << round;
+        historyKills += versions.empty() ? 0 : 1;
     }
+    EXPECT_GT(historyKills, kKills / 2) << "the writer hardly ever reached the history";
     // A killed writer's leftovers must not block the next save.
     PreferencesStore store(path);
     SetlistStorage storage(store);

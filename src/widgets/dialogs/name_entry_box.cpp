@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "desktop/display_fonts.h"
+#include "widgets/dialogs/dialog_button.h"
 #include "widgets/kit/framed_box.h"
 #include "widgets/kit/kit_style.h"
 #include "widgets/kit/styled_label.h"
@@ -24,31 +25,11 @@ constexpr int kPadding = 22;
 constexpr int kSpacing = 14;
 constexpr int kDetailSpacing = 4;
 constexpr int kButtonGap = 10;
-constexpr int kButtonHeight = 38;
 
 const char* const kFieldStyle =
     "QLineEdit { background: #0A0A0C; color: #E8DDD0; border: 1px solid #333336;"
     " border-radius: 4px; padding: 7px 8px; selection-background-color: #C1203B; }"
     "QLineEdit:focus { border-color: #C1203B; }";
-const char* const kPlainButtonStyle =
-    "QPushButton { background: transparent; color: #999088; border: 1px solid #333336;"
-    " border-radius: 6px; }"
-    "QPushButton:hover { color: #E8DDD0; }";
-const char* const kFilledButtonStyle =
-    "QPushButton { background: #C1203B; color: white; border: none; border-radius: 6px; }"
-    "QPushButton:pressed { background: #9E1A30; }";
-
-QPushButton* makeButton(const QString& text, bool filled, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    // A click must leave the focus where it was, and Enter belongs to the name field alone.
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setAutoDefault(false);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFixedHeight(kButtonHeight);
-    button->setFont(DisplayFonts::monospace(12, filled ? QFont::Bold : QFont::Medium, 1.0));
-    button->setStyleSheet(QString::fromLatin1(filled ? kFilledButtonStyle : kPlainButtonStyle));
-    return button;
-}
 }  // namespace
 
 NameEntryBox::NameEntryBox(const QString& title, const QString& name, const QStringList& details,
@@ -85,9 +66,9 @@ NameEntryBox::NameEntryBox(const QString& title, const QString& name, const QStr
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(kButtonGap);
-    QPushButton* cancel = makeButton(QStringLiteral("Cancelar"), false, this);
+    QPushButton* cancel = dialogButton(QStringLiteral("Cancelar"), false, this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    QPushButton* save = makeButton(QStringLiteral("Salvar"), true, this);
+    QPushButton* save = dialogButton(QStringLiteral("Salvar"), true, this);
     save->setObjectName(QStringLiteral("saveButton"));
     buttons->addWidget(cancel, 1);
     buttons->addWidget(save, 1);

@@ -12,6 +12,7 @@
 #include "widgets/dialogs/rename_dialog.h"
 #include "widgets/kit/kit_style.h"
 #include "widgets/kit/mini_arrow_button.h"
+#include "widgets/kit/ridi_action_button.h"
 #include "widgets/kit/ridi_nav_button.h"
 #include "widgets/kit/ridi_small_button.h"
 #include "widgets/kit/status_lamp.h"
@@ -40,6 +41,8 @@ constexpr int kEntryGap = 12;
 constexpr int kEntryInnerGap = 6;
 constexpr int kCardButtonGap = 3;
 constexpr int kArrowGap = 6;
+constexpr int kFileButtonWidth = 104;
+constexpr int kFileButtonHeight = 28;
 
 const QString kNoKey = QStringLiteral("--");
 
@@ -163,10 +166,27 @@ QWidget* SetlistBar::buildHeader(int active) {
         BarIcon::pencil, QColor::fromRgba(in.editMode ? kAccentRed : kMuted), in.editMode,
         kHeaderButtonSide, [this] { emit editToggled(); }, header);
     edit->setObjectName(QStringLiteral("editButton"));
-    for (QWidget* button : {static_cast<QWidget*>(prev), static_cast<QWidget*>(next),
-                            static_cast<QWidget*>(add), static_cast<QWidget*>(edit)}) {
+    for (QWidget* button :
+         {static_cast<QWidget*>(prev), static_cast<QWidget*>(next), static_cast<QWidget*>(add)}) {
         row->addWidget(button, 0, Qt::AlignVCenter);
     }
+    if (in.editMode) {
+        // The whole list's own tools, beside the edit switch that shows them.
+        const std::pair<const char*, void (SetlistBar::*)()> tools[] = {
+            {"EXPORTAR", &SetlistBar::exportRequested},
+            {"IMPORTAR", &SetlistBar::importRequested},
+            {"HISTÓRICO", &SetlistBar::historyRequested},
+        };
+        for (const auto& [label, signal] : tools) {
+            auto* button = new RidiActionButton(
+                QString::fromUtf8(label), [this, signal = signal] { emit(this->*signal)(); },
+                header);
+            button->setObjectName(QStringLiteral("fileButton"));
+            button->setFixedSize(kFileButtonWidth, kFileButtonHeight);
+            row->addWidget(button, 0, Qt::AlignVCenter);
+        }
+    }
+    row->addWidget(edit, 0, Qt::AlignVCenter);
     header->setFixedHeight(RidiNavButton::kSide);
     return header;
 }

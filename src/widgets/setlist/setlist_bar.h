@@ -55,6 +55,10 @@ class SetlistBar : public QWidget {
     void nextRequested();
     // Take the song out at `from` and insert it at `to` of the shortened list.
     void moveRequested(int from, int to);
+    // Edit mode's EXPORTAR, IMPORTAR and HISTÓRICO.
+    void exportRequested();
+    void importRequested();
+    void historyRequested();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
