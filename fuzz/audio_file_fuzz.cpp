@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
     }
     try {
-        const velmora::DecodedAudio audio = velmora::decodeAudioFile(path, kEngineRate);
+        const velmora::DecodedAudio audio =
+            velmora::decodeAudioFile(QFile::encodeName(path).toStdString(), kEngineRate);
         if (audio.sampleRate != kEngineRate || audio.samples.empty() ||
             audio.samples.size() % 2 != 0)
             __builtin_trap();

@@ -9,7 +9,7 @@ JOBS="${VELMORA_JOBS:-2}"
 BUILD_PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache git
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  portaudio19-dev libsndfile1-dev libsoxr-dev libmp3lame-dev libarchive-dev
+  portaudio19-dev libsndfile1-dev libsoxr-dev libmp3lame-dev libarchive-dev librtmidi-dev
   nlohmann-json3-dev libqrencode-dev
   openssl python3
   fonts-noto-color-emoji fonts-dejavu-core
@@ -18,7 +18,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox xdotool x11-utils imagemagick lame sox valgrind clang libclang-rt-14-dev
-  lintian appstream desktop-file-utils clang-format libmpg123-dev gdb
+  lintian appstream desktop-file-utils clang-format libmpg123-dev gdb jackd2
 )
 
 as_root() {

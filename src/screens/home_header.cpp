@@ -9,6 +9,7 @@
 #include "desktop/display_fonts.h"
 #include "widgets/kit/palette.h"
 #include "widgets/kit/styled_label.h"
+#include "widgets/midi/midi_chip.h"
 
 namespace velmora {
 namespace {
@@ -103,6 +104,8 @@ HomeHeader::HomeHeader(std::function<void()> onInfo, QWidget* parent) : QWidget(
                               DisplayFonts::display(18, QFont::ExtraBold, 4), kAccent, this);
     row->addWidget(title);
     row->addStretch(1);
+    m_midiChip = new MidiChip(this);
+    row->addWidget(m_midiChip);
     m_infoChip = new InfoChip(std::move(onInfo), this);
     row->addWidget(m_infoChip);
     row->addWidget(new Lamp(kRedLamp, this));

@@ -10,6 +10,8 @@
 #include "platform/preferences_store.h"
 #include "screens/home_header.h"
 #include "screens/home_screen_state.h"
+#include "screens/midi_control.h"
+#include "screens/midi_setup_flow.h"
 #include "screens/setlist_file_flow.h"
 #include "services/click_generator_commands.h"
 #include "services/metronome_service.h"
@@ -65,7 +67,10 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kGap, 0, kGap, kGap);
     column->setSpacing(kGap);
-    column->addWidget(new HomeHeader([this] { showAbout(); }, this));
+    auto* header = new HomeHeader([this] { showAbout(); }, this);
+    column->addWidget(header);
+    m_midi = new MidiControl(state, *store, {}, this);
+    m_midiSetup = new MidiSetupFlow(this, *header->midiChip(), *m_midi, this);
     auto* modules = new QHBoxLayout();
     modules->setSpacing(kGap);
     auto* metronomeModule =
@@ -98,7 +103,10 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QWidget(parent) {
 }
 
 HomeScreen::~HomeScreen() {
-    // The panels are bound to the controller: they go first, then the close sequence.
+    // The panels and flows are bound to the controller: they go first, then the close sequence.
+    delete m_midiSetup;
+    delete m_midi;
+    delete m_setlistFiles;
     delete m_metronomePanel;
     delete m_padPanel;
     delete m_mixerPanel;

@@ -16,6 +16,8 @@ class PadPanel;
 class PreferencesStore;
 class SetlistBar;
 class SetlistFileFlow;
+class MidiControl;
+class MidiSetupFlow;
 
 // The main screen: header, the METRONOME / PAD / MIXER modules and the setlist bar, all drawn
 // from its controller's fields after every change. Its controller starts (engine, devices,
@@ -33,6 +35,8 @@ class HomeScreen : public QWidget {
     MixerPanel* mixerPanel() const { return m_mixerPanel; }
     SetlistBar* setlistBar() const { return m_setlistBar; }
     SetlistFileFlow& setlistFiles() { return *m_setlistFiles; }
+    MidiControl& midi() { return *m_midi; }
+    MidiSetupFlow& midiSetup() { return *m_midiSetup; }
 
     // Opens the save dialog over the screen (the setlist bar's add button).
     void showSaveModal();
@@ -60,6 +64,8 @@ class HomeScreen : public QWidget {
     MixerPanel* m_mixerPanel = nullptr;
     SetlistBar* m_setlistBar = nullptr;
     SetlistFileFlow* m_setlistFiles = nullptr;
+    MidiControl* m_midi = nullptr;
+    MidiSetupFlow* m_midiSetup = nullptr;
     bool m_shown = false;
     bool m_started = false;
 };

@@ -292,10 +292,13 @@ bool HomeScreenState::handleKeyEvent(const QKeyEvent& event) {
         case Qt::Key_Escape:
             stopAll();
             return true;
+        // Page turners and presenters send Page Up / Page Down: the same steps as the arrows.
         case Qt::Key_Left:
+        case Qt::Key_PageUp:
             prevSong();
             return true;
         case Qt::Key_Right:
+        case Qt::Key_PageDown:
             nextSong();
             return true;
         default:
@@ -335,6 +338,11 @@ void HomeScreenState::prevSong() {
 
 void HomeScreenState::selectSong(const SongRef& song) {
     if (song) recall(song);
+}
+
+void HomeScreenState::recallSongAt(int index) {
+    if (index < 0 || index >= static_cast<int>(m_songs.size())) return;
+    recall(m_songs[static_cast<std::size_t>(index)]);
 }
 
 void HomeScreenState::recall(const SongRef& song) {

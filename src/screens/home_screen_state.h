@@ -79,6 +79,8 @@ class HomeScreenState : public QObject {
     void nextSong();
     void prevSong();
     void selectSong(const SongRef& song);
+    // The song at `index` of the setlist (0 the first); nothing past its end.
+    void recallSongAt(int index);
     void renameSong(const SongRef& song, const std::string& newName);
     void updateSong(const SongRef& song);
     void deleteSong(const SongRef& song);

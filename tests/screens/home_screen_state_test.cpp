@@ -212,7 +212,7 @@ TEST_F(HomeScreenStateTest, CurrentConfigCarriesTheLiveKeyAndClick) {
     EXPECT_FALSE(state->config().metronomeOn);
 }
 
-TEST_F(HomeScreenStateTest, ArrowsStepThroughTheSetlistWithoutWrapping) {
+TEST_F(HomeScreenStateTest, ArrowsAndPageKeysStepThroughTheSetlistWithoutWrapping) {
     startState();
     for (const char* name : {"One", "Two", "Three"}) state->saveNewSong(name);
     ASSERT_EQ(state->activeIndex(), 2);  // the last one saved
@@ -220,12 +220,18 @@ TEST_F(HomeScreenStateTest, ArrowsStepThroughTheSetlistWithoutWrapping) {
     const struct {
         int key;
         int expectedIndex;
-    } steps[] = {{Qt::Key_Right, 2}, {Qt::Key_Right, 2}, {Qt::Key_Left, 1},
-                 {Qt::Key_Left, 0},  {Qt::Key_Left, 0},  {Qt::Key_Right, 1}};
+    } steps[] = {{Qt::Key_Right, 2},    {Qt::Key_Right, 2},    {Qt::Key_Left, 1},
+                 {Qt::Key_Left, 0},     {Qt::Key_Left, 0},     {Qt::Key_Right, 1},
+                 {Qt::Key_PageDown, 2}, {Qt::Key_PageDown, 2}, {Qt::Key_PageUp, 1},
+                 {Qt::Key_PageUp, 0},   {Qt::Key_PageUp, 0}};
     for (const auto& step : steps) {
         pressKey(step.key);
         EXPECT_EQ(state->activeIndex(), step.expectedIndex);
     }
+    // A page turner's held pedal repeats; only the first press counts.
+    pressKey(Qt::Key_PageDown);
+    pressKey(Qt::Key_PageDown, true);
+    EXPECT_EQ(state->activeIndex(), 1);
 }
 
 TEST_F(HomeScreenStateTest, ArrowsDoNothingWithoutAnActiveSongAndSpaceAndEscapeStillWork) {

@@ -1,0 +1,93 @@
+#include "screens/midi_setup_flow.h"
+
+#include <array>
+
+#include "screens/midi_control.h"
+#include "widgets/dialogs/modal_overlay.h"
+#include "widgets/midi/midi_chip.h"
+#include "widgets/midi/midi_panel.h"
+
+namespace velmora {
+namespace {
+
+constexpr std::array<std::pair<MidiAction, const char*>, kMidiActionCount> kRows = {{
+    {MidiAction::nextSong, "Próxima música"},
+    {MidiAction::previousSong, "Música anterior"},
+    {MidiAction::toggleClick, "Liga/desliga o click"},
+    {MidiAction::stopAll, "Para tudo (Esc)"},
+    {MidiAction::tapTempo, "Tap tempo"},
+}};
+
+QString triggerText(const std::optional<MidiTrigger>& trigger) {
+    if (!trigger) return {};
+    switch (trigger->kind) {
+        case MidiMessage::Kind::controlChange:
+            return QStringLiteral("CC %1").arg(trigger->number);
+        case MidiMessage::Kind::programChange:
+            return QStringLiteral("Programa %1").arg(trigger->number);
+        default:
+            return QStringLiteral("Nota %1").arg(trigger->number);
+    }
+}
+
+MidiPanel::Inputs inputsOf(const MidiControl& control, const MidiInput& input) {
+    MidiPanel::Inputs inputs;
+    inputs.ports = input.ports();
+    inputs.choice = input.choice();
+    inputs.channel = control.mapping().channel();
+    for (const auto& [action, label] : kRows)
+        inputs.rows.push_back({QString::fromUtf8(label),
+                               triggerText(control.mapping().trigger(action)),
+                               control.mapping().learning() == action});
+    return inputs;
+}
+
+}  // namespace
+
+MidiSetupFlow::MidiSetupFlow(QWidget* screen, MidiChip& chip, MidiControl& control, QObject* parent)
+    : QObject(parent), m_screen(screen), m_chip(chip), m_control(control) {
+    m_chip.setListening(!m_control.input().choice().isEmpty());
+    connect(&m_control, &MidiControl::activity, &m_chip, &MidiChip::flash);
+    connect(&m_chip, &MidiChip::clicked, this, &MidiSetupFlow::open);
+    connect(&m_control, &MidiControl::mappingChanged, this, &MidiSetupFlow::refresh);
+    connect(&m_control.input(), &MidiInput::portsChanged, this, &MidiSetupFlow::refresh);
+    m_rescan.setInterval(MidiInput::kRescanMs);
+    connect(&m_rescan, &QTimer::timeout, &m_control.input(), &MidiInput::rescan);
+}
+
+void MidiSetupFlow::refresh() {
+    m_chip.setListening(!m_control.input().choice().isEmpty());
+    if (m_panel) m_panel->setInputs(inputsOf(m_control, m_control.input()));
+}
+
+void MidiSetupFlow::open() {
+    if (!m_screen || m_panel) return;
+    m_control.input().rescan();
+    auto* panel = new MidiPanel(inputsOf(m_control, m_control.input()));
+    m_panel = panel;
+    ModalOverlay* overlay = ModalOverlay::open(m_screen, panel, true, [this] {
+        m_rescan.stop();
+        m_control.cancelLearning();
+    });
+    const QPointer<ModalOverlay> guard(overlay);
+    m_rescan.start();
+    connect(panel, &MidiPanel::portChosen, this, [this](const QString& choice) {
+        m_control.choosePort(choice);
+        refresh();
+    });
+    connect(panel, &MidiPanel::channelChosen, &m_control, &MidiControl::chooseChannel);
+    connect(panel, &MidiPanel::learnChosen, this, [this](int row) {
+        const MidiAction action = kRows[static_cast<std::size_t>(row)].first;
+        if (m_control.mapping().learning() == action)
+            m_control.cancelLearning();
+        else
+            m_control.learn(action);
+    });
+    connect(panel, &MidiPanel::clearChosen, this,
+            [this](int row) { m_control.clear(kRows[static_cast<std::size_t>(row)].first); });
+    connect(panel, &MidiPanel::closeChosen, this, [guard] {
+        if (guard) guard->dismiss();
+    });
+}
+
+}  // namespace velmora

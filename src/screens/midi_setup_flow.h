@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include "widgets/midi/midi_panel.h"
+
+namespace velmora {
+
+class MidiChip;
+class MidiControl;
+
+// The MIDI chip in the header and the set-up it opens, bound to the screen's MIDI control: the
+// chip's lamp follows the messages, the panel shows the ports (looked at again every second
+// while it is open), the channel and the pedals taught, and passes the musician's choices on.
+// UI thread.
+class MidiSetupFlow : public QObject {
+    Q_OBJECT
+  public:
+    MidiSetupFlow(QWidget* screen, MidiChip& chip, MidiControl& control, QObject* parent = nullptr);
+
+    void open();
+    MidiPanel* panel() const { return m_panel; }
+
+  private:
+    void refresh();
+
+    QPointer<QWidget> m_screen;
+    MidiChip& m_chip;
+    MidiControl& m_control;
+    QPointer<MidiPanel> m_panel;
+    QTimer m_rescan;
+};
+
+}  // namespace velmora

@@ -1,0 +1,148 @@
+#include "widgets/midi/midi_panel.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "desktop/display_fonts.h"
+#include "widgets/dialogs/dialog_button.h"
+#include "widgets/kit/framed_box.h"
+#include "widgets/kit/palette.h"
+#include "widgets/kit/styled_label.h"
+
+namespace velmora {
+namespace {
+constexpr qreal kCornerRadius = 10.0;
+constexpr int kPadding = 22;
+constexpr int kSpacing = 14;
+constexpr int kSmallButtonWidth = 96;
+constexpr int kMidiChannels = 16;
+
+QString listStyle() {
+    return QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3;"
+                          " border-radius: 4px; padding: 5px 8px; }")
+        .arg(QColor::fromRgb(kit::kUnlitSegments).name(), QColor::fromRgb(kit::kText).name(),
+             QColor::fromRgb(kit::kFrameBorder).name());
+}
+
+QLabel* caption(const QString& text, QWidget* parent) {
+    return styledLabel(text, DisplayFonts::display(9, QFont::Bold, 2.0),
+                       QColor::fromRgba(kit::kMutedText), parent);
+}
+}  // namespace
+
+MidiPanel::MidiPanel(const Inputs& inputs, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("MidiPanel"));
+    setFixedWidth(kWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    column->setSpacing(kSpacing);
+    column->addWidget(styledLabel(QStringLiteral("MIDI"),
+                                  DisplayFonts::display(14, QFont::ExtraBold, 2.5),
+                                  QColor::fromRgba(kit::kAccentRed), this));
+
+    auto* choices = new QGridLayout;
+    choices->setHorizontalSpacing(10);
+    choices->addWidget(caption(QStringLiteral("ENTRADA"), this), 0, 0);
+    choices->addWidget(caption(QStringLiteral("CANAL"), this), 0, 1);
+    m_ports = new QComboBox(this);
+    m_ports->setObjectName(QStringLiteral("midiPorts"));
+    m_channel = new QComboBox(this);
+    m_channel->setObjectName(QStringLiteral("midiChannel"));
+    m_channel->addItem(QStringLiteral("Qualquer"), 0);
+    for (int channel = 1; channel <= kMidiChannels; ++channel)
+        m_channel->addItem(QString::number(channel), channel);
+    for (QComboBox* list : {m_ports, m_channel}) {
+        // The stage keys stay with the screen behind; the lists open with a click.
+        list->setFocusPolicy(Qt::NoFocus);
+        list->setFont(DisplayFonts::monospace(12, QFont::Medium));
+        list->setStyleSheet(listStyle());
+    }
+    choices->addWidget(m_ports, 1, 0);
+    choices->addWidget(m_channel, 1, 1);
+    choices->setColumnStretch(0, 3);
+    choices->setColumnStretch(1, 1);
+    column->addLayout(choices);
+
+    column->addWidget(caption(QStringLiteral("PEDAIS"), this));
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(6);
+    for (int row = 0; row < static_cast<int>(inputs.rows.size()); ++row) {
+        grid->addWidget(styledLabel(inputs.rows[static_cast<std::size_t>(row)].action,
+                                    DisplayFonts::monospace(12, QFont::Medium),
+                                    QColor::fromRgba(kit::kText), this),
+                        row, 0);
+        QLabel* trigger = styledLabel({}, DisplayFonts::monospace(12, QFont::Bold),
+                                      QColor::fromRgba(kit::kLedAmber), this);
+        trigger->setObjectName(QStringLiteral("midiTrigger"));
+        QPushButton* learn = dialogButton(QStringLiteral("Aprender"), false, this);
+        learn->setObjectName(QStringLiteral("learnButton"));
+        QPushButton* clear = dialogButton(QStringLiteral("Limpar"), false, this);
+        clear->setObjectName(QStringLiteral("clearButton"));
+        for (QPushButton* button : {learn, clear}) button->setFixedWidth(kSmallButtonWidth);
+        connect(learn, &QPushButton::clicked, this, [this, row] { emit learnChosen(row); });
+        connect(clear, &QPushButton::clicked, this, [this, row] { emit clearChosen(row); });
+        grid->addWidget(trigger, row, 1);
+        grid->addWidget(learn, row, 2);
+        grid->addWidget(clear, row, 3);
+        m_triggers.push_back(trigger);
+        m_learn.push_back(learn);
+        m_clear.push_back(clear);
+    }
+    grid->setColumnStretch(0, 1);
+    column->addLayout(grid);
+    column->addWidget(styledLabel(QStringLiteral("Program Change n chama a música n + 1 do setlist."),
+                                  DisplayFonts::monospace(11, QFont::Medium),
+                                  QColor::fromRgba(kit::kMutedText), this));
+
+    QPushButton* close = dialogButton(QStringLiteral("Fechar"), true, this);
+    close->setObjectName(QStringLiteral("closeButton"));
+    connect(close, &QPushButton::clicked, this, &MidiPanel::closeChosen);
+    column->addWidget(close);
+
+    setInputs(inputs);
+    connect(m_ports, &QComboBox::activated, this,
+            [this](int index) { emit portChosen(m_ports->itemData(index).toString()); });
+    connect(m_channel, &QComboBox::activated, this,
+            [this](int index) { emit channelChosen(m_channel->itemData(index).toInt()); });
+}
+
+void MidiPanel::setInputs(const Inputs& inputs) {
+    {
+        const QSignalBlocker quiet(m_ports);
+        m_ports->clear();
+        m_ports->addItem(QStringLiteral("Desligado"), QString());
+        m_ports->addItem(QStringLiteral("Todas as portas"), QStringLiteral("*"));
+        for (const QString& port : inputs.ports) m_ports->addItem(port, port);
+        // A remembered port that is not plugged in stays chosen, so it is taken when it comes.
+        if (m_ports->findData(inputs.choice) < 0)
+            m_ports->addItem(inputs.choice + QStringLiteral(" (ausente)"), inputs.choice);
+        m_ports->setCurrentIndex(m_ports->findData(inputs.choice));
+    }
+    {
+        const QSignalBlocker quiet(m_channel);
+        m_channel->setCurrentIndex(std::max(0, m_channel->findData(inputs.channel)));
+    }
+    for (std::size_t row = 0; row < m_triggers.size() && row < inputs.rows.size(); ++row) {
+        const Row& given = inputs.rows[row];
+        m_triggers[row]->setText(given.learning         ? QStringLiteral("pise o pedal…")
+                                 : given.trigger.isEmpty() ? QStringLiteral("—")
+                                                           : given.trigger);
+        m_learn[row]->setText(given.learning ? QStringLiteral("Cancelar")
+                                             : QStringLiteral("Aprender"));
+        m_clear[row]->setEnabled(!given.trigger.isEmpty());
+    }
+}
+
+void MidiPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    kit::paintFramedBox(painter, rect(), QColor::fromRgba(kit::kModuleFill),
+                        QColor::fromRgba(kit::kFrameBorder), kCornerRadius);
+}
+
+}  // namespace velmora
