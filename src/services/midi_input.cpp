@@ -48,10 +48,14 @@ MidiInput::~MidiInput() {
 
 void MidiInput::setChoice(const QString& choice) {
     m_choice = choice;
-    if (m_choice.isEmpty())
+    if (m_choice.isEmpty()) {
+        // Off: nothing listens and nothing looks for ports, so an unused MIDI system is never
+        // even contacted.
         m_rescan.stop();
-    else
-        m_rescan.start();
+        m_sources.clear();
+        return;
+    }
+    m_rescan.start();
     rescan();
 }
 
@@ -140,10 +144,10 @@ void MidiInput::onBytes(double, std::vector<unsigned char>* bytes, void* user) {
     if (bytes == nullptr || bytes->empty()) return;
     source->parsed.clear();
     source->parser.feed(bytes->data(), bytes->size(), source->parsed);
-    if (!source->parsed.empty()) source->owner->post(source->parsed);
+    if (!source->parsed.empty()) source->owner->deliver(source->parsed);
 }
 
-void MidiInput::post(const std::vector<MidiMessage>& messages) {
+void MidiInput::deliver(const std::vector<MidiMessage>& messages) {
     const std::lock_guard<std::mutex> hold(m_inboxLock);
     m_inbox.insert(m_inbox.end(), messages.begin(), messages.end());
     if (m_drainPosted) return;

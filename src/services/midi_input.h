@@ -42,6 +42,10 @@ class MidiInput : public QObject {
     // does it every second while listening; a panel that shows the ports asks for it too.
     void rescan();
 
+    // Any thread: messages as a port hands them over, in arrival order. They reach `received`
+    // on the UI thread, at most kBatch per turn of its event loop.
+    void deliver(const std::vector<MidiMessage>& messages);
+
   signals:
     void received(const velmora::MidiMessage& message);
     void portsChanged();
@@ -51,7 +55,6 @@ class MidiInput : public QObject {
     struct System;
 
     static void onBytes(double seconds, std::vector<unsigned char>* bytes, void* source);
-    void post(const std::vector<MidiMessage>& messages);  // any thread
     void drain();
     void openSource(System& system, const QString& name);
     bool wanted(const QString& name) const;

@@ -1,0 +1,52 @@
+#include "jack_test_server.h"
+
+#include <jack/jack.h>
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace velmora::test {
+namespace {
+constexpr int kStartTries = 100;
+constexpr int kTryMs = 50;
+}  // namespace
+
+JackTestServer::JackTestServer() {
+    const QString name = QStringLiteral("velmora-test-%1").arg(QCoreApplication::applicationPid());
+    qputenv("JACK_DEFAULT_SERVER", name.toUtf8());
+    qputenv("JACK_NO_AUDIO_RESERVATION", "1");
+    const QString jackd = QStandardPaths::findExecutable(QStringLiteral("jackd"));
+    if (jackd.isEmpty()) {
+        m_problem = QStringLiteral("jackd is not installed");
+        return;
+    }
+    m_jackd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_jackd.setStandardOutputFile(QProcess::nullDevice());
+    m_jackd.start(jackd, {"--no-realtime", "-n", name, "-d", "dummy", "-r", "44100", "-p", "128"});
+    for (int attempt = 0; attempt < kStartTries; ++attempt) {
+        jack_status_t status{};
+        jack_client_t* probe = jack_client_open("velmora-probe", JackNoStartServer, &status);
+        if (probe != nullptr) {
+            jack_client_close(probe);
+            return;
+        }
+        if (m_jackd.state() == QProcess::NotRunning) break;
+        QThread::msleep(kTryMs);
+    }
+    m_problem = QStringLiteral("the JACK server did not start");
+}
+
+JackTestServer::~JackTestServer() {
+    if (m_jackd.state() == QProcess::NotRunning) return;
+    m_jackd.terminate();
+    if (!m_jackd.waitForFinished(5000)) m_jackd.kill();
+    m_jackd.waitForFinished(5000);
+}
+
+bool JackTestServer::running(QString* why) const {
+    if (why) *why = m_problem;
+    return m_problem.isEmpty();
+}
+
+}  // namespace velmora::test

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <iostream>
+#include <memory>
+
+#include "audio/audio_engine.h"
+#include "audio/offline_backend.h"
+#include "jack_midi_sender.h"
+#include "jack_test_server.h"
+#include "platform/preferences_store.h"
+#include "screens/home_screen_state.h"
+#include "screens/midi_control.h"
+#include "services/audio_controller.h"
+#include "services/click_generator.h"
+#include "services/setlist_storage.h"
+#include "support/log_capture.h"
+#include "support/temp_home.h"
+
+namespace velmora::test {
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+class MidiJackTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { s_server = new JackTestServer; }
+    static void TearDownTestSuite() {
+        delete s_server;
+        s_server = nullptr;
+    }
+
+    void SetUp() override {
+        QString why;
+        if (!s_server->running(&why)) GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(SetlistStorage(store).save({SetlistSong{"a", "Um", AppConfig{}},
+                                                SetlistSong{"b", "Dois", AppConfig{}},
+                                                SetlistSong{"c", "Tres", AppConfig{}}}));
+        state = std::make_unique<HomeScreenState>(audio, &generator, store);
+        state->start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state->songs().size() == 3; }, kWaitMs));
+        midi = std::make_unique<MidiControl>(*state, store);
+        midi->choosePort(MidiInput::kAllPorts);
+    }
+
+    void TearDown() override {
+        midi.reset();
+        state.reset();
+    }
+
+    // Waits until the MIDI input listens to `sender`.
+    bool listening(const JackMidiSender& sender) {
+        const QString port = QStringLiteral("JACK: ") + QString::fromStdString(sender.portName());
+        return QTest::qWaitFor([&] { return midi->input().openPorts().contains(port); }, kWaitMs);
+    }
+
+    static JackTestServer* s_server;
+    TempHome home;
+    PreferencesStore store;
+    AudioEngine engine{std::make_unique<OfflineBackend>()};
+    AudioController audio{engine};
+    ClickGenerator generator;
+    std::unique_ptr<HomeScreenState> state;
+    std::unique_ptr<MidiControl> midi;
+};
+
+JackTestServer* MidiJackTest::s_server = nullptr;
+
+TEST_F(MidiJackTest, ProgramChangesAndTaughtPedalsDriveTheSetlistAndTheClick) {
+    JackMidiSender pedal("pedal");
+    ASSERT_TRUE(pedal.ok());
+    ASSERT_TRUE(listening(pedal));
+
+    pedal.send({0xC0, 2});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->activeIndex() == 2; }, kWaitMs));
+    pedal.send({0xC0, 9});  // past the end: nothing
+    pedal.send({0xC0, 0});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->activeIndex() == 0; }, kWaitMs));
+
+    // Taught: a sustain pedal steps on, a foot switch on a note starts the click.
+    midi->learn(MidiAction::nextSong);
+    pedal.send({0xB0, 64, 127});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return midi->mapping().trigger(MidiAction::nextSong).has_value(); }, kWaitMs));
+    EXPECT_EQ(state->activeIndex(), 0) << "the press that teaches does nothing else";
+    pedal.send({0xB0, 64, 0});
+    pedal.send({0xB0, 64, 127});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->activeIndex() == 1; }, kWaitMs));
+    midi->learn(MidiAction::toggleClick);
+    pedal.send({0x90, 36, 100});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return midi->mapping().trigger(MidiAction::toggleClick).has_value(); }, kWaitMs));
+    pedal.send({0x90, 36, 100});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->metronomeRunning(); }, kWaitMs));
+
+    // Kept for the next start.
+    MidiControl again(*state, store);
+    EXPECT_EQ(again.input().choice(), MidiInput::kAllPorts);
+    EXPECT_EQ(again.mapping().trigger(MidiAction::nextSong),
+              (MidiTrigger{MidiMessage::Kind::controlChange, 64}));
+}
+
+TEST_F(MidiJackTest, APortThatVanishesIsDroppedAndPickedUpWhenItComesBack) {
+    LogCapture log;
+    auto pedal = std::make_unique<JackMidiSender>("stomp");
+    ASSERT_TRUE(listening(*pedal));
+    const QString port = QStringLiteral("JACK: ") + QString::fromStdString(pedal->portName());
+    pedal.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return midi->input().openPorts().isEmpty(); }, kWaitMs));
+    EXPECT_EQ(log.count("[MIDI] Port gone: " + port), 1);
+
+    pedal = std::make_unique<JackMidiSender>("stomp");
+    ASSERT_TRUE(listening(*pedal));
+    pedal->send({0xC0, 1});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state->activeIndex() == 1; }, kWaitMs));
+    EXPECT_EQ(log.count("[MIDI] Listening to " + port), 2);
+}
+
+TEST_F(MidiJackTest, AFloodOfTenThousandInASecondArrivesWholeAndInOrder) {
+    JackMidiSender keyboard("flood");
+    ASSERT_TRUE(listening(keyboard));
+    std::vector<MidiMessage> heard;
+    QObject::connect(&midi->input(), &MidiInput::received,
+                     [&heard](const MidiMessage& message) { heard.push_back(message); });
+    constexpr int kFlood = 10000;
+    std::vector<MidiMessage> sent;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kFlood; ++i) {
+        const auto number = static_cast<std::uint8_t>(i % 128);
+        const auto value = static_cast<std::uint8_t>((i / 128) % 128);
+        sent.push_back({MidiMessage::Kind::controlChange, 1, number, value});
+        ASSERT_TRUE(keyboard.send({0xB0, number, value}));
+        if (i % 100 == 99) QTest::qWait(10);  // a hundred every 10 ms
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.size() >= sent.size(); }, 4 * kWaitMs));
+    EXPECT_EQ(heard, sent);
+    std::cout << "[ MIDI     ] 10000 messages sent in " << clock.elapsed()
+              << " ms and all handled\n";
+}
+
+// The figure for the pedal-to-song path: from the message handed to JACK to the controller
+// having recalled the song. Printed, not asserted: these machines are shared.
+TEST_F(MidiJackTest, PedalToSongLatencyIsMeasured) {
+    JackMidiSender pedal("latency");
+    ASSERT_TRUE(listening(pedal));
+    // A plain event loop, as the program runs: it wakes the moment the message is posted.
+    QElapsedTimer clock;
+    qint64 recalledAt = -1;
+    QEventLoop loop;
+    QObject::connect(state.get(), &HomeScreenState::setlistChanged, &loop, [&] {
+        recalledAt = clock.nsecsElapsed();
+        loop.quit();
+    });
+    std::vector<double> ms;
+    for (int i = 0; i < 100; ++i) {
+        recalledAt = -1;
+        QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
+        clock.start();
+        pedal.send({0xC0, static_cast<std::uint8_t>(i % 2)});
+        loop.exec();
+        ASSERT_GE(recalledAt, 0) << i;
+        ms.push_back(static_cast<double>(recalledAt) / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::cout << "[ MIDI     ] pedal to song recalled over 100 program changes: median "
+              << ms[ms.size() / 2] << " ms, worst " << ms.back() << " ms\n";
+}
+
+}  // namespace
+}  // namespace velmora::test

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTimer>
+#include <thread>
+
+#include "services/midi_input.h"
+
+namespace velmora {
+namespace {
+
+// A flood from a controller is handed on in order, a batch per turn of the event loop, so the
+// screen goes on drawing and taking clicks while it drains.
+TEST(MidiInputTest, AFloodArrivesInOrderWithoutHoldingTheEventLoop) {
+    MidiInput input;
+    EXPECT_TRUE(input.choice().isEmpty());
+    EXPECT_TRUE(input.openPorts().isEmpty());
+    std::vector<MidiMessage> heard;
+    QObject::connect(&input, &MidiInput::received,
+                     [&heard](const MidiMessage& message) { heard.push_back(message); });
+
+    constexpr int kFlood = 10000;
+    std::vector<MidiMessage> sent;
+    for (int i = 0; i < kFlood; ++i)
+        sent.push_back({MidiMessage::Kind::controlChange, 1 + i % 16, i % 128, (i / 128) % 128});
+    std::thread port([&] {
+        for (std::size_t first = 0; first < sent.size(); first += 100)
+            input.deliver(std::vector<MidiMessage>(sent.begin() + static_cast<long>(first),
+                                                   sent.begin() + static_cast<long>(first + 100)));
+    });
+    port.join();
+
+    std::size_t heardWhenTheScreenGotATurn = 0;
+    QTimer::singleShot(0, [&] { heardWhenTheScreenGotATurn = heard.size(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.size() == sent.size(); }, 10000));
+    EXPECT_EQ(heard, sent);
+    EXPECT_GT(heardWhenTheScreenGotATurn, 0U);
+    EXPECT_LE(heardWhenTheScreenGotATurn, static_cast<std::size_t>(MidiInput::kBatch));
+}
+
+}  // namespace
+}  // namespace velmora
