@@ -23,8 +23,9 @@ constexpr int kSmallButtonWidth = 96;
 constexpr int kMidiChannels = 16;
 
 QString listStyle() {
-    return QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3;"
-                          " border-radius: 4px; padding: 5px 8px; }")
+    return QStringLiteral(
+               "QComboBox { background: %1; color: %2; border: 1px solid %3;"
+               " border-radius: 4px; padding: 5px 8px; }")
         .arg(QColor::fromRgb(kit::kUnlitSegments).name(), QColor::fromRgb(kit::kText).name(),
              QColor::fromRgb(kit::kFrameBorder).name());
 }
@@ -96,9 +97,9 @@ MidiPanel::MidiPanel(const Inputs& inputs, QWidget* parent) : QWidget(parent) {
     }
     grid->setColumnStretch(0, 1);
     column->addLayout(grid);
-    column->addWidget(styledLabel(QStringLiteral("Program Change n chama a música n + 1 do setlist."),
-                                  DisplayFonts::monospace(11, QFont::Medium),
-                                  QColor::fromRgba(kit::kMutedText), this));
+    column->addWidget(styledLabel(
+        QStringLiteral("Program Change n chama a música n + 1 do setlist."),
+        DisplayFonts::monospace(11, QFont::Medium), QColor::fromRgba(kit::kMutedText), this));
 
     QPushButton* close = dialogButton(QStringLiteral("Fechar"), true, this);
     close->setObjectName(QStringLiteral("closeButton"));
@@ -130,7 +131,7 @@ void MidiPanel::setInputs(const Inputs& inputs) {
     }
     for (std::size_t row = 0; row < m_triggers.size() && row < inputs.rows.size(); ++row) {
         const Row& given = inputs.rows[row];
-        m_triggers[row]->setText(given.learning         ? QStringLiteral("pise o pedal…")
+        m_triggers[row]->setText(given.learning            ? QStringLiteral("pise o pedal…")
                                  : given.trigger.isEmpty() ? QStringLiteral("—")
                                                            : given.trigger);
         m_learn[row]->setText(given.learning ? QStringLiteral("Cancelar")

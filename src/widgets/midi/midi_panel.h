@@ -27,7 +27,7 @@ class MidiPanel : public QWidget {
     };
     struct Inputs {
         QStringList ports;
-        QString choice;  // empty: off; "*": all; or a port
+        QString choice;   // empty: off; "*": all; or a port
         int channel = 0;  // 0: any
         std::vector<Row> rows;
     };
