@@ -5,8 +5,11 @@ import json
 import math
 import os
 import re
+import shutil
 import socket
+import subprocess
 import sys
+import time
 
 import audio_analysis as aa
 import sound_library
@@ -526,9 +529,97 @@ def home_stored(session, songs):
     return wait_stored_songs(session, [song.name for song in songs])
 
 
+# ---- 5. a MIDI pedal ----------------------------------------------------------------------------
+
+class MidiPedal:
+    """The stand-in pedal (jack_midi_send): one JACK client, sending what it is told."""
+
+    def __init__(self, session, sender, env):
+        self._child = subprocess.Popen([sender, "pedal"], env=env, stdin=subprocess.PIPE,
+                                       stdout=subprocess.PIPE, text=True, bufsize=1)
+        ready = self._child.stdout.readline().strip()
+        if not ready.startswith("ready"):
+            raise StepFailed("the MIDI pedal did not start: %r" % ready)
+
+    def send(self, *message):
+        """Sends once Velmora listens; the monotonic time it went to JACK."""
+        self._child.stdin.write(" ".join("%02x" % byte for byte in message) + "\n")
+        self._child.stdin.flush()
+        answer = self._child.stdout.readline().strip()
+        if answer in ("", "none"):
+            raise StepFailed("nothing listened to the MIDI pedal")
+        return float(answer)
+
+    def close(self):
+        self._child.stdin.close()
+        self._child.wait(timeout=10)
+
+
+MIDI_CLICK_LIMIT_S = 0.25
+
+
+def midi_pedal(context):
+    """A pedal on MIDI: program changes recall songs, a taught note starts the click."""
+    if not context.options.midi_sender or shutil.which("jackd") is None:
+        raise Skipped("no JACK server or MIDI sender on this machine")
+    with context.session() as session:
+        server = "velmora-e2e-%d" % os.getpid()
+        jack_env = {"JACK_DEFAULT_SERVER": server, "JACK_NO_AUDIO_RESERVATION": "1"}
+        session.spawn("jackd", ["jackd", "--no-realtime", "-n", server, "-d", "dummy",
+                                "-r", "44100", "-p", "128"], env=session.env(**jack_env))
+        # MIDI listens to every port, and note 36 was taught to start and stop the click.
+        folder = os.path.join(session.config_home, "Velmora")
+        os.makedirs(folder, exist_ok=True)
+        mapping = {"channel": 0, "triggers": {"toggleClick": {"kind": "note", "number": 36}}}
+        with open(os.path.join(folder, "preferences.json"), "w", encoding="utf-8") as out:
+            json.dump({"midi_port": "*", "midi_mapping": json.dumps(mapping)}, out)
+
+        recorder = session.record("midi")
+        notes, _ = context.library()
+        sound_library.install(notes, session.home)
+        app = VelmoraApp(session, context.options.velmora, extra_env=jack_env)
+        context.apps.append(app)
+        app.wait_window()
+        home = HomeScreen(app)
+        home.wait_ready()
+        for name, bpm in (("Primeira", 90), ("Segunda", 140)):
+            home.set_tempo(bpm)
+            home.save_song(name)
+        app.key("Escape")
+
+        pedal = MidiPedal(session, context.options.midi_sender, session.env(**jack_env))
+        try:
+            for program, bpm in ((0, 90), (1, 140), (0, 90)):
+                sent = pedal.send(0xC0, program)
+                app.wait_map(lambda m, bpm=bpm: (m.first(cls="QLineEdit", under="MetronomePanel")
+                                                 or {}).get("text") == str(bpm),
+                             5, "program change %d to recall the song at %d BPM" % (program, bpm))
+                context.figure("program change %d recalled %d BPM" % (program, bpm),
+                               "within %.0f ms (screen polled)"
+                               % (1000 * (time.monotonic() - sent)))
+            app.pause(1.0)
+            click = recorder.mark(pedal.send(0x90, 36, 100))
+            app.pause(1.5)
+        finally:
+            pedal.close()
+        recording = aa.read_wav(recorder.stop())
+        heard = first_sound(recording, click + 1.0)
+        expect(heard is not None, "the taught pedal did not start the click")
+        context.figure("pedal to first click heard", "%.1f ms" % (1000 * (heard - click)))
+        expect(heard >= click - 0.01, "a sound came before the pedal (%.3f s)" % (heard - click))
+        expect(heard - click <= MIDI_CLICK_LIMIT_S,
+               "the click came %.0f ms after the pedal" % (1000 * (heard - click)))
+        listened = app.log_lines(r"\[MIDI\] Listening to JACK: pedal:out")
+        expect(listened, "Velmora never logged listening to the pedal")
+        report_underruns(context, app)
+        code = app.close_window()
+        expect(code == 0, "Velmora ended with status %s when its window was closed" % code)
+
+
 SCENARIOS = {
     "first_start": first_start,
     "pad_keys": pad_keys,
     "channel_routing": channel_routing,
     "setlist_recall": setlist_recall,
+    "midi_pedal": midi_pedal,
 }

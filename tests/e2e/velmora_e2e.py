@@ -41,6 +41,8 @@ def main():
     parser.add_argument("--tls-key", default="", help="private key of that certificate")
     parser.add_argument("--library-host", default="", help="sound library host of the build")
     parser.add_argument("--server", required=True, help="HTTPS server script for the library")
+    parser.add_argument("--midi-sender", default="",
+                        help="jack_midi_send, the stand-in pedal of the MIDI scenario")
     parser.add_argument("--timeout", type=int, default=240,
                         help="seconds before the run gives up and cleans up")
     options = parser.parse_args()

@@ -28,6 +28,10 @@ JackMidiSender::~JackMidiSender() {
     if (m_queue != nullptr) jack_ringbuffer_free(m_queue);
 }
 
+bool JackMidiSender::connected() const {
+    return m_port != nullptr && jack_port_connected(m_port) > 0;
+}
+
 std::string JackMidiSender::portName() const {
     return m_port != nullptr ? jack_port_name(m_port) : std::string();
 }

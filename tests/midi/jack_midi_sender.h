@@ -21,6 +21,8 @@ class JackMidiSender {
     JackMidiSender& operator=(const JackMidiSender&) = delete;
 
     bool ok() const { return m_client != nullptr; }
+    // Whether some port listens to this one.
+    bool connected() const;
     // "client:out", as JACK names the port.
     std::string portName() const;
     // Any thread. False when the queue is full.
