@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "audio/audio_system_messages.h"
 #include "platform/debug_log.h"
 
 namespace velmora {
@@ -71,6 +72,8 @@ QStringList MidiInput::openPorts() const {
 
 void MidiInput::rescan() {
     if (m_systems.empty()) {
+        // ALSA and JACK print their probing to the terminal; the line below says it better.
+        AudioSystemMessages::keepOffTerminal();
         std::vector<RtMidi::Api> apis;
         RtMidi::getCompiledApi(apis);
         for (RtMidi::Api api : apis) {
