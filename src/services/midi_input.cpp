@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "audio/lock_free_fifo.h"
+
 #include "audio/audio_system_messages.h"
 #include "platform/debug_log.h"
 
@@ -28,15 +30,24 @@ struct MidiInput::System {
     std::unique_ptr<RtMidiIn> lister;
 };
 
-// One port listened to: its own client (the system delivers on its own thread) and parser.
+// Messages on their way from one delivering thread to the UI thread.
+struct MidiInput::Queue {
+    // A second of a dense flood; beyond that the UI thread has stalled and messages are lost.
+    static constexpr std::size_t kCapacity = 8192;
+    LockFreeFifo<Numbered, kCapacity> fifo;
+};
+
+// One port listened to: its own client (the system delivers on its own thread), parser and
+// queue.
 struct MidiInput::Source {
     MidiInput* owner = nullptr;
     std::unique_ptr<RtMidiIn> in;
     MidiParser parser;
     std::vector<MidiMessage> parsed;
+    Queue queue;
 };
 
-MidiInput::MidiInput(QObject* parent) : QObject(parent) {
+MidiInput::MidiInput(QObject* parent) : QObject(parent), m_handedOver(std::make_unique<Queue>()) {
     m_rescan.setInterval(kRescanMs);
     connect(&m_rescan, &QTimer::timeout, this, &MidiInput::rescan);
 }
@@ -53,6 +64,10 @@ void MidiInput::setChoice(const QString& choice) {
         // Off: nothing listens and nothing looks for ports, so an unused MIDI system is never
         // even contacted.
         m_rescan.stop();
+        for (auto& [name, source] : m_sources) {
+            source->in.reset();
+            take(source->queue);
+        }
         m_sources.clear();
         return;
     }
@@ -110,6 +125,9 @@ void MidiInput::rescan() {
             continue;
         }
         if (!found.contains(it->first)) logDebug(QStringLiteral("[MIDI] Port gone: ") + it->first);
+        // The client goes first, so nothing is added while what it left is taken.
+        it->second->in.reset();
+        take(it->second->queue);
         it = m_sources.erase(it);
     }
     if (found != m_ports) {
@@ -141,34 +159,56 @@ void MidiInput::openSource(System& system, const QString& name) {
     }
 }
 
-// The system's MIDI thread: parse, then hand over.
+// The system's MIDI thread (JACK's runs at real-time priority): parse, queue, wake. No lock.
 void MidiInput::onBytes(double, std::vector<unsigned char>* bytes, void* user) {
     auto* source = static_cast<Source*>(user);
     if (bytes == nullptr || bytes->empty()) return;
     source->parsed.clear();
     source->parser.feed(bytes->data(), bytes->size(), source->parsed);
-    if (!source->parsed.empty()) source->owner->deliver(source->parsed);
+    for (const MidiMessage& message : source->parsed)
+        source->owner->enqueue(source->queue, message);
+    if (!source->parsed.empty()) source->owner->wake();
 }
 
 void MidiInput::deliver(const std::vector<MidiMessage>& messages) {
-    const std::lock_guard<std::mutex> hold(m_inboxLock);
-    m_inbox.insert(m_inbox.end(), messages.begin(), messages.end());
-    if (m_drainPosted) return;
-    m_drainPosted = true;
-    QMetaObject::invokeMethod(this, &MidiInput::drain, Qt::QueuedConnection);
+    for (const MidiMessage& message : messages) enqueue(*m_handedOver, message);
+    if (!messages.empty()) wake();
+}
+
+void MidiInput::enqueue(Queue& queue, const MidiMessage& message) {
+    // One counter for every port: the UI thread puts the ports' messages back in arrival order.
+    if (!queue.fifo.push(Numbered{m_nextNumber.fetch_add(1), message})) m_lost.fetch_add(1);
+}
+
+void MidiInput::wake() {
+    // One wake-up per batch, not per message: the flag is cleared when the UI thread drains.
+    if (!m_woken.exchange(true))
+        QMetaObject::invokeMethod(this, &MidiInput::drain, Qt::QueuedConnection);
+}
+
+void MidiInput::take(Queue& queue) {
+    std::vector<Numbered> fresh;
+    Numbered item;
+    while (queue.fifo.pop(item)) fresh.push_back(item);
+    if (fresh.empty()) return;
+    const auto byNumber = [](const Numbered& a, const Numbered& b) { return a.number < b.number; };
+    const auto old = static_cast<std::ptrdiff_t>(m_ready.size());
+    m_ready.insert(m_ready.end(), fresh.begin(), fresh.end());
+    std::inplace_merge(m_ready.begin(), m_ready.begin() + old, m_ready.end(), byNumber);
 }
 
 void MidiInput::drain() {
+    // Cleared before the queues are read: a message queued from here on wakes us again.
+    m_woken.store(false);
+    for (auto& [name, source] : m_sources) take(source->queue);
+    take(*m_handedOver);
     std::vector<MidiMessage> batch;
-    {
-        const std::lock_guard<std::mutex> hold(m_inboxLock);
-        const auto take = std::min<std::size_t>(m_inbox.size(), kBatch);
-        batch.assign(m_inbox.begin(), m_inbox.begin() + static_cast<std::ptrdiff_t>(take));
-        m_inbox.erase(m_inbox.begin(), m_inbox.begin() + static_cast<std::ptrdiff_t>(take));
-        // More waiting: they come on the next turn, after whatever else the loop has to do.
-        m_drainPosted = !m_inbox.empty();
-        if (m_drainPosted) QMetaObject::invokeMethod(this, &MidiInput::drain, Qt::QueuedConnection);
+    while (!m_ready.empty() && batch.size() < static_cast<std::size_t>(kBatch)) {
+        batch.push_back(m_ready.front().message);
+        m_ready.pop_front();
     }
+    // More waiting: they come on the next turn, after whatever else the loop has to do.
+    if (!m_ready.empty()) QMetaObject::invokeMethod(this, &MidiInput::drain, Qt::QueuedConnection);
     for (const MidiMessage& message : batch) emit received(message);
 }
 

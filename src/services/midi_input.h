@@ -4,10 +4,11 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <atomic>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "services/midi_message.h"
@@ -20,7 +21,11 @@ namespace velmora {
 // JACK on Linux, whichever are there). Listens to no port, to one port by name, or to all of
 // them; ports that appear or vanish while it listens are picked up or dropped within a second,
 // with one debug line each. Messages reach the UI thread in the order they arrived, in batches,
-// so a flood never holds the event loop for long. UI thread, except where noted.
+// so a flood never holds the event loop for long.
+//
+// Threads: the systems deliver on threads of their own, JACK's at real-time priority, so the
+// hand-over never locks: each port has a lock-free queue, messages carry a number taken from
+// one atomic counter, and the UI thread is woken once per batch. Everything else: UI thread.
 class MidiInput : public QObject {
     Q_OBJECT
   public:
@@ -42,8 +47,11 @@ class MidiInput : public QObject {
     // does it every second while listening; a panel that shows the ports asks for it too.
     void rescan();
 
-    // Any thread: messages as a port hands them over, in arrival order. They reach `received`
-    // on the UI thread, at most kBatch per turn of its event loop.
+    // Messages that arrived when a port's queue was full (the UI thread stalled for long).
+    std::uint64_t lost() const { return m_lost.load(); }
+
+    // Any thread, one at a time: messages handed over outside the system's ports (what a port
+    // does with its own queue). They reach `received` like the ports' own.
     void deliver(const std::vector<MidiMessage>& messages);
 
   signals:
@@ -54,7 +62,16 @@ class MidiInput : public QObject {
     struct Source;
     struct System;
 
+    struct Numbered {
+        std::uint64_t number = 0;
+        MidiMessage message;
+    };
+    struct Queue;
+
     static void onBytes(double seconds, std::vector<unsigned char>* bytes, void* source);
+    void enqueue(Queue& queue, const MidiMessage& message);  // the delivering thread
+    void wake();                                             // the delivering thread
+    void take(Queue& queue);
     void drain();
     void openSource(System& system, const QString& name);
     bool wanted(const QString& name) const;
@@ -65,9 +82,11 @@ class MidiInput : public QObject {
     std::map<QString, std::unique_ptr<Source>> m_sources;
     QTimer m_rescan;
 
-    std::mutex m_inboxLock;
-    std::deque<MidiMessage> m_inbox;
-    bool m_drainPosted = false;
+    std::unique_ptr<Queue> m_handedOver;  // deliver()'s own queue
+    std::atomic<std::uint64_t> m_nextNumber{0};
+    std::atomic<std::uint64_t> m_lost{0};
+    std::atomic<bool> m_woken{false};
+    std::deque<Numbered> m_ready;  // UI thread: taken from the queues, not yet handed on
 };
 
 }  // namespace velmora

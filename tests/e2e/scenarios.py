@@ -565,7 +565,8 @@ def midi_pedal(context):
     with context.session() as session:
         server = "velmora-e2e-%d" % os.getpid()
         jack_env = {"JACK_DEFAULT_SERVER": server, "JACK_NO_AUDIO_RESERVATION": "1"}
-        session.spawn("jackd", ["jackd", "--no-realtime", "-n", server, "-d", "dummy",
+        # Real-time, as on stage: an ordinary JACK loses the MIDI of every cycle it misses.
+        session.spawn("jackd", ["jackd", "--realtime", "-n", server, "-d", "dummy",
                                 "-r", "44100", "-p", "128"], env=session.env(**jack_env))
         # MIDI listens to every port, and note 36 was taught to start and stop the click.
         folder = os.path.join(session.config_home, "Velmora")

@@ -23,7 +23,9 @@ JackTestServer::JackTestServer() {
     }
     m_jackd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_jackd.setStandardOutputFile(QProcess::nullDevice());
-    m_jackd.start(jackd, {"--no-realtime", "-n", name, "-d", "dummy", "-r", "44100", "-p", "128"});
+    // Real-time, as a stage machine runs it: an ordinary JACK misses cycles whenever the machine
+    // is busy, and the MIDI of a missed cycle is lost for the client that missed it.
+    m_jackd.start(jackd, {"--realtime", "-n", name, "-d", "dummy", "-r", "44100", "-p", "128"});
     for (int attempt = 0; attempt < kStartTries; ++attempt) {
         jack_status_t status{};
         jack_client_t* probe = jack_client_open("velmora-probe", JackNoStartServer, &status);

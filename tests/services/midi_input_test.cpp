@@ -19,7 +19,7 @@ TEST(MidiInputTest, AFloodArrivesInOrderWithoutHoldingTheEventLoop) {
     QObject::connect(&input, &MidiInput::received,
                      [&heard](const MidiMessage& message) { heard.push_back(message); });
 
-    constexpr int kFlood = 10000;
+    constexpr int kFlood = 8000;  // all waiting unread before the loop turns
     std::vector<MidiMessage> sent;
     for (int i = 0; i < kFlood; ++i)
         sent.push_back({MidiMessage::Kind::controlChange, 1 + i % 16, i % 128, (i / 128) % 128});
@@ -36,6 +36,19 @@ TEST(MidiInputTest, AFloodArrivesInOrderWithoutHoldingTheEventLoop) {
     EXPECT_EQ(heard, sent);
     EXPECT_GT(heardWhenTheScreenGotATurn, 0U);
     EXPECT_LE(heardWhenTheScreenGotATurn, static_cast<std::size_t>(MidiInput::kBatch));
+    EXPECT_EQ(input.lost(), 0U);
+
+    // A port whose queue overflows while the UI thread is stuck loses the excess, and says so.
+    heard.clear();
+    std::thread stuck([&] {
+        for (int round = 0; round < 2; ++round)
+            input.deliver(std::vector<MidiMessage>(sent.begin(), sent.end()));
+    });
+    stuck.join();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return heard.size() + input.lost() == 2 * sent.size(); }, 10000));
+    EXPECT_GT(input.lost(), 0U);
+    EXPECT_TRUE(std::equal(sent.begin(), sent.end(), heard.begin())) << "the first ones, in order";
 }
 
 }  // namespace
