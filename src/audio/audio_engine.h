@@ -109,7 +109,9 @@ class AudioEngine : public OutputClock {
     void scheduleStop(VoiceHandle voice, double seconds);
     // fadeVolume to 0 and scheduleStop at the same frame, in one command.
     void fadeOutAndStop(VoiceHandle voice, double seconds);
-    // Every filter of the voice replaced at once, in one command; clamped as for the sounds.
+    // Every value of the voice's filters replaced at once, in one command, clamped as for the
+    // sounds. The chain keeps the filters the voice started with: give the same types in the
+    // same slots.
     void setVoiceFilters(VoiceHandle voice, const FilterChainSettings& filters);
     void stop(VoiceHandle voice);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "audio_engine.h"
 
@@ -23,14 +22,16 @@ VoiceHandle PadPlayer::start(SoundHandle sound) {
     return *m_voice;
 }
 
+// The voice is let go of only once the engine has the command: a refused one (a full queue)
+// leaves it the pad's, so the next fade or stop still reaches it.
 void PadPlayer::fadeOut() {
-    const std::optional<VoiceHandle> voice = std::exchange(m_voice, std::nullopt);
-    if (voice && m_engine.isValidVoiceHandle(*voice)) m_engine.fadeOutAndStop(*voice, kFadeSeconds);
+    if (sounding()) m_engine.fadeOutAndStop(*m_voice, kFadeSeconds);
+    m_voice.reset();
 }
 
 void PadPlayer::stop() {
-    const std::optional<VoiceHandle> voice = std::exchange(m_voice, std::nullopt);
-    if (voice && m_engine.isValidVoiceHandle(*voice)) m_engine.stop(*voice);
+    if (sounding()) m_engine.stop(*m_voice);
+    m_voice.reset();
 }
 
 void PadPlayer::setVolume(double volume) {

@@ -144,6 +144,7 @@ void HomeScreenState::load() {
             loadedSongs.push_back(std::make_shared<const SetlistSong>(std::move(song)));
         }
         m_songs = std::move(loadedSongs);
+        m_setlistLoaded = true;
         const auto folders = m_notesLoader->padFolders();
         if (!folders.empty()) m_config = m_config.copyWith({.padFolder = folders.front()});
         emit catalogueChanged();

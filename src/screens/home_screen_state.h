@@ -90,6 +90,8 @@ class HomeScreenState : public QObject {
     void saveNewSong(const std::string& name);
 
     // --- setlist files and history
+    // Until the stored setlist is in, a file or a version would replace a list not yet read.
+    bool setlistLoaded() const { return m_setlistLoaded; }
     // The whole setlist to `path`; the problem in Portuguese, or empty once it is written.
     QString exportSetlist(const QString& path) const;
     // A file's songs after the setlist (`append`) or in its place; a song whose id the list
@@ -147,6 +149,7 @@ class HomeScreenState : public QObject {
     std::vector<PlaybackDevice> m_devices;
     std::optional<PlaybackDevice> m_currentDevice;
     SongClock m_clock = SongClock::system();
+    bool m_setlistLoaded = false;
 };
 
 }  // namespace velmora

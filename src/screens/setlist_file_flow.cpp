@@ -42,7 +42,14 @@ void SetlistFileFlow::notify(const QString& text, bool problem) {
                           kNoticeDuration);
 }
 
+bool SetlistFileFlow::ready() {
+    if (m_state.setlistLoaded()) return true;
+    notify(QStringLiteral("O setlist ainda está sendo lido; tente de novo em um instante."), true);
+    return false;
+}
+
 void SetlistFileFlow::exportSetlist() {
+    if (!ready()) return;
     const QString suggested =
         QDir(exportFolder()).filePath(SetlistFile::defaultFileName(QDate::currentDate()));
     const QString path = m_picker.exportPath ? m_picker.exportPath(m_screen, suggested) : QString();
@@ -58,6 +65,7 @@ void SetlistFileFlow::exportSetlist() {
 }
 
 void SetlistFileFlow::importSetlist() {
+    if (!ready()) return;
     const QString path = m_picker.importPath ? m_picker.importPath(m_screen) : QString();
     if (path.isEmpty() || !m_screen) return;
     const SetlistFile::Reading reading = SetlistFile::read(path);
@@ -90,7 +98,7 @@ void SetlistFileFlow::importSetlist() {
 }
 
 void SetlistFileFlow::showHistory() {
-    if (!m_screen) return;
+    if (!m_screen || !ready()) return;
     const std::vector<SetlistVersion> versions = m_state.setlistHistory();
     std::vector<SetlistHistoryBox::Row> rows;
     const QLocale portuguese(QLocale::Portuguese, QLocale::Brazil);

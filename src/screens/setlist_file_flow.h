@@ -26,6 +26,7 @@ class SetlistFileFlow : public QObject {
 
   private:
     void notify(const QString& text, bool problem);
+    bool ready();
 
     QPointer<QWidget> m_screen;
     HomeScreenState& m_state;

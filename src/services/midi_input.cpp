@@ -2,6 +2,8 @@
 
 #include <rtmidi/RtMidi.h>
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 #include "audio/lock_free_fifo.h"
@@ -13,6 +15,17 @@ namespace velmora {
 namespace {
 
 const std::string kClientName = "Velmora";
+constexpr std::size_t kParsedReserve = 256;
+
+// ALSA names a port after its device and adds the client and port numbers ("Pedal:Pedal MIDI 1
+// 24:0"), which change with the order devices are plugged in; a remembered choice must outlive
+// that. JACK's names are stable as they are.
+QString stableName(RtMidi::Api api, const std::string& name) {
+    QString text = QString::fromStdString(name);
+    if (api == RtMidi::LINUX_ALSA)
+        text.remove(QRegularExpression(QStringLiteral("\\s+\\d+:\\d+$")));
+    return text;
+}
 
 void ignoreError(RtMidiError::Type, const std::string&, void*) {
     // A system that is not running (no JACK server, no sequencer) is simply one without ports.
@@ -41,10 +54,13 @@ struct MidiInput::Queue {
 // queue.
 struct MidiInput::Source {
     MidiInput* owner = nullptr;
-    std::unique_ptr<RtMidiIn> in;
     MidiParser parser;
     std::vector<MidiMessage> parsed;
     Queue queue;
+    // Last, so it goes first: its thread stops before what the thread writes to is freed.
+    std::unique_ptr<RtMidiIn> in;
+
+    ~Source() { in.reset(); }
 };
 
 MidiInput::MidiInput(QObject* parent) : QObject(parent), m_handedOver(std::make_unique<Queue>()) {
@@ -111,7 +127,7 @@ void MidiInput::rescan() {
             const unsigned count = system->lister->getPortCount();
             for (unsigned i = 0; i < count; ++i) {
                 const QString name =
-                    prefixOf(system->api) + QString::fromStdString(system->lister->getPortName(i));
+                    prefixOf(system->api) + stableName(system->api, system->lister->getPortName(i));
                 found.push_back(name);
                 if (wanted(name) && m_sources.count(name) == 0) openSource(*system, name);
             }
@@ -145,7 +161,9 @@ void MidiInput::openSource(System& system, const QString& name) {
         const QString portName = name.mid(prefixOf(system.api).size());
         const unsigned count = source->in->getPortCount();
         for (unsigned i = 0; i < count; ++i) {
-            if (QString::fromStdString(source->in->getPortName(i)) != portName) continue;
+            if (stableName(system.api, source->in->getPortName(i)) != portName) continue;
+            // Room for a burst, so the delivering thread does not allocate.
+            source->parsed.reserve(kParsedReserve);
             source->in->setCallback(&MidiInput::onBytes, source.get());
             source->in->ignoreTypes(true, true, true);
             source->in->openPort(i, "Velmora MIDI in");
@@ -199,7 +217,7 @@ void MidiInput::take(Queue& queue) {
 
 void MidiInput::drain() {
     // Cleared before the queues are read: a message queued from here on wakes us again.
-    m_woken.store(false);
+    m_woken.exchange(false, std::memory_order_acq_rel);
     for (auto& [name, source] : m_sources) take(source->queue);
     take(*m_handedOver);
     std::vector<MidiMessage> batch;

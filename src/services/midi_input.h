@@ -50,8 +50,9 @@ class MidiInput : public QObject {
     // Messages that arrived when a port's queue was full (the UI thread stalled for long).
     std::uint64_t lost() const { return m_lost.load(); }
 
-    // Any thread, one at a time: messages handed over outside the system's ports (what a port
-    // does with its own queue). They reach `received` like the ports' own.
+    // Messages handed over outside the system's ports, as a port does with its own queue. Any
+    // thread, but one at a time: each call must end before the next begins (the queue has one
+    // producer). They reach `received` like the ports' own.
     void deliver(const std::vector<MidiMessage>& messages);
 
   signals:

@@ -1,6 +1,7 @@
 #include "services/midi_mapping.h"
 
 #include <nlohmann/json.hpp>
+#include <utility>
 
 namespace velmora {
 namespace {
@@ -75,9 +76,16 @@ std::optional<MidiTrigger> MidiMapping::pressOf(const MidiMessage& message) {
     switch (message.kind) {
         case MidiMessage::Kind::noteOn:
             return MidiTrigger{message.kind, message.number};
-        case MidiMessage::Kind::controlChange:
-            if (message.value >= kPressedValue) return MidiTrigger{message.kind, message.number};
+        case MidiMessage::Kind::controlChange: {
+            if (message.channel < 1 || message.channel > 16 || message.number < 0 ||
+                message.number > 127)
+                return std::nullopt;
+            bool& down = m_controllerDown[static_cast<std::size_t>(message.channel - 1)]
+                                         [static_cast<std::size_t>(message.number)];
+            const bool wasDown = std::exchange(down, message.value >= kPressedValue);
+            if (down && !wasDown) return MidiTrigger{message.kind, message.number};
             return std::nullopt;
+        }
         case MidiMessage::Kind::programChange:
             return MidiTrigger{message.kind, message.number};
         default:
@@ -85,7 +93,7 @@ std::optional<MidiTrigger> MidiMapping::pressOf(const MidiMessage& message) {
     }
 }
 
-MidiMapping::Outcome MidiMapping::interpret(const MidiMessage& message) const {
+MidiMapping::Outcome MidiMapping::interpret(const MidiMessage& message) {
     if (!channelAccepted(message)) return {};
     const std::optional<MidiTrigger> press = pressOf(message);
     if (!press) return {};

@@ -42,7 +42,9 @@ class MidiMapping {
     // Another action taught the same control loses it.
     void setTrigger(MidiAction action, std::optional<MidiTrigger> trigger);
 
-    Outcome interpret(const MidiMessage& message) const;
+    // Messages in the order they arrived: a controller presses when it rises to 64 or more, so
+    // a pedal sweeping through the upper half or sending its value again presses once.
+    Outcome interpret(const MidiMessage& message);
 
     // Learning: the next message that presses something (a note on, a controller at 64 or
     // more, a program change) on the channel listened to becomes the action's trigger.
@@ -52,8 +54,8 @@ class MidiMapping {
     // True when the message was taken as the trigger being learnt.
     bool offerForLearning(const MidiMessage& message);
 
-    // The press a message makes, if any.
-    static std::optional<MidiTrigger> pressOf(const MidiMessage& message);
+    // The press a message makes, if any; remembers each controller's level for the next one.
+    std::optional<MidiTrigger> pressOf(const MidiMessage& message);
 
     // {"channel": 0, "triggers": {"nextSong": {"kind": "note", "number": 60}, ...}}; reading
     // keeps whatever is readable and ignores the rest.
@@ -68,6 +70,8 @@ class MidiMapping {
     int m_channel = kAnyChannel;
     std::array<std::optional<MidiTrigger>, kMidiActionCount> m_triggers{};
     std::optional<MidiAction> m_learning;
+    // Whether each controller of each channel was last at 64 or more.
+    std::array<std::array<bool, 128>, 16> m_controllerDown{};
 };
 
 }  // namespace velmora

@@ -66,8 +66,14 @@ TEST(MidiMappingTest, MessagesTurnIntoActionsOrSongs) {
     };
     const std::vector<Case> cases = {
         {"pedal down", {Kind::controlChange, 1, 64, 127}, MidiAction::nextSong, {}},
-        {"pedal half down counts", {Kind::controlChange, 9, 64, 64}, MidiAction::nextSong, {}},
+        {"still down, value sent again", {Kind::controlChange, 1, 64, 127}, {}, {}},
+        {"sweeping through the upper half", {Kind::controlChange, 1, 64, 90}, {}, {}},
         {"pedal up does nothing", {Kind::controlChange, 1, 64, 63}, {}, {}},
+        {"down again: a second press", {Kind::controlChange, 1, 64, 100}, MidiAction::nextSong, {}},
+        {"half down on another channel counts",
+         {Kind::controlChange, 9, 64, 64},
+         MidiAction::nextSong,
+         {}},
         {"another controller", {Kind::controlChange, 1, 1, 127}, {}, {}},
         {"taught note", {Kind::noteOn, 10, 36, 90}, MidiAction::toggleClick, {}},
         {"its release", {Kind::noteOff, 10, 36, 0}, {}, {}},
@@ -87,6 +93,7 @@ TEST(MidiMappingTest, MessagesTurnIntoActionsOrSongs) {
 
     // On one channel, the others are not heard.
     mapping.setChannel(2);
+    EXPECT_FALSE(mapping.interpret({Kind::controlChange, 1, 64, 0}).action);
     EXPECT_FALSE(mapping.interpret({Kind::controlChange, 1, 64, 127}).action);
     EXPECT_EQ(mapping.interpret({Kind::controlChange, 2, 64, 127}).action, MidiAction::nextSong);
     EXPECT_FALSE(mapping.interpret({Kind::programChange, 3, 1, 0}).songIndex);
