@@ -15,8 +15,16 @@ std::vector<SetlistSong> SetlistStorage::load() const {
 }
 
 bool SetlistStorage::save(const std::vector<SetlistSong>& songs, QString* error) {
-    if (!keepUndecodableTextAside(error)) return false;
-    keepPreviousInHistory(songs);
+    // The stored list is read and decoded once: set aside when unreadable, kept in the history
+    // when readable.
+    if (const auto stored = m_store.text(kKey); stored && !stored->isEmpty()) {
+        const std::optional<std::vector<SetlistSong>> previous = tryDecode(stored->toStdString());
+        if (!previous) {
+            if (!keepUndecodableTextAside(*stored, error)) return false;
+        } else {
+            keepPreviousInHistory(*previous, songs);
+        }
+    }
     return m_store.setText(kKey, QString::fromStdString(encode(songs)), error);
 }
 
@@ -26,26 +34,22 @@ SetlistHistory SetlistStorage::history() const {
 
 // The list about to be replaced goes into the history, unless nothing changes or there was
 // nothing to lose. A history that cannot be written costs the history, never the save.
-void SetlistStorage::keepPreviousInHistory(const std::vector<SetlistSong>& songs) {
-    const auto stored = m_store.text(kKey);
-    if (!stored || stored->isEmpty()) return;
-    const std::optional<std::vector<SetlistSong>> previous = tryDecode(stored->toStdString());
-    if (!previous || previous->empty() || *previous == songs) return;
+void SetlistStorage::keepPreviousInHistory(const std::vector<SetlistSong>& previous,
+                                           const std::vector<SetlistSong>& songs) {
+    if (previous.empty() || previous == songs) return;
     QString problem;
-    if (!history().keep(*previous, QDateTime::currentDateTimeUtc(), &problem))
+    if (!history().keep(previous, QDateTime::currentDateTimeUtc(), &problem))
         logDebug(QStringLiteral("[Setlist] Previous version not kept in the history: ") + problem);
 }
 
 // A setlist that loaded empty because its text could not be decoded would otherwise vanish with
 // the first change the musician makes; its text moves to a key of its own first, so it can still
 // be mended by hand. Nothing is written when that fails.
-bool SetlistStorage::keepUndecodableTextAside(QString* error) {
-    const auto stored = m_store.text(kKey);
-    if (!stored || stored->isEmpty() || tryDecode(stored->toStdString())) return true;
+bool SetlistStorage::keepUndecodableTextAside(const QString& stored, QString* error) {
     const QString asideKey =
         QString::fromLatin1(kUndecodableKeyPrefix) +
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd_HHmmss_zzz"));
-    if (!m_store.setText(asideKey, *stored, error)) return false;
+    if (!m_store.setText(asideKey, stored, error)) return false;
     logDebug(QStringLiteral("[Setlist] Unreadable setlist kept under ") + asideKey);
     return true;
 }

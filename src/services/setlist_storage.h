@@ -36,8 +36,9 @@ class SetlistStorage {
 
   private:
     static std::optional<std::vector<SetlistSong>> tryDecode(const std::string& text);
-    bool keepUndecodableTextAside(QString* error);
-    void keepPreviousInHistory(const std::vector<SetlistSong>& songs);
+    bool keepUndecodableTextAside(const QString& stored, QString* error);
+    void keepPreviousInHistory(const std::vector<SetlistSong>& previous,
+                               const std::vector<SetlistSong>& songs);
 
     PreferencesStore& m_store;
 };
