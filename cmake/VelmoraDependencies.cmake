@@ -5,6 +5,7 @@ find_package(Threads REQUIRED)
 pkg_check_modules(PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
+pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 # Only to keep the device probing of the libraries PortAudio is built on off the terminal.
 pkg_check_modules(ALSA IMPORTED_TARGET alsa)
 pkg_check_modules(JACK IMPORTED_TARGET jack)

@@ -11,11 +11,12 @@
 namespace velmora {
 
 // What a backend calls for every block of its stream. Real-time: the call must not lock,
-// allocate, log, throw or do I/O.
+// allocate, log, throw or do I/O. `interleaved` holds frames * channels samples, `channels`
+// being those of the stream request.
 class AudioRenderer {
   public:
     virtual ~AudioRenderer() = default;
-    virtual void render(float* interleavedStereo, std::uint32_t frames,
+    virtual void render(float* interleaved, std::uint32_t frames,
                         const RenderTiming& timing) noexcept = 0;
 };
 
@@ -29,6 +30,8 @@ class AudioRenderer {
 // presses took up to 70 ms to be heard.
 inline constexpr std::uint32_t kDefaultFramesPerBuffer = 384;
 inline constexpr double kDefaultOutputLatencySeconds = 0.035;
+// The most outputs a stream opens with, whatever the device offers.
+inline constexpr std::uint32_t kMaxOutputChannels = 16;
 
 struct StreamRequest {
     int deviceId = -1;
@@ -37,6 +40,8 @@ struct StreamRequest {
     // How much audio the device may hold ahead of the listener; the backend rounds it to what
     // the device offers.
     double outputLatencySeconds = kDefaultOutputLatencySeconds;
+    // Float outputs of the stream, 2 to kMaxOutputChannels.
+    std::uint32_t channels = 2;
 };
 
 // An output device layer. UI thread, except that the renderer runs on the backend's own thread.
@@ -51,7 +56,8 @@ class AudioBackend {
     // The device the system prefers; throws when there is none.
     virtual int defaultDeviceId() = 0;
 
-    // Opens and starts float stereo output calling `renderer` for every block.
+    // Opens and starts float output of `request.channels` outputs, calling `renderer` for every
+    // block.
     virtual void openStream(const StreamRequest& request, AudioRenderer& renderer) = 0;
     // After this returns the renderer is not called again.
     virtual void closeStream() noexcept = 0;

@@ -13,6 +13,10 @@ namespace {
 constexpr double kMaxVolume = 16.0;
 constexpr std::uint32_t kGenerationMask = (1u << (32 - kVoiceSlotBits)) - 1;
 
+std::uint8_t outputPairCode(int pair) {
+    return static_cast<std::uint8_t>(std::clamp<int>(pair, 0, Mixer::kMaxPairs - 1));
+}
+
 double clampFinite(double value, double low, double high) {
     return std::isfinite(value) ? std::clamp(value, low, high) : low;
 }
@@ -87,11 +91,29 @@ void AudioEngine::deinit() noexcept {
 }
 
 void AudioEngine::openStream(int deviceId) {
+    // The mixer's width may change only while no block is being rendered.
+    m_backend->closeStream();
+    const std::uint32_t channels = outputChannelsOf(deviceId);
+    m_mixer->setOutputChannels(channels);
     m_backend->openStream({deviceId, m_settings.sampleRate, m_settings.framesPerBuffer,
-                           m_settings.outputLatencySeconds},
+                           m_settings.outputLatencySeconds, channels},
                           *m_mixer);
     m_deviceId = deviceId;
     m_underrunsReported = 0;
+}
+
+std::uint32_t AudioEngine::outputChannelsOf(int deviceId) {
+    std::vector<PlaybackDevice> devices;
+    try {
+        devices = m_backend->devices();
+    } catch (const AudioEngineError&) {
+        return 2;  // the device may still open; stereo is what every device takes
+    }
+    for (const PlaybackDevice& device : devices)
+        if (device.id == deviceId)
+            return static_cast<std::uint32_t>(
+                std::clamp<int>(device.outputChannels, 2, static_cast<int>(kMaxOutputChannels)));
+    return 2;
 }
 
 std::vector<PlaybackDevice> AudioEngine::listPlaybackDevices() {
@@ -286,6 +308,7 @@ VoiceHandle AudioEngine::start(SoundHandle sound, const VoiceStart& start) {
     command.value = clampFinite(start.volume, 0.0, kMaxVolume);
     command.left = clampFinite(start.left, -1.0, 1.0);
     command.right = clampFinite(start.right, -1.0, 1.0);
+    command.pair = outputPairCode(start.outputPair);
     command.looping = start.looping;
     command.filters = clampedFilters(start.filters);
     return startVoice(sound, command);
@@ -353,7 +376,8 @@ void AudioEngine::setPanAbsolute(VoiceHandle voice, double left, double right) {
     send(command);
 }
 
-void AudioEngine::setMix(VoiceHandle voice, double volume, double left, double right) {
+void AudioEngine::setMix(VoiceHandle voice, double volume, double left, double right,
+                         int outputPair) {
     requireInitialized();
     if (!isValidVoiceHandle(voice)) return;
     EngineCommand command;
@@ -362,6 +386,7 @@ void AudioEngine::setMix(VoiceHandle voice, double volume, double left, double r
     command.value = clampFinite(volume, 0.0, kMaxVolume);
     command.left = clampFinite(left, -1.0, 1.0);
     command.right = clampFinite(right, -1.0, 1.0);
+    command.pair = outputPairCode(outputPair);
     send(command);
 }
 

@@ -25,6 +25,7 @@ struct VoiceStart {
     double volume = 1.0;  // 0 to 16
     double left = 1.0;    // side gains, -1 to 1
     double right = 1.0;
+    int outputPair = 0;           // 0: outputs 1+2, 1: outputs 3+4, ...
     FilterChainSettings filters;  // the voice's own, whatever the sound's are
     bool looping = false;
 };
@@ -75,6 +76,8 @@ class AudioEngine : public OutputClock {
     void restartStream();
     bool isStreamRunning() const;
     int currentDeviceId() const { return m_deviceId; }
+    // Outputs of the stream as last opened, 2 to kMaxOutputChannels.
+    int outputChannelCount() const { return static_cast<int>(m_mixer->outputChannels()); }
 
     // 0 to 16, 1 unchanged; applies to the voices, not to the attached sources.
     void setGlobalVolume(double volume);
@@ -99,9 +102,10 @@ class AudioEngine : public OutputClock {
     void setVolume(VoiceHandle voice, double volume);
     // Side gains, each clamped to -1..1.
     void setPanAbsolute(VoiceHandle voice, double left, double right);
-    // Volume and side gains in one command: the audio thread never renders a block that has
-    // one of them but not the other.
-    void setMix(VoiceHandle voice, double volume, double left, double right);
+    // Volume, side gains and output pair (as VoiceStart) in one command: the audio thread never
+    // renders a block that has one of them but not the others. A move to another pair glides
+    // out on the old one, then in on the new one.
+    void setMix(VoiceHandle voice, double volume, double left, double right, int outputPair = 0);
     void setPause(VoiceHandle voice, bool paused);
     // Volume moves linearly to `target` and reaches it exactly round(seconds * rate) frames on.
     void fadeVolume(VoiceHandle voice, double target, double seconds);
@@ -173,6 +177,7 @@ class AudioEngine : public OutputClock {
     int requireFilterSlot(const SoundEntry& entry, FilterType type, int attribute) const;
     SoundHandle registerSound(std::shared_ptr<const DecodedAudio> audio);
     void openStream(int deviceId);
+    std::uint32_t outputChannelsOf(int deviceId);
     void tryReopenLostStream();
     void reportStreamHealth();
     std::uint32_t framesFor(double seconds) const;

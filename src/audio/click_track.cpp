@@ -106,13 +106,14 @@ void ClickTrack::setVolume(int volume) {
     issue(command);
 }
 
-void ClickTrack::setPan(double pan) {
+void ClickTrack::setRoute(double pan, int outputPair) {
     const double position = std::isnan(pan) ? 0.0 : std::clamp(pan, -1.0, 1.0);
     // Full separation: each side keeps full level until the pan moves away from it, so the
     // centre plays the click on both sides at full level and the extremes silence one side.
-    Command command{CommandType::setPan};
+    Command command{CommandType::setRoute};
     command.panLeft = static_cast<float>(std::min(1.0, 1.0 - position));
     command.panRight = static_cast<float>(std::min(1.0, 1.0 + position));
+    command.pair = static_cast<std::uint32_t>(std::max(outputPair, 0));
     issue(command);
 }
 
@@ -274,9 +275,10 @@ bool ClickTrack::applyCommand(const Command& command, std::uint64_t blockStart) 
         case CommandType::setVolume:
             a.gain = static_cast<float>(command.volume) / 100.0F;
             break;
-        case CommandType::setPan:
+        case CommandType::setRoute:
             a.panLeft = command.panLeft;
             a.panRight = command.panRight;
+            a.pair = command.pair;
             break;
         case CommandType::setBeatsPerBar:
             a.beatsPerBar = command.beatsPerBar;
@@ -365,9 +367,8 @@ void ClickTrack::startClick(std::uint64_t frame) noexcept {
         if (voice.startFrame < slot->startFrame) slot = &voice;
     }
     if (slot->active) releaseVoice(*slot);
-    *slot = Voice{a.sounds, samples.data(),     samples.size(),
-                  frame,    a.gain * a.panLeft, a.gain * a.panRight,
-                  true};
+    *slot = Voice{a.sounds,           samples.data(),      samples.size(), frame,
+                  a.gain * a.panLeft, a.gain * a.panRight, a.pair,         true};
 }
 
 void ClickTrack::mixVoices(const RenderBlock& block) noexcept {
@@ -381,7 +382,7 @@ void ClickTrack::mixVoices(const RenderBlock& block) noexcept {
         const std::uint64_t count =
             std::min<std::uint64_t>(block.frames - outStart, voice.length - played);
         const float* source = voice.samples + played;
-        float* out = block.interleavedStereo + 2 * outStart;
+        float* out = block.pair(voice.pair) + 2 * outStart;
         for (std::uint64_t i = 0; i < count; ++i) {
             out[2 * i] += source[i] * voice.gainLeft;
             out[2 * i + 1] += source[i] * voice.gainRight;

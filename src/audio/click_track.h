@@ -21,7 +21,7 @@ class OutputClock;
 // Click k of a run sounds at frame start + round(k * fs * 60 / tempo), fs being the stream's
 // rate, computed from the run's anchor and a click count so that no rounding adds up; a tempo
 // change re-anchors on the last click, so it applies from the next one. The click whose tick is a
-// multiple of the beats per bar plays the accent sound. Volume and pan are taken when a click
+// multiple of the beats per bar plays the accent sound. Volume and route are taken when a click
 // starts and hold for that click.
 //
 // Threads: the commands, setOutputClock, poll and takeHeardTick run on the UI thread, which
@@ -62,15 +62,17 @@ class ClickTrack final : public AudioSource {
     // ticksOn: whether ticks are handed out. beatsPerBar: the click whose tick is a multiple of
     // it plays the accent. sampleRate: Hz the sounds are prepared for when the clock does not
     // say otherwise. play starts a run whose first click sounds at once; stop lets a sounding
-    // click ring out; a tempo applies from the next click; pan: -1 left only, 0 both sides at
-    // full level, +1 right only; destroy stops and releases the sounds.
+    // click ring out; a tempo applies from the next click; destroy stops and releases the
+    // sounds.
     SoundProblems initialize(std::string_view mainWav, std::string_view accentWav, int tempo,
                              int volume, bool ticksOn, int beatsPerBar, int sampleRate);
     void play();
     void stop();
     void setTempo(int tempo);
     void setVolume(int volume);
-    void setPan(double pan);
+    // pan: -1 left only, 0 both sides at full level, +1 right only, on output pair
+    // `outputPair` (0: outputs 1+2), in one command so no click sounds half moved.
+    void setRoute(double pan, int outputPair);
     void setBeatsPerBar(int beatsPerBar);
     SoundProblems setSounds(std::string_view mainWav, std::string_view accentWav);
     void destroy();
@@ -101,7 +103,7 @@ class ClickTrack final : public AudioSource {
         stop,
         setTempo,
         setVolume,
-        setPan,
+        setRoute,
         setBeatsPerBar,
         setSounds,
         destroy,
@@ -115,6 +117,7 @@ class ClickTrack final : public AudioSource {
         bool ticksOn = false;
         float panLeft = 1.0F;
         float panRight = 1.0F;
+        std::uint32_t pair = 0;
         const Sounds* sounds = nullptr;
     };
 
@@ -131,6 +134,7 @@ class ClickTrack final : public AudioSource {
         std::uint64_t startFrame = 0;
         float gainLeft = 0.0F;
         float gainRight = 0.0F;
+        std::uint32_t pair = 0;
         bool active = false;
     };
 
@@ -145,6 +149,7 @@ class ClickTrack final : public AudioSource {
         float gain = 1.0F;
         float panLeft = 1.0F;
         float panRight = 1.0F;
+        std::uint32_t pair = 0;
         std::uint32_t generation = 0;
         std::uint32_t runRate = 0;
         std::uint64_t anchorFrame = 0;

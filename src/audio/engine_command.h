@@ -16,8 +16,8 @@ struct EngineCommand {
         stopAll,
         setVolume,     // value: volume; frames: ramp length (0: at once, unless heard)
         fadeVolume,    // value: target; frames: fade length, exact
-        setPan,        // left, right: side gains
-        setMix,        // value: volume; left, right: side gains; all ramped together
+        setPan,        // pair: output pair; left, right: side gains
+        setMix,        // value: volume; pair, left, right: as setPan; all ramped together
         setFilters,    // filters: every attribute of every slot, applied together
         setPause,      // flag: paused
         scheduleStop,  // frames: delay
@@ -32,6 +32,7 @@ struct EngineCommand {
     double value = 0.0;                   // play: volume
     double left = 1.0;                    // play, setPan
     double right = 1.0;                   // play, setPan
+    std::uint8_t pair = 0;                // play, setPan, setMix: output pair, 0 for outputs 1+2
     std::uint32_t frames = 0;
     bool flag = false;     // play: paused; setPause: paused
     bool looping = false;  // play

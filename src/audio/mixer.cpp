@@ -47,6 +47,10 @@ void Mixer::setSampleRate(std::uint32_t sampleRate) noexcept {
     m_sampleRate.store(sampleRate);
 }
 
+void Mixer::setOutputChannels(std::uint32_t channels) noexcept {
+    m_outputChannels.store(std::clamp<std::uint32_t>(channels, 2, kMaxOutputChannels));
+}
+
 std::uint32_t Mixer::declickFrames() const noexcept {
     return static_cast<std::uint32_t>(std::lround(kDeclickSeconds * sampleRate()));
 }
@@ -114,11 +118,11 @@ void Mixer::apply(const EngineCommand& command) noexcept {
             voice.fadeVolume(command.value, command.frames);
             break;
         case Type::setPan:
-            voice.setPan(command.left, command.right, declickFrames());
+            voice.setRoute(command.pair, command.left, command.right, declickFrames());
             break;
         case Type::setMix:
             voice.setVolume(command.value, declickFrames());
-            voice.setPan(command.left, command.right, declickFrames());
+            voice.setRoute(command.pair, command.left, command.right, declickFrames());
             break;
         case Type::setFilters:
             voice.setFilters(command.filters);
@@ -156,38 +160,63 @@ void Mixer::render(float* out, std::uint32_t frames, const RenderTiming& timing)
     DenormalGuard denormals;
     publishTiming(m_framesRendered.load(std::memory_order_relaxed), timing);
     applyPendingCommands();
+    const std::uint32_t channels = outputChannels();
     while (frames > 0) {
         const std::uint32_t chunk = std::min(frames, kMaxBlockFrames);
-        renderChunk(out, chunk);
-        out += 2 * chunk;
+        if (channels == 2) {
+            // A stereo device is the first pair itself: nothing to spread.
+            renderChunk(&out, 1, chunk);
+        } else {
+            renderSpread(out, channels, chunk);
+        }
+        out += std::size_t{channels} * chunk;
         frames -= chunk;
     }
     m_rendering.store(false);
 }
 
-void Mixer::renderChunk(float* out, std::uint32_t frames) noexcept {
-    std::fill(out, out + 2 * frames, 0.0f);
+void Mixer::renderSpread(float* out, std::uint32_t channels, std::uint32_t frames) noexcept {
+    const std::uint32_t pairCount = (channels + 1) / 2;
+    std::array<float*, kMaxPairs> pairs{};
+    for (std::uint32_t pair = 0; pair < pairCount; ++pair) pairs[pair] = m_pairBuffers[pair].data();
+    renderChunk(pairs.data(), pairCount, frames);
+    for (std::uint32_t frame = 0; frame < frames; ++frame) {
+        float* outFrame = out + std::size_t{channels} * frame;
+        for (std::uint32_t channel = 0; channel < channels; ++channel)
+            outFrame[channel] = pairs[channel / 2][2 * frame + channel % 2];
+    }
+}
+
+void Mixer::renderChunk(float* const* pairs, std::uint32_t pairCount,
+                        std::uint32_t frames) noexcept {
+    for (std::uint32_t pair = 0; pair < pairCount; ++pair)
+        std::fill(pairs[pair], pairs[pair] + 2 * frames, 0.0f);
     for (std::uint32_t slot = 0; slot < kMaxVoices; ++slot) {
         Voice& voice = m_voices[slot];
-        if (voice.active() &&
-            !voice.render(out, frames, m_scratch.data(), m_filterSignal.data(), m_filterDry.data()))
+        if (!voice.active()) continue;
+        // A pair the device lacks (the stream reopened smaller) falls back to the first.
+        float* mix = pairs[voice.pair() < pairCount ? voice.pair() : 0];
+        if (!voice.render(mix, frames, m_scratch.data(), m_filterSignal.data(), m_filterDry.data()))
             retire(slot);
     }
 
     if (m_globalVolume.active()) {
         for (std::uint32_t i = 0; i < frames; ++i) {
             const auto gain = static_cast<float>(m_globalVolume.next(i));
-            out[2 * i] *= gain;
-            out[2 * i + 1] *= gain;
+            for (std::uint32_t pair = 0; pair < pairCount; ++pair) {
+                pairs[pair][2 * i] *= gain;
+                pairs[pair][2 * i + 1] *= gain;
+            }
         }
         m_globalVolume.advance(frames);
     } else if (m_globalVolume.current() != 1.0) {
         const auto gain = static_cast<float>(m_globalVolume.current());
-        for (std::uint32_t i = 0; i < 2 * frames; ++i) out[i] *= gain;
+        for (std::uint32_t pair = 0; pair < pairCount; ++pair)
+            for (std::uint32_t i = 0; i < 2 * frames; ++i) pairs[pair][i] *= gain;
     }
 
     const std::uint64_t firstFrame = m_framesRendered.load(std::memory_order_relaxed);
-    const RenderBlock block{out, frames, firstFrame, sampleRate()};
+    const RenderBlock block{pairs[0], frames, firstFrame, sampleRate(), pairs, pairCount};
     for (auto& slot : m_sources)
         if (AudioSource* source = slot.load(std::memory_order_acquire)) source->renderAdd(block);
     m_framesRendered.store(firstFrame + frames, std::memory_order_release);

@@ -26,11 +26,12 @@ class Mixer : public AudioRenderer {
     static constexpr std::uint32_t kMaxSources = 4;
     static constexpr std::uint32_t kMaxBlockFrames = 1024;  // larger requests run in chunks
     static constexpr double kDeclickSeconds = 0.005;        // glide of volume, pan and pause
+    static constexpr std::uint32_t kMaxPairs = kMaxOutputChannels / 2;
 
     explicit Mixer(std::uint32_t sampleRate);
 
     // Audio side.
-    void render(float* interleavedStereo, std::uint32_t frames,
+    void render(float* interleaved, std::uint32_t frames,
                 const RenderTiming& timing) noexcept override;
     void applyPendingCommands() noexcept;
 
@@ -57,6 +58,12 @@ class Mixer : public AudioRenderer {
     std::uint32_t sampleRate() const noexcept {
         return m_sampleRate.load(std::memory_order_relaxed);
     }
+    // Only while no stream runs: the outputs render() fills, 2 to kMaxOutputChannels. Voices
+    // and sources mix into pairs of outputs; an odd last output is the left side of its pair.
+    void setOutputChannels(std::uint32_t channels) noexcept;
+    std::uint32_t outputChannels() const noexcept {
+        return m_outputChannels.load(std::memory_order_relaxed);
+    }
 
     // Any thread.
     std::uint64_t framesRendered() const noexcept {
@@ -68,11 +75,13 @@ class Mixer : public AudioRenderer {
   private:
     void apply(const EngineCommand& command) noexcept;
     void retire(std::uint32_t slot) noexcept;
-    void renderChunk(float* out, std::uint32_t frames) noexcept;
+    void renderChunk(float* const* pairs, std::uint32_t pairCount, std::uint32_t frames) noexcept;
+    void renderSpread(float* out, std::uint32_t channels, std::uint32_t frames) noexcept;
     void publishTiming(std::uint64_t firstFrame, const RenderTiming& timing) noexcept;
     std::uint32_t declickFrames() const noexcept;
 
     std::atomic<std::uint32_t> m_sampleRate;
+    std::atomic<std::uint32_t> m_outputChannels{2};
     std::array<Voice, kMaxVoices> m_voices{};
     std::array<std::atomic<VoiceHandle>, kMaxVoices> m_live{};
     LinearRamp m_globalVolume{1.0};
@@ -88,6 +97,8 @@ class Mixer : public AudioRenderer {
     std::atomic<bool> m_timingRealTime{false};
 
     std::array<float, 2 * kMaxBlockFrames> m_scratch{};
+    // Beyond two outputs, each pair is mixed here and then spread over the device's frames.
+    std::array<std::array<float, 2 * kMaxBlockFrames>, kMaxPairs> m_pairBuffers{};
     std::array<StereoDouble, kMaxBlockFrames> m_filterSignal{};
     std::array<StereoDouble, kMaxBlockFrames> m_filterDry{};
     SpscQueue<EngineCommand, 4096> m_commands;

@@ -53,9 +53,13 @@ void OfflineBackend::breakStream(const std::string& reason) {
     m_brokenReason = reason;
 }
 
+std::uint32_t OfflineBackend::channels() const noexcept {
+    return m_renderer ? m_request.channels : 2;
+}
+
 bool OfflineBackend::renderInto(float* out, std::uint32_t frames) {
     if (!m_renderer || m_brokenReason) {
-        std::fill(out, out + 2 * frames, 0.0f);
+        std::fill(out, out + std::size_t{channels()} * frames, 0.0f);
         return false;
     }
     m_renderer->render(out, frames, RenderTiming{});
@@ -63,11 +67,12 @@ bool OfflineBackend::renderInto(float* out, std::uint32_t frames) {
 }
 
 std::vector<float> OfflineBackend::render(std::uint32_t frames, std::uint32_t blockSize) {
-    std::vector<float> out(2 * static_cast<std::size_t>(frames));
+    const std::size_t width = channels();
+    std::vector<float> out(width * frames);
     blockSize = std::max<std::uint32_t>(blockSize, 1);
     for (std::uint32_t done = 0; done < frames;) {
         const std::uint32_t block = std::min(blockSize, frames - done);
-        renderInto(out.data() + 2 * done, block);
+        renderInto(out.data() + width * done, block);
         done += block;
     }
     return out;

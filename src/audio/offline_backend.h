@@ -30,11 +30,13 @@ class OfflineBackend : public AudioBackend {
     }
 
     // Renders `frames` frames in blocks of `blockSize` (the last one may be shorter) and returns
-    // them interleaved. With no stream open the frames are silence.
+    // them interleaved, channels() samples per frame. With no stream open the frames are silence.
     std::vector<float> render(std::uint32_t frames, std::uint32_t blockSize = 256);
-    // Renders one block into `out` (frames * 2 floats). False, leaving `out` silent, with no
-    // stream.
+    // Renders one block into `out` (frames * channels() floats). False, leaving `out` silent,
+    // with no stream.
     bool renderInto(float* out, std::uint32_t frames);
+    // Outputs per frame: those of the open stream, 2 without one.
+    std::uint32_t channels() const noexcept;
 
     // Test controls.
     void setDevices(std::vector<PlaybackDevice> devices) { m_devices = std::move(devices); }

@@ -16,6 +16,7 @@ VoiceHandle PadPlayer::start(SoundHandle sound) {
     start.volume = m_volume;
     start.left = m_routing.left;
     start.right = m_routing.right;
+    start.outputPair = m_routing.outputPair;
     start.filters = m_tone.filters();
     start.looping = true;
     m_voice = m_engine.start(sound, start);
@@ -41,8 +42,9 @@ void PadPlayer::setVolume(double volume) {
 
 void PadPlayer::setRouting(const PadRouting& routing) {
     m_routing = routing;
-    // Volume and sides in one command: the pad glides to its new sides without a gap.
-    if (sounding()) m_engine.setMix(*m_voice, m_volume, m_routing.left, m_routing.right);
+    // Volume, sides and pair in one command: the pad glides to its new outputs without a gap.
+    if (sounding())
+        m_engine.setMix(*m_voice, m_volume, m_routing.left, m_routing.right, m_routing.outputPair);
 }
 
 void PadPlayer::setTone(const PadTone& tone) {

@@ -9,10 +9,11 @@ namespace velmora {
 
 class AudioEngine;
 
-// Where the pad sounds: the gain of each side, each 0 to 1.
+// Where the pad sounds: the gain of each side, each 0 to 1, of an output pair (0: outputs 1+2).
 struct PadRouting {
     double left = 1.0;
     double right = 1.0;
+    int outputPair = 0;
 
     bool operator==(const PadRouting&) const = default;
 };

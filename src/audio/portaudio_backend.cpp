@@ -9,6 +9,7 @@
 #include "audio_engine_error.h"
 #include "audio_system_messages.h"
 #include "realtime_scheduling.h"
+#include "sound_server_layout.h"
 
 namespace velmora {
 namespace {
@@ -24,6 +25,30 @@ std::string paError(PaError error) {
 
 PaStream* asStream(void* stream) {
     return static_cast<PaStream*>(stream);
+}
+
+// ALSA's devices that hand their audio to a desktop sound server rather than to a card.
+bool feedsSoundServer(const std::string& name) {
+    return name == "default" || name.find("pulse") != std::string::npos ||
+           name.find("pipewire") != std::string::npos;
+}
+
+// Outputs the program may address on a device reporting `reported`. A card reports what it has
+// (capped). Mixing and converting devices report far more than anything behind them: a sound
+// server's is asked what its default output has, and the others are taken as stereo, which is
+// all they promise.
+int addressableOutputs(const PaDeviceInfo& info, std::optional<int>& serverChannels,
+                       bool& serverAsked) {
+    const int cap = static_cast<int>(kMaxOutputChannels);
+    const std::string name = info.name ? info.name : "";
+    if (info.maxOutputChannels <= cap) return info.maxOutputChannels;
+    if (name.find("(hw:") != std::string::npos) return cap;
+    if (!feedsSoundServer(name)) return kStereo;
+    if (!serverAsked) {
+        serverChannels = SoundServerLayout::defaultOutputChannels();
+        serverAsked = true;
+    }
+    return serverChannels ? std::clamp(*serverChannels, kStereo, cap) : kStereo;
 }
 
 }  // namespace
@@ -88,10 +113,13 @@ std::vector<PlaybackDevice> PortAudioBackend::devices() {
     if (count < 0) throw AudioEngineError("cannot list devices: " + paError(count));
     const PaDeviceIndex preferred = Pa_GetDefaultOutputDevice();
     std::vector<PlaybackDevice> list;
+    std::optional<int> serverChannels;
+    bool serverAsked = false;
     for (PaDeviceIndex index = 0; index < count; ++index) {
         const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
         if (!info || info->maxOutputChannels < kStereo) continue;
-        list.push_back({index, info->name, index == preferred});
+        list.push_back({index, info->name, index == preferred,
+                        addressableOutputs(*info, serverChannels, serverAsked)});
     }
     return list;
 }
@@ -115,7 +143,11 @@ void PortAudioBackend::openStream(const StreamRequest& request, AudioRenderer& r
 
     PaStreamParameters output{};
     output.device = request.deviceId;
-    output.channelCount = kStereo;
+    // The renderer fills exactly the outputs asked for, so the stream must have as many.
+    output.channelCount = static_cast<int>(request.channels);
+    if (output.channelCount < kStereo || output.channelCount > info->maxOutputChannels)
+        throw AudioEngineError(std::string(info->name) + " has no " +
+                               std::to_string(request.channels) + " outputs");
     output.sampleFormat = paFloat32;
     output.suggestedLatency = request.outputLatencySeconds;
     m_renderer = &renderer;

@@ -8,10 +8,10 @@
 
 namespace velmora {
 
-// Real output through PortAudio: one float stereo stream on the chosen device. With no device,
-// or when PortAudio cannot start, its members fail with a readable reason instead of crashing.
-// A stream that dies (device unplugged, driver error) or stops calling back is reported by
-// pollFailure(); the engine then closes it.
+// Real output through PortAudio: one float stream on the chosen device, with the outputs asked.
+// With no device, or when PortAudio cannot start, its members fail with a readable reason instead
+// of crashing. A stream that dies (device unplugged, driver error) or stops calling back is
+// reported by pollFailure(); the engine then closes it.
 class PortAudioBackend : public AudioBackend {
   public:
     PortAudioBackend() = default;

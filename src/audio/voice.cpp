@@ -72,6 +72,8 @@ void Voice::start(const EngineCommand& play, double sampleRate) noexcept {
     m_volume.set(play.value);
     m_left.set(play.left);
     m_right.set(play.right);
+    m_pair = play.pair;
+    m_moving = false;
     m_pauseGain.set(m_paused ? 0.0 : 1.0);
     m_filters.reset(play.filters, sampleRate);
 }
@@ -87,6 +89,27 @@ void Voice::fadeVolume(double target, std::uint32_t frames) noexcept {
 void Voice::setPan(double left, double right, std::uint32_t declickFrames) noexcept {
     m_left.rampTo(left, m_heard ? declickFrames : 0);
     m_right.rampTo(right, m_heard ? declickFrames : 0);
+}
+
+void Voice::setRoute(std::uint32_t pair, double left, double right,
+                     std::uint32_t declickFrames) noexcept {
+    if (pair == m_pair || !m_heard) {
+        m_pair = pair;
+        m_moving = false;
+        setPan(left, right, declickFrames);
+        return;
+    }
+    m_pendingRoute = {pair, left, right, declickFrames};
+    if (!m_moving) setPan(0.0, 0.0, declickFrames);
+    m_moving = true;
+}
+
+void Voice::settleRoute() noexcept {
+    if (!m_moving || m_left.active() || m_right.active()) return;
+    m_moving = false;
+    m_pair = m_pendingRoute.pair;
+    m_left.rampTo(m_pendingRoute.left, m_pendingRoute.declickFrames);
+    m_right.rampTo(m_pendingRoute.right, m_pendingRoute.declickFrames);
 }
 
 void Voice::setPaused(bool paused, std::uint32_t declickFrames) noexcept {
@@ -110,6 +133,13 @@ void Voice::setFilters(const FilterChainSettings& settings) noexcept {
 
 bool Voice::render(float* mix, std::uint32_t frames, float* scratch, StereoDouble* signal,
                    StereoDouble* dry) noexcept {
+    const bool continues = renderBlock(mix, frames, scratch, signal, dry);
+    settleRoute();
+    return continues;
+}
+
+bool Voice::renderBlock(float* mix, std::uint32_t frames, float* scratch, StereoDouble* signal,
+                        StereoDouble* dry) noexcept {
     bool ends = false;
     std::uint32_t count = frames;
     if (m_stopIn >= 0 && m_stopIn <= static_cast<std::int64_t>(frames)) {

@@ -32,6 +32,12 @@ class Voice {
     void setVolume(double volume, std::uint32_t declickFrames) noexcept;
     void fadeVolume(double target, std::uint32_t frames) noexcept;
     void setPan(double left, double right, std::uint32_t declickFrames) noexcept;
+    // Side gains on output pair `pair`. A voice already heard on another pair glides to silence
+    // there first and then up on the new one, so no output is cut off mid-wave.
+    void setRoute(std::uint32_t pair, double left, double right,
+                  std::uint32_t declickFrames) noexcept;
+    // The output pair this block mixes into.
+    std::uint32_t pair() const noexcept { return m_pair; }
     void setPaused(bool paused, std::uint32_t declickFrames) noexcept;
     void scheduleStop(std::uint32_t frames) noexcept { m_stopIn = frames; }
     void setFilterAttribute(int slot, int attribute, float value) noexcept;
@@ -54,6 +60,16 @@ class Voice {
     void mixInto(float* mix, const float* source, std::uint32_t frames) noexcept;
     void mixPerFrame(float* mix, const float* source, std::uint32_t frames) noexcept;
     void advanceRamps(std::uint32_t frames) noexcept;
+    bool renderBlock(float* mix, std::uint32_t frames, float* scratch, StereoDouble* signal,
+                     StereoDouble* dry) noexcept;
+    void settleRoute() noexcept;
+
+    struct PendingRoute {
+        std::uint32_t pair = 0;
+        double left = 0.0;
+        double right = 0.0;
+        std::uint32_t declickFrames = 0;
+    };
 
     VoiceHandle m_handle = 0;
     const DecodedAudio* m_audio = nullptr;
@@ -66,6 +82,9 @@ class Voice {
     LinearRamp m_left;
     LinearRamp m_right;
     LinearRamp m_pauseGain;
+    std::uint32_t m_pair = 0;
+    bool m_moving = false;  // gliding out on the old pair before `m_pendingRoute` takes over
+    PendingRoute m_pendingRoute;
     FilterChain m_filters;
 };
 

@@ -181,6 +181,7 @@ void HomeScreen::refreshMixer() {
     mixer.config = state.config();
     mixer.devices = state.devices();
     mixer.currentDevice = state.currentDevice();
+    mixer.outputCount = state.outputCount();
     m_mixerPanel->setInputs(std::move(mixer));
 }
 

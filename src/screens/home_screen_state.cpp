@@ -98,8 +98,20 @@ void HomeScreenState::initAudioEngine() {
     m_metronomeService->loadSounds();
 }
 
+int HomeScreenState::outputCount() const {
+    return m_engine.isInitialized() ? m_engine.outputChannelCount() : 2;
+}
+
+// Tells the services how many outputs the stream has, so each source plays where its channel
+// is, or on the first pair when the device lacks it.
+void HomeScreenState::placeOutputs() {
+    m_padAudioService->setOutputCount(outputCount());
+    m_metronomeService->setOutputCount(outputCount());
+}
+
 void HomeScreenState::refreshDevices() {
     if (!m_engine.isInitialized()) return;
+    placeOutputs();
     try {
         m_devices = m_engine.listPlaybackDevices();
         if (m_devices.empty()) {
@@ -121,6 +133,7 @@ void HomeScreenState::changeDevice(const PlaybackDevice& device) {
         m_engine.changeDevice(device.id);
         m_engine.setGlobalVolume(fraction(m_config.masterVol));
         m_currentDevice = device;
+        placeOutputs();
         emit devicesChanged();
     } catch (const std::exception& error) {
         logDebug(QStringLiteral("[Audio] Error changing device: ") + errorText(error));

@@ -55,6 +55,8 @@ class HomeScreenState : public QObject {
     std::optional<int> currentBeat() const { return m_currentBeat; }
     const std::vector<PlaybackDevice>& devices() const { return m_devices; }
     const std::optional<PlaybackDevice>& currentDevice() const { return m_currentDevice; }
+    // Outputs of the stream playing; 2 while the engine is off.
+    int outputCount() const;
     NotesLoader& notesLoader() { return *m_notesLoader; }
     MetronomeService& metronomeService() { return *m_metronomeService; }
     PadAudioService& padAudioService() { return *m_padAudioService; }
@@ -127,6 +129,7 @@ class HomeScreenState : public QObject {
     void devicesChanged();
 
   private:
+    void placeOutputs();
     void onBeat(int beat);
     void recall(const SongRef& song);
     void setSongs(std::vector<SongRef> songs);

@@ -60,8 +60,8 @@ void ClickGenerator::setVolume(int volume) {
     armTimer();
 }
 
-void ClickGenerator::setPan(double pan) {
-    m_track.setPan(pan);
+void ClickGenerator::setRoute(double pan, int outputPair) {
+    m_track.setRoute(pan, outputPair);
     armTimer();
 }
 

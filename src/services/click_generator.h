@@ -39,7 +39,7 @@ class ClickGenerator final : public ClickGeneratorCommands, public AudioSource {
     void stop() override;
     void setTempo(int tempo) override;
     void setVolume(int volume) override;
-    void setPan(double pan) override;
+    void setRoute(double pan, int outputPair) override;
     void setBeatsPerBar(int beatsPerBar) override;
     void setSounds(const QByteArray& mainWav, const QByteArray& accentWav) override;
     void destroy() override;

@@ -28,8 +28,9 @@ class ClickGeneratorCommands : public QObject {
     // Applies from the next click: that click comes one new interval after the previous one.
     virtual void setTempo(int tempo) = 0;
     virtual void setVolume(int volume) = 0;
-    // -1 left only, 0 both sides at full level, +1 right only.
-    virtual void setPan(double pan) = 0;
+    // pan: -1 left only, 0 both sides at full level, +1 right only, on output pair
+    // `outputPair` (0: outputs 1+2); both in one command.
+    virtual void setRoute(double pan, int outputPair) = 0;
     virtual void setBeatsPerBar(int beatsPerBar) = 0;
     virtual void setSounds(const QByteArray& mainWav, const QByteArray& accentWav) = 0;
     // Stops and releases the sounds; initialize brings the generator back.

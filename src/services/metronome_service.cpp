@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "platform/debug_log.h"
+#include "services/channel_routing.h"
 
 namespace velmora {
 namespace {
@@ -54,15 +55,15 @@ int MetronomeService::generatorTempo() const {
 }
 
 double MetronomeService::startPan() const {
-    switch (m_channel) {
-        case OutputChannel::ch1:
-            return -1.0;
-        case OutputChannel::ch2:
-            return 1.0;
-        case OutputChannel::both:
-            break;
-    }
-    return 0.0;
+    return routePan(m_heardChannel);
+}
+
+void MetronomeService::sendRoute(ClickGeneratorCommands& generator) const {
+    generator.setRoute(startPan(), outputRoute(m_heardChannel).pair);
+}
+
+void MetronomeService::placeChannel() {
+    m_heardChannel = placeOnDevice(m_channel, m_outputCount, "Click");
 }
 
 QString MetronomeService::assetPath(const QString& name) {
@@ -105,7 +106,7 @@ void MetronomeService::initNativeMetronome() {
         generator.initialize(readAsset(paths.main), readAsset(paths.accent), generatorTempo(),
                              nativeVolume(), true, m_beatsPerMeasure, kSampleRate);
         m_nativeReady = true;
-        generator.setPan(startPan());
+        sendRoute(generator);
         QObject::disconnect(m_tickSubscription);
         m_tickSubscription = QObject::connect(&generator, &ClickGeneratorCommands::tick,
                                               [this](int tick) { onNativeTick(tick); });
@@ -131,7 +132,7 @@ void MetronomeService::start() {
     const QString error = issueGuarded(m_generator, [this](ClickGeneratorCommands& generator) {
         generator.setVolume(nativeVolume());
         generator.setTempo(generatorTempo());
-        generator.setPan(startPan());
+        sendRoute(generator);
         generator.play();
     });
     if (!error.isEmpty()) logDebug(QStringLiteral("[Metronome] Error starting: ") + error);
@@ -204,9 +205,14 @@ void MetronomeService::setVolume(double metVolume, double masterVolume) {
 
 void MetronomeService::setChannel(OutputChannel channel) {
     m_channel = channel;
+    placeChannel();
     if (!m_nativeReady) return;
-    issueGuarded(m_generator,
-                 [this](ClickGeneratorCommands& generator) { generator.setPan(startPan()); });
+    issueGuarded(m_generator, [this](ClickGeneratorCommands& generator) { sendRoute(generator); });
+}
+
+void MetronomeService::setOutputCount(int outputCount) {
+    m_outputCount = outputCount;
+    setChannel(m_channel);
 }
 
 void MetronomeService::dispose() {

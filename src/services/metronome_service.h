@@ -56,6 +56,9 @@ class MetronomeService {
     // Fractions 0..1 (clamped): the click's own volume and the master volume.
     void setVolume(double metVolume, double masterVolume);
     void setChannel(OutputChannel channel);
+    // Outputs of the device now playing (2 by default); a channel it lacks plays on the first
+    // pair until a device that has it comes back.
+    void setOutputCount(int outputCount);
     // Silences and releases the generator and stops listening to its ticks.
     void dispose();
 
@@ -67,6 +70,8 @@ class MetronomeService {
     double metVolume() const { return m_metVolume; }
     double masterVolume() const { return m_masterVolume; }
     OutputChannel channel() const { return m_channel; }
+    // Where the click is heard on the current device.
+    OutputChannel heardChannel() const { return m_heardChannel; }
     bool nativeReady() const { return m_nativeReady; }
     int currentBeat() const { return m_currentBeat; }
 
@@ -74,7 +79,7 @@ class MetronomeService {
     int nativeVolume() const;
     // The tempo the generator clicks at: doubled in the compound metre.
     int generatorTempo() const;
-    // -1 left only, 0 both, +1 right only.
+    // -1 left only, 0 both, +1 right only, of the heard channel's pair.
     double startPan() const;
     SoundPaths soundPaths() const;
     // "assets/audio/<name>.wav", read from the program's resources.
@@ -84,6 +89,8 @@ class MetronomeService {
     void initNativeMetronome();
     void onNativeTick(int tick);
     void sendSounds(ClickGeneratorCommands& generator) const;
+    void sendRoute(ClickGeneratorCommands& generator) const;
+    void placeChannel();
 
     QPointer<ClickGeneratorCommands> m_generator;
     BeatCallback m_onBeat;
@@ -97,6 +104,8 @@ class MetronomeService {
     double m_masterVolume = 1.0;
     bool m_running = false;
     OutputChannel m_channel = OutputChannel::both;
+    OutputChannel m_heardChannel = OutputChannel::both;
+    int m_outputCount = 2;
     bool m_nativeReady = false;
     int m_currentBeat = 0;
 };

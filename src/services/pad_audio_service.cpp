@@ -167,11 +167,17 @@ void PadAudioService::setVolume(double volume) {
     }
 }
 
+void PadAudioService::setOutputCount(int outputCount) {
+    m_outputCount = outputCount;
+    setChannel(m_channel);
+}
+
 void PadAudioService::setChannel(OutputChannel channel) {
     m_channel = channel;
-    const AbsolutePan sides = channelToAbsolutePan(channel);
+    m_heardChannel = placeOnDevice(channel, m_outputCount, "Pad");
+    const OutputRoute route = outputRoute(m_heardChannel);
     try {
-        m_player.setRouting(PadRouting{sides.left, sides.right});
+        m_player.setRouting(PadRouting{route.left, route.right, route.pair});
     } catch (const std::exception& error) {
         logDebug(QStringLiteral("[PadAudio] Error setting pan: ") + errorText(error));
     }

@@ -50,6 +50,9 @@ class PadAudioService : public QObject {
     // 0 to 1 (clamped); applied to the sounding voice.
     void setVolume(double volume);
     void setChannel(OutputChannel channel);
+    // Outputs of the device now playing (2 by default); a channel it lacks plays on the first
+    // pair until a device that has it comes back.
+    void setOutputCount(int outputCount);
     // Soft mode and LO CUT (0 to 1, clamped), applied in full to the sounding voice.
     void setFilters(bool soft, double lowCut);
     // Stops the voice at once and releases its sound. All done on return.
@@ -59,6 +62,8 @@ class PadAudioService : public QObject {
     const std::optional<std::string>& currentNoteId() const { return m_currentNoteId; }
     double volume() const { return m_player.volume(); }
     OutputChannel channel() const { return m_channel; }
+    // Where the pad is heard on the current device.
+    OutputChannel heardChannel() const { return m_heardChannel; }
     double lowCut() const { return m_player.tone().lowCut; }
     bool softMode() const { return m_player.tone().soft; }
     std::optional<SoundHandle> currentSource() const { return m_currentSource; }
@@ -82,6 +87,8 @@ class PadAudioService : public QObject {
     std::optional<QString> m_currentPath;
     std::optional<std::string> m_currentNoteId;
     OutputChannel m_channel = OutputChannel::both;
+    OutputChannel m_heardChannel = OutputChannel::both;
+    int m_outputCount = 2;
 
     // Every request that gets as far as fading the old voice, and every stop, takes the next
     // number; a load that finishes under an older number has been overtaken.

@@ -102,7 +102,7 @@ TEST(AudioThreadTest, TheUiThreadDrivesVoicesAndClicksWhileAnotherThreadRenders)
         engine.scheduleStop(voice, 0.02);
         voice = next;
         click.setTempo(200 + 10 * round);
-        click.setPan(round % 3 - 1.0);
+        click.setRoute(round % 3 - 1.0, 0);
         click.setVolume(50 + round);
         if (round % 5 == 4)
             click.setSounds(floatWav(kAccentSound, kRate), floatWav(kMainSound, kRate));

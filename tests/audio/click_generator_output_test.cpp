@@ -56,7 +56,7 @@ TEST_P(PanAndVolume, ClickIsScaledPerSide) {
     const LevelCase c = GetParam();
     ClickGenerator generator;
     generator.initialize(floatWav(kMainSound, kRate), {}, 120, c.volume, true, 4, kRate);
-    generator.setPan(c.pan);
+    generator.setRoute(c.pan, 0);
     generator.play();
     OfflineRender render(generator, kRate);
     render.run(kInterval + 100, 50);
@@ -103,7 +103,7 @@ TEST(ClickGeneratorOutput, SettingsChangedWhilePlayingTakeTheNextClick) {
     OfflineRender render(generator, kRate);
     render.run(100, 100);
     generator.setVolume(50);
-    generator.setPan(1.0);
+    generator.setRoute(1.0, 0);
     generator.setSounds(floatWav(kAccentSound, kRate), {});
     render.run(kInterval, 100);
     EXPECT_FLOAT_EQ(render.left(0), 0.5F);

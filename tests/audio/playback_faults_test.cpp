@@ -124,7 +124,7 @@ TEST_F(PlaybackFaultsTest, TheOutputDeviceVanishesWhilePadAndClickSoundAndComesB
     // The click on the left at 600 per minute, the pad on the right only: each side tells one.
     m_click.initialize(floatWav(std::vector<float>(400, 0.9f), kRate), {}, 600, 100, true, 4,
                        kRate);
-    m_click.setPan(-1.0);
+    m_click.setRoute(-1.0, 0);
     m_click.play();
     m_pad.setChannel(OutputChannel::ch2);
     play("C");

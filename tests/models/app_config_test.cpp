@@ -50,7 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
         ChannelCase{R"({"metChannel": 2})", OutputChannel::ch2, OutputChannel::both},
         ChannelCase{R"({"metChannel": 1, "padChannel": 2})", OutputChannel::ch1,
                     OutputChannel::ch2},
-        ChannelCase{R"({"metChannel": 3, "padChannel": -1})", OutputChannel::both,
+        ChannelCase{R"({"metChannel": 3, "padChannel": 103})", singleOutput(3), outputPair(3)},
+        ChannelCase{R"({"metChannel": 17, "padChannel": -1})", OutputChannel::both,
+                    OutputChannel::both},
+        ChannelCase{R"({"metChannel": 104, "padChannel": 117})", OutputChannel::both,
                     OutputChannel::both},
         ChannelCase{R"({"metChannel": 0, "padChannel": null})", OutputChannel::both,
                     OutputChannel::both}));
@@ -123,6 +126,51 @@ TEST(OutputChannelLabels, CodesAndLabels) {
     EXPECT_EQ(outputChannelLabel(OutputChannel::ch1), "CH 1");
     EXPECT_EQ(outputChannelLabel(OutputChannel::ch2), "CH 2");
     EXPECT_EQ(outputChannelCode(OutputChannel::ch2), 2);
+    EXPECT_EQ(outputChannelLabel(OutputChannel::both, 4), "1+2");
+    EXPECT_EQ(outputChannelLabel(outputPair(15), 16), "15+16");
+    EXPECT_EQ(outputChannelLabel(singleOutput(7), 8), "CH 7");
+}
+
+// Every channel a 16-output device offers survives a song's round trip, and a reader that knows
+// only codes 0, 1 and 2 (each other code meaning both sides) plays every new one on both sides
+// of the first pair rather than on the wrong single output.
+TEST(OutputChannelCodes, EveryChoiceRoundTripsAndOlderReadersFallBackToBoth) {
+    const auto olderReader = [](const Json& code) {
+        const std::int64_t value = code.get<std::int64_t>();
+        return value == 1 || value == 2 ? static_cast<OutputChannel>(value) : OutputChannel::both;
+    };
+    const std::vector<OutputChannel> all = outputChannelChoices(16);
+    ASSERT_EQ(all.size(), 24U);
+    for (const OutputChannel channel : all) {
+        SCOPED_TRACE(outputChannelLabel(channel, 16));
+        AppConfig config;
+        config.metChannel = channel;
+        config.padChannel = channel;
+        const Json stored = Json::parse(config.toJson().dump());
+        EXPECT_EQ(AppConfig::fromJson(stored), config);
+        const bool stereoChoice = firstOutputOf(channel) <= 2 && lastOutputOf(channel) <= 2;
+        EXPECT_EQ(olderReader(stored["metChannel"]), stereoChoice ? channel : OutputChannel::both);
+    }
+}
+
+TEST(OutputChannelChoices, ADeviceOffersItsPairsAndEachOutputAlone) {
+    const auto labels = [](int outputs) {
+        std::string text;
+        for (const OutputChannel channel : outputChannelChoices(outputs))
+            text += outputChannelLabel(channel, outputs) + " ";
+        return text;
+    };
+    EXPECT_EQ(labels(2), "L+R CH 1 CH 2 ");
+    EXPECT_EQ(labels(3), "1+2 CH 1 CH 2 CH 3 ");
+    EXPECT_EQ(labels(4), "1+2 CH 1 CH 2 3+4 CH 3 CH 4 ");
+    EXPECT_EQ(outputChannelChoices(8).size(), 12U);
+
+    // What a device lacks is heard on the first pair.
+    EXPECT_EQ(playableOutputChannel(singleOutput(3), 2), OutputChannel::both);
+    EXPECT_EQ(playableOutputChannel(singleOutput(3), 3), singleOutput(3));
+    EXPECT_EQ(playableOutputChannel(outputPair(3), 3), OutputChannel::both);
+    EXPECT_EQ(playableOutputChannel(outputPair(7), 8), outputPair(7));
+    EXPECT_EQ(playableOutputChannel(OutputChannel::ch2, 2), OutputChannel::ch2);
 }
 
 }  // namespace

@@ -161,10 +161,10 @@ TEST_F(AudioCallbackTest, PlayingCrossfadingFadingFilteringAndRoutingNeverAlloca
     pad.setFilters(true, 0.8);
     render(0.2);
     pad.setChannel(OutputChannel::ch1);
-    click().setPan(1.0);
+    click().setRoute(1.0, 0);
     render(0.2);
     pad.setChannel(OutputChannel::ch2);
-    click().setPan(-1.0);
+    click().setRoute(-1.0, 0);
     pad.setVolume(0.6);
     render(0.2);
 

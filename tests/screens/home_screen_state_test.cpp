@@ -132,6 +132,69 @@ TEST_F(HomeScreenStateTest, ChangingTheDeviceSetsTheMasterVolume) {
     EXPECT_DOUBLE_EQ(engine->globalVolume(), 0.9);
 }
 
+// Peak level of each output over an interleaved render.
+std::vector<float> outputPeaks(const std::vector<float>& out, int outputs) {
+    std::vector<float> peak(static_cast<std::size_t>(outputs), 0.0F);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        peak[i % peak.size()] = std::max(peak[i % peak.size()], std::abs(out[i]));
+    return peak;
+}
+
+TEST_F(HomeScreenStateTest, SongsRouteEachSourceToTheStoredOutputsOfALargerInterface) {
+    backend->setDevices({{0, "Stereo", false, 2}, {1, "Quad", true, 4}});
+    writeTone(getNotesDirectory() + "/Pad #0 Default/C#.mp3", 277.18);
+    startState();
+    ASSERT_EQ(state->outputCount(), 4);
+    engine->attachSource(&generator);
+
+    AppConfig first;
+    first.noteId = "Db";
+    first.padFolder = "Pad #0 Default";
+    first.padChannel = singleOutput(4);
+    first.metChannel = OutputChannel::ch1;
+    first.metronomeOn = true;
+    state->applyConfig(first);
+    state->metronomeService().start();
+    settle();
+    backend->render(4096);
+    std::vector<float> peak = outputPeaks(backend->render(44100), 4);
+    EXPECT_GT(peak[0], 0.0F) << "the click on output 1";
+    EXPECT_EQ(peak[1], 0.0F);
+    EXPECT_EQ(peak[2], 0.0F);
+    EXPECT_GT(peak[3], 0.0F) << "the pad on output 4";
+
+    AppConfig second = first;
+    second.padChannel = outputPair(3);
+    second.metChannel = OutputChannel::ch2;
+    state->applyConfig(second);
+    settle();
+    backend->render(44100);  // the first song's pad fades out, its last click rings out
+    peak = outputPeaks(backend->render(44100), 4);
+    EXPECT_EQ(peak[0], 0.0F);
+    EXPECT_GT(peak[1], 0.0F) << "the click on output 2";
+    EXPECT_GT(peak[2], 0.0F) << "the pad on outputs 3+4";
+    EXPECT_GT(peak[3], 0.0F);
+
+    // A stereo device lacks outputs 3 and 4: the pad plays on the first pair, the click stays
+    // on its side, and the song keeps what it stored.
+    test::LogCapture log;
+    state->changeDevice(PlaybackDevice{0, "Stereo", false, 2});
+    EXPECT_EQ(state->outputCount(), 2);
+    EXPECT_TRUE(
+        log.contains("[Audio] Pad output 3+4 is not on this device (2 outputs); it plays on L+R"));
+    EXPECT_EQ(state->config().padChannel, outputPair(3));
+    EXPECT_EQ(state->padAudioService().heardChannel(), OutputChannel::both);
+    EXPECT_EQ(state->metronomeService().heardChannel(), OutputChannel::ch2);
+    settle();
+    backend->render(44100);
+    const std::vector<float> stereo = backend->render(44100);
+    EXPECT_EQ(stereo.size(), 2U * 44100);
+    EXPECT_GT(outputPeaks(stereo, 2)[0], 0.0F) << "the pad on the left of the first pair";
+
+    state->metronomeService().stop();
+    engine->detachSource(&generator);
+}
+
 TEST_F(HomeScreenStateTest, AFailedEngineStartLeavesNoDevicesAndALine) {
     backend->failInitialize("no sound card");
     test::LogCapture log;

@@ -46,7 +46,9 @@ class RecordingGenerator final : public ClickGeneratorCommands {
     void stop() override { record("stop"); }
     void setTempo(int tempo) override { record("setTempo", std::to_string(tempo)); }
     void setVolume(int volume) override { record("setVolume", std::to_string(volume)); }
-    void setPan(double pan) override { record("setPan", std::to_string(static_cast<int>(pan))); }
+    void setRoute(double pan, int pair) override {
+        record("setRoute", std::to_string(static_cast<int>(pan)) + " " + std::to_string(pair));
+    }
     void setBeatsPerBar(int beats) override { record("setBeatsPerBar", std::to_string(beats)); }
     void setSounds(const QByteArray& mainWav, const QByteArray& accentWav) override {
         record("setSounds", soundName(mainWav) + " " + soundName(accentWav));
@@ -83,7 +85,7 @@ TEST_F(MetronomeServiceTest, LoadSoundsInitializesWithTheServicesOwnSettings) {
     service.loadSounds();
     EXPECT_EQ(generator.commands,
               (Commands{"initialize beep beep tempo=120 vol=100 ticks=on beats=4 rate=44100",
-                        "setPan 0"}));
+                        "setRoute 0 0"}));
     EXPECT_TRUE(log.contains("[Metronome] Loaded (bpm=120, ts=4, sound=beep, vol=100)"));
     EXPECT_TRUE(service.nativeReady());
     EXPECT_FALSE(service.running());
@@ -123,7 +125,8 @@ TEST_F(MetronomeServiceTest, StartAndStopSendTheirCommandsOnce) {
     generator.commands.clear();
     service.start();
     service.start();
-    EXPECT_EQ(generator.commands, (Commands{"setVolume 100", "setTempo 120", "setPan 1", "play"}));
+    EXPECT_EQ(generator.commands,
+              (Commands{"setVolume 100", "setTempo 120", "setRoute 1 0", "play"}));
     generator.commands.clear();
     service.stop();
     service.stop();
@@ -258,7 +261,7 @@ TEST_F(MetronomeServiceTest, ApplyBpmRestartsARunningClick) {
     service.setBpm(90);
     service.applyBpm();
     EXPECT_EQ(generator.commands, (Commands{"setTempo 90", "setTempo 90", "stop", "setVolume 100",
-                                            "setTempo 90", "setPan 0", "play"}));
+                                            "setTempo 90", "setRoute 0 0", "play"}));
     EXPECT_TRUE(service.running());
     EXPECT_EQ(service.currentBeat(), 0);
 }
@@ -268,7 +271,7 @@ TEST_F(MetronomeServiceTest, ChannelSetsThePan) {
     service.setChannel(OutputChannel::ch1);
     service.setChannel(OutputChannel::ch2);
     service.setChannel(OutputChannel::both);
-    EXPECT_EQ(generator.commands, (Commands{"setPan -1", "setPan 1", "setPan 0"}));
+    EXPECT_EQ(generator.commands, (Commands{"setRoute -1 0", "setRoute 1 0", "setRoute 0 0"}));
 }
 
 TEST_F(MetronomeServiceTest, SettingsWaitForTheGeneratorUntilItIsReady) {
@@ -283,7 +286,7 @@ TEST_F(MetronomeServiceTest, SettingsWaitForTheGeneratorUntilItIsReady) {
     EXPECT_EQ(generator.commands,
               (Commands{"initialize click click_accent tempo=300 vol=25 ticks=on beats=6 "
                         "rate=44100",
-                        "setPan -1"}));
+                        "setRoute -1 0"}));
 }
 
 TEST_F(MetronomeServiceTest, DisposeReleasesTheGeneratorAndItsTicks) {
@@ -302,11 +305,11 @@ TEST_F(MetronomeServiceTest, DisposeReleasesTheGeneratorAndItsTicks) {
 }
 
 TEST_F(MetronomeServiceTest, InitializeStartAndStopLogTheirErrors) {
-    // A failing set pan ends the initialize guard after the generator counts as ready, so start
+    // A failing set route ends the initialize guard after the generator counts as ready, so start
     // runs into it again.
     for (const auto& [failOn, lines] :
          {std::pair{"initialize", "[Metronome] Error initializing: device gone"},
-          {"setPan",
+          {"setRoute",
            "[Metronome] Error initializing: device gone|[Metronome] Error starting: device gone"},
           {"play", "[Metronome] Error starting: device gone"},
           {"stop", "[Metronome] Error stopping: device gone"}}) {

@@ -246,9 +246,10 @@ TEST_F(PadAudioServiceTest, ChannelTableGivesEachSideItsLevelFromTheFirstFrame) 
          {Case{OutputChannel::both, 1.0, 1.0, 0.0}, Case{OutputChannel::ch1, 1.0, 0.0, -1.0},
           Case{OutputChannel::ch2, 0.0, 1.0, 1.0}}) {
         SCOPED_TRACE(outputChannelLabel(c.channel).data());
-        EXPECT_EQ(channelToAbsolutePan(c.channel).left, c.left);
-        EXPECT_EQ(channelToAbsolutePan(c.channel).right, c.right);
-        EXPECT_EQ(channelStartPan(c.channel), c.startPan);
+        EXPECT_EQ(outputRoute(c.channel).left, c.left);
+        EXPECT_EQ(outputRoute(c.channel).right, c.right);
+        EXPECT_EQ(outputRoute(c.channel).pair, 0);
+        EXPECT_EQ(routePan(c.channel), c.startPan);
 
         m_service.setChannel(c.channel);
         play(note("A"));

@@ -77,5 +77,33 @@ TEST(MixerRouting, SegmentsSplitTheWidthInChannelOrder) {
     EXPECT_EQ(reports, 0);
 }
 
+// A four-output interface offers a row per pair; a click on "3+4" reports that pair, and a
+// stored channel the device lacks is shown where it is heard, on the first pair.
+TEST(MixerRouting, ALargerInterfaceOffersARowPerPair) {
+    std::vector<OutputChannel> reported;
+    ChannelSelector selector(QStringLiteral("MET"), singleOutput(4),
+                             [&](OutputChannel channel) { reported.push_back(channel); });
+    const int stereoHeight = selector.sizeHint().height();
+    selector.setOutputCount(4);
+    EXPECT_GT(selector.sizeHint().height(), stereoHeight);
+    selector.resize(150, selector.sizeHint().height());
+    ASSERT_EQ(selector.choices(), (std::vector<OutputChannel>{
+                                      OutputChannel::both, OutputChannel::ch1, OutputChannel::ch2,
+                                      outputPair(3), singleOutput(3), singleOutput(4)}));
+    const QRect firstPair = selector.segmentRect(OutputChannel::both);
+    const QRect secondPair = selector.segmentRect(outputPair(3));
+    EXPECT_EQ(firstPair.left(), secondPair.left());
+    EXPECT_GT(secondPair.top(), firstPair.bottom());
+    EXPECT_LE(secondPair.bottom(), selector.height());
+    clickSegment(&selector, outputPair(3));
+    clickSegment(&selector, singleOutput(4));
+    EXPECT_EQ(reported, (std::vector<OutputChannel>{outputPair(3), singleOutput(4)}));
+
+    selector.setOutputCount(2);
+    EXPECT_EQ(selector.sizeHint().height(), stereoHeight);
+    EXPECT_TRUE(selector.segmentRect(singleOutput(4)).isEmpty());
+    EXPECT_EQ(selector.value(), singleOutput(4)) << "the stored channel is kept";
+}
+
 }  // namespace
 }  // namespace velmora

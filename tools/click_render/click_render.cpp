@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
     });
     generator.initialize(sound(options.sound), sound(accentName), tempo, 100, true,
                          options.beatsPerBar, static_cast<int>(kRate));
-    generator.setPan(options.pan);
+    generator.setRoute(options.pan, 0);
     generator.play();
 
     SF_INFO info{};

@@ -8,7 +8,7 @@ const QString kSeparator = QStringLiteral(" \u00B7 ");
 const QString kNoKey = QStringLiteral("\u2014");
 
 QString channelLabel(OutputChannel channel) {
-    return QString::fromLatin1(outputChannelLabel(channel));
+    return QString::fromStdString(outputChannelLabel(channel));
 }
 
 QStringList summaryLines(const AppConfig& config, const std::vector<Note>& notes) {

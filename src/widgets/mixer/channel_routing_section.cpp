@@ -49,6 +49,11 @@ void ChannelRoutingSection::setConfig(const AppConfig& config) {
     m_pad->setValue(config.padChannel);
 }
 
+void ChannelRoutingSection::setOutputCount(int outputCount) {
+    m_met->setOutputCount(outputCount);
+    m_pad->setOutputCount(outputCount);
+}
+
 void ChannelRoutingSection::report(const AppConfigChanges& changes) {
     const auto onConfigChanged = m_onConfigChanged;
     if (onConfigChanged) onConfigChanged(m_config.copyWith(changes));

@@ -10,7 +10,8 @@ namespace velmora {
 class ChannelSelector;
 
 // "OUTPUT CHANNEL" with the click's ("MET") and the pad's ("PAD") channel selectors side by
-// side. A click reports a copy of the latest `config` with only that channel replaced.
+// side, offering the device's outputs. A click reports a copy of the latest `config` with only that
+// channel replaced.
 class ChannelRoutingSection : public SectionFrame {
     Q_OBJECT
   public:
@@ -19,6 +20,8 @@ class ChannelRoutingSection : public SectionFrame {
                           QWidget* parent = nullptr);
 
     void setConfig(const AppConfig& config);
+    // Outputs of the device playing: which channels the selectors offer.
+    void setOutputCount(int outputCount);
 
     ChannelSelector* metSelector() const { return m_met; }
     ChannelSelector* padSelector() const { return m_pad; }

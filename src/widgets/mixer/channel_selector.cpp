@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "desktop/display_fonts.h"
 #include "widgets/kit/kit_style.h"
@@ -16,9 +17,11 @@ constexpr qreal kMarkedFillOpacity = 0.2;
 constexpr qreal kMarkedBorderOpacity = 0.6;
 constexpr int kCaptionGap = 4;
 constexpr int kSegmentHeight = 24;
+// Larger interfaces stack a row per output pair; lower rows keep the panel's faders tall.
+constexpr int kStackedSegmentHeight = 20;
 constexpr int kSegmentGap = 3;
 constexpr qreal kCornerRadius = 3.0;
-constexpr int kSegmentCount = static_cast<int>(kAllOutputChannels.size());
+constexpr int kSegmentsPerRow = 3;
 
 QFont captionFont() {
     return DisplayFonts::monospace(8, QFont::Bold, 1.2);
@@ -39,7 +42,8 @@ ChannelSelector::ChannelSelector(QString label, OutputChannel value,
     : QWidget(parent),
       m_label(std::move(label)),
       m_value(value),
-      m_onChanged(std::move(onChanged)) {
+      m_onChanged(std::move(onChanged)),
+      m_choices(outputChannelChoices(2)) {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -51,27 +55,49 @@ void ChannelSelector::setValue(OutputChannel value) {
     update();
 }
 
+void ChannelSelector::setOutputCount(int outputCount) {
+    if (outputCount == m_outputCount) return;
+    m_outputCount = outputCount;
+    m_choices = outputChannelChoices(outputCount);
+    updateGeometry();
+    update();
+}
+
+int ChannelSelector::rowCount() const {
+    return (static_cast<int>(m_choices.size()) + kSegmentsPerRow - 1) / kSegmentsPerRow;
+}
+
+int ChannelSelector::segmentHeight() const {
+    return rowCount() > 1 ? kStackedSegmentHeight : kSegmentHeight;
+}
+
 QSize ChannelSelector::sizeHint() const {
-    return {kSegmentCount * 40,
-            QFontMetrics(captionFont()).height() + kCaptionGap + kSegmentHeight};
+    const int rows = rowCount();
+    return {kSegmentsPerRow * 40, QFontMetrics(captionFont()).height() + kCaptionGap +
+                                      rows * segmentHeight() + (rows - 1) * kSegmentGap};
 }
 
 QSize ChannelSelector::minimumSizeHint() const {
-    return {kSegmentCount * 30, sizeHint().height()};
+    return {kSegmentsPerRow * 30, sizeHint().height()};
 }
 
 QRect ChannelSelector::segmentRect(OutputChannel channel) const {
-    const int index = outputChannelCode(channel);
-    const int top = QFontMetrics(captionFont()).height() + kCaptionGap;
-    const int available = width() - (kSegmentCount - 1) * kSegmentGap;
+    const auto found = std::find(m_choices.begin(), m_choices.end(), channel);
+    if (found == m_choices.end()) return {};
+    const auto index = static_cast<int>(found - m_choices.begin());
+    const int column = index % kSegmentsPerRow;
+    const int row = index / kSegmentsPerRow;
+    const int top =
+        QFontMetrics(captionFont()).height() + kCaptionGap + row * (segmentHeight() + kSegmentGap);
+    const int available = width() - (kSegmentsPerRow - 1) * kSegmentGap;
     // Spread the rounding over the segments so the row always ends at the right edge.
-    const int left = index * available / kSegmentCount + index * kSegmentGap;
-    const int right = (index + 1) * available / kSegmentCount + index * kSegmentGap;
-    return {left, top, right - left, kSegmentHeight};
+    const int left = column * available / kSegmentsPerRow + column * kSegmentGap;
+    const int right = (column + 1) * available / kSegmentsPerRow + column * kSegmentGap;
+    return {left, top, right - left, segmentHeight()};
 }
 
 int ChannelSelector::segmentAt(const QPoint& point) const {
-    for (OutputChannel channel : kAllOutputChannels) {
+    for (OutputChannel channel : m_choices) {
         if (segmentRect(channel).contains(point)) return outputChannelCode(channel);
     }
     return -1;
@@ -86,15 +112,18 @@ void ChannelSelector::paintEvent(QPaintEvent*) {
                      Qt::AlignLeft | Qt::AlignVCenter, m_label);
 
     painter.setFont(segmentFont());
-    for (OutputChannel channel : kAllOutputChannels) {
-        const bool marked = channel == m_value;
+    // A channel the device lacks is heard on the first pair, which is what is marked.
+    const OutputChannel heard = playableOutputChannel(m_value, m_outputCount);
+    for (OutputChannel channel : m_choices) {
+        const bool marked = channel == heard;
         const QRectF box = QRectF(segmentRect(channel)).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.setPen(
             QPen(marked ? accent(kMarkedBorderOpacity) : QColor::fromRgba(kBorder), 1.0));
         painter.setBrush(marked ? QBrush(accent(kMarkedFillOpacity)) : QBrush(Qt::NoBrush));
         painter.drawRoundedRect(box, kCornerRadius, kCornerRadius);
         painter.setPen(marked ? accent(1.0) : QColor::fromRgba(kMuted));
-        painter.drawText(box, Qt::AlignCenter, QString::fromLatin1(outputChannelLabel(channel)));
+        painter.drawText(box, Qt::AlignCenter,
+                         QString::fromStdString(outputChannelLabel(channel, m_outputCount)));
     }
 }
 

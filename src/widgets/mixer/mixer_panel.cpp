@@ -53,6 +53,7 @@ MixerPanel::MixerPanel(MixerPanelInputs inputs, QWidget* parent)
     m_routing = new ChannelRoutingSection(
         config, [this](const AppConfig& changed) { emit configProposed(changed); }, this);
     m_routing->setObjectName(QStringLiteral("routingSection"));
+    m_routing->setOutputCount(m_inputs.outputCount);
     m_column->addWidget(m_routing);
     showDevices();
 }
@@ -65,6 +66,7 @@ void MixerPanel::setInputs(MixerPanelInputs inputs) {
     m_master->setValue(percent(config.masterVol));
     m_filter->setConfig(config);
     m_routing->setConfig(config);
+    m_routing->setOutputCount(m_inputs.outputCount);
     showDevices();
 }
 

@@ -22,6 +22,7 @@ struct MixerPanelInputs {
     AppConfig config;
     std::vector<PlaybackDevice> devices;  // in the engine's order; empty hides the device list
     std::optional<PlaybackDevice> currentDevice;
+    int outputCount = 2;  // outputs of the stream playing: the channels the selectors offer
 };
 
 // The mixing desk: "MET", "PAD" and "MASTER" faders (master in red) over the filter section, the
