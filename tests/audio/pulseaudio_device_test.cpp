@@ -12,6 +12,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
+#include <cstring>
+#include <iostream>
 #include <optional>
 
 #include "audio/audio_engine.h"
@@ -93,6 +96,41 @@ class PrivateSoundServer {
         for (const QString& line : inputs->split('\n', Qt::SkipEmptyParts))
             if (line.section('\t', 1, 1) == stage) ++count;
         return count;
+    }
+
+    // Records `milliseconds` of what the sink "stage" plays, `channels` floats a frame, from the
+    // first data the recorder hands over (it may take a second to start), keeping the event loop
+    // turning meanwhile.
+    std::vector<float> recordStage(int channels, int milliseconds) const {
+        QProcess recorder;
+        recorder.setProcessEnvironment(environment());
+        recorder.start(QStandardPaths::findExecutable(QStringLiteral("parec")),
+                       {"--device=stage.monitor", "--format=float32le", "--rate=44100",
+                        "--channels=" + QString::number(channels),
+                        "--channel-map=front-left,front-right,rear-left,rear-right",
+                        "--latency-msec=20", "--raw"});
+        if (!recorder.waitForStarted(5000)) return {};
+        QByteArray bytes;
+        if (!QTest::qWaitFor(
+                [&] {
+                    bytes += recorder.readAllStandardOutput();
+                    return !bytes.isEmpty();
+                },
+                kWaitMs))
+            return {};
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < milliseconds) {
+            QTest::qWait(20);
+            bytes += recorder.readAllStandardOutput();
+        }
+        recorder.terminate();
+        recorder.waitForFinished(5000);
+        bytes += recorder.readAllStandardOutput();
+        std::vector<float> samples(static_cast<std::size_t>(bytes.size()) / sizeof(float));
+        std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+        samples.resize(samples.size() - samples.size() % static_cast<std::size_t>(channels));
+        return samples;
     }
 
   private:
@@ -179,6 +217,107 @@ TEST(PulseAudioDeviceTest, SinkUnloadedWhilePadAndClickPlayAndLoadedAgain) {
         << log.lines().join('\n').toStdString();
     EXPECT_EQ(log.count("[Audio] Output stream resumed on device "), 1)
         << log.lines().join('\n').toStdString();
+
+    pad.dispose();
+    engine.detachSource(&click);
+    click.setOutputClock(nullptr);
+    engine.deinit();
+}
+
+// Root mean square and peak of each channel of an interleaved recording.
+struct ChannelLevels {
+    std::vector<double> rms;
+    std::vector<float> peak;
+};
+
+ChannelLevels levels(const std::vector<float>& samples, int channels) {
+    ChannelLevels result{std::vector<double>(static_cast<std::size_t>(channels), 0.0),
+                         std::vector<float>(static_cast<std::size_t>(channels), 0.0F)};
+    const std::size_t frames = samples.size() / static_cast<std::size_t>(channels);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const std::size_t channel = i % static_cast<std::size_t>(channels);
+        result.rms[channel] += static_cast<double>(samples[i]) * samples[i];
+        result.peak[channel] = std::max(result.peak[channel], std::abs(samples[i]));
+    }
+    for (double& sum : result.rms) sum = frames ? std::sqrt(sum / static_cast<double>(frames)) : 0;
+    return result;
+}
+
+void printLevels(const char* source, const ChannelLevels& found) {
+    std::cout << source << ":";
+    for (std::size_t channel = 0; channel < found.rms.size(); ++channel)
+        std::cout << "  ch" << channel + 1 << " rms " << found.rms[channel] << " peak "
+                  << found.peak[channel];
+    std::cout << std::endl;
+}
+
+// A four-channel sink of the sound server: the program asks the server how many channels it
+// has, opens all four through PortAudio, and the pad on 1+2 and the click on 3+4 reach only
+// their own channels.
+TEST(PulseAudioDeviceTest, FourChannelSinkCarriesPadAndClickOnTheirOwnPairs) {
+    PrivateSoundServer server;
+    if (!server.problem().isEmpty()) GTEST_SKIP() << server.problem().toStdString();
+    ASSERT_TRUE(server.pactl({"load-module", "module-null-sink", "sink_name=stage", "channels=4",
+                              "channel_map=front-left,front-right,rear-left,rear-right",
+                              "format=float32le", "rate=44100"}))
+        << "no null sink";
+
+    QTemporaryDir alsa;
+    QFile configuration(alsa.filePath("asound.conf"));
+    ASSERT_TRUE(configuration.open(QIODevice::WriteOnly));
+    configuration.write(server.alsaConfiguration().toUtf8());
+    configuration.close();
+    qputenv("ALSA_CONFIG_PATH", QFile::encodeName(configuration.fileName()));
+    // As on a desktop, the program's own questions go to the server ALSA plays into.
+    qputenv("PULSE_SERVER", ("unix:" + server.socket()).toUtf8());
+
+    AudioEngine engine(std::make_unique<PortAudioBackend>());
+    AudioController audio(engine);
+    try {
+        engine.init();
+    } catch (const AudioEngineError& error) {
+        GTEST_SKIP() << "no PortAudio output through the sound server: " << error.what();
+    }
+    ASSERT_EQ(engine.outputChannelCount(), 4) << "the server's four channels were not found";
+
+    TempHome home;
+    NotesLoader loader;
+    loader.apply(home.notesPath(), {});
+    QDir().mkpath(home.notesPath() + "/Pad #0 Default");
+    writeSoundFile(home.notesPath() + "/Pad #0 Default/A.mp3",
+                   sineSound({440.0}, 0.3, kRate).samples, 2, kRate,
+                   SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    PadAudioService pad(loader, audio);
+    pad.setOutputCount(engine.outputChannelCount());
+    pad.setChannel(OutputChannel::both);
+    QFuture<void> started =
+        pad.playNote(Note{"A", "A", {"A.mp3"}}, QStringLiteral("Pad #0 Default"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.isFinished(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.streamsOnStage() == 1; }, kWaitMs));
+    QTest::qWait(300);
+    const ChannelLevels padLevels = levels(server.recordStage(4, 1500), 4);
+    printLevels("pad on 1+2", padLevels);
+
+    pad.stopCurrent();
+    QTest::qWait(500);
+    ClickGenerator click;
+    click.setOutputClock(&engine);
+    engine.attachSource(&click);
+    click.initialize(floatWav(kMainSound, kRate), {}, 240, 100, true, 4, kRate);
+    click.setRoute(0.0, 1);
+    click.play();
+    QTest::qWait(300);
+    const ChannelLevels clickLevels = levels(server.recordStage(4, 1500), 4);
+    printLevels("click on 3+4", clickLevels);
+
+    EXPECT_GT(padLevels.rms[0], 0.1);
+    EXPECT_GT(padLevels.rms[1], 0.1);
+    EXPECT_EQ(padLevels.peak[2], 0.0F);
+    EXPECT_EQ(padLevels.peak[3], 0.0F);
+    EXPECT_EQ(clickLevels.peak[0], 0.0F);
+    EXPECT_EQ(clickLevels.peak[1], 0.0F);
+    EXPECT_GT(clickLevels.peak[2], 0.4F);
+    EXPECT_GT(clickLevels.peak[3], 0.4F);
 
     pad.dispose();
     engine.detachSource(&click);
