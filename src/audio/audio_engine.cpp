@@ -200,7 +200,8 @@ void AudioEngine::tryReopenLostStream() {
     m_events.push_back({EngineEvent::Kind::streamResumed, {}, 0, m_deviceId});
 }
 
-void AudioEngine::send(const EngineCommand& command) {
+void AudioEngine::send(EngineCommand command) {
+    if (command.atFrame == 0) command.atFrame = m_commandFrame;
     if (!m_mixer->post(command)) throw AudioEngineError("too many pending audio commands");
     ++m_commandsSent;
     // With no stream to take them, commands apply at once: voices keep their state for later.
@@ -309,6 +310,7 @@ VoiceHandle AudioEngine::start(SoundHandle sound, const VoiceStart& start) {
     command.left = clampFinite(start.left, -1.0, 1.0);
     command.right = clampFinite(start.right, -1.0, 1.0);
     command.pair = outputPairCode(start.outputPair);
+    command.follow = start.follow;
     command.looping = start.looping;
     command.filters = clampedFilters(start.filters);
     return startVoice(sound, command);

@@ -25,7 +25,10 @@ struct VoiceStart {
     double volume = 1.0;  // 0 to 16
     double left = 1.0;    // side gains, -1 to 1
     double right = 1.0;
-    int outputPair = 0;           // 0: outputs 1+2, 1: outputs 3+4, ...
+    int outputPair = 0;  // 0: outputs 1+2, 1: outputs 3+4, ...
+    // A voice whose place in its loop this one takes up, as the same fraction of its own
+    // length (also shortly after that voice ended); 0: from the start.
+    VoiceHandle follow = 0;
     FilterChainSettings filters;  // the voice's own, whatever the sound's are
     bool looping = false;
 };
@@ -125,6 +128,13 @@ class AudioEngine : public OutputClock {
     int attachFilter(SoundHandle sound, FilterType type);  // the new slot
     // Sends the sound's current filter values to `voice`, which must play it, in one command.
     void applySoundFilters(SoundHandle sound, VoiceHandle voice);
+    // Voice commands sent from now on take effect on stream frame `frame` exactly, however the
+    // stream's blocks fall; 0 (or a frame already rendered): at the next block, as usual. A
+    // stop also drops what its voice still had waiting.
+    void setCommandFrame(std::uint64_t frame) { m_commandFrame = frame; }
+    std::uint64_t commandFrame() const { return m_commandFrame; }
+    // Frames rendered since the stream first opened.
+    std::uint64_t framesRendered() const noexcept { return m_mixer->framesRendered(); }
     // Commands sent to the audio thread so far (diagnostics and tests).
     std::uint64_t commandsSent() const noexcept { return m_commandsSent; }
     // Without a voice: the value new voices of the sound start with. With a voice: that voice
@@ -170,7 +180,7 @@ class AudioEngine : public OutputClock {
 
     void requireInitialized() const;
     VoiceHandle startVoice(SoundHandle sound, EngineCommand command);
-    void send(const EngineCommand& command);
+    void send(EngineCommand command);
     void collectRetired();
     SoundEntry& soundEntry(SoundHandle sound);
     const SoundEntry& soundEntry(SoundHandle sound) const;
@@ -196,6 +206,7 @@ class AudioEngine : public OutputClock {
     double m_globalVolume = 1.0;
     std::uint64_t m_underrunsReported = 0;
     std::uint64_t m_commandsSent = 0;
+    std::uint64_t m_commandFrame = 0;
     std::deque<EngineEvent> m_events;
 };
 

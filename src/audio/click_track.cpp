@@ -93,6 +93,34 @@ void ClickTrack::stop() {
     issue(Command{CommandType::stop});
 }
 
+void ClickTrack::changeAt(std::uint64_t frame, const RunChange& change) {
+    Command command{CommandType::changeAt};
+    command.frame = frame;
+    command.tempo = clampTempo(change.tempo);
+    command.beatsPerBar = std::max(1, change.beatsPerBar);
+    command.volume = std::clamp(change.volume, 0, 100);
+    const double position = std::isnan(change.pan) ? 0.0 : std::clamp(change.pan, -1.0, 1.0);
+    command.panLeft = static_cast<float>(std::min(1.0, 1.0 - position));
+    command.panRight = static_cast<float>(std::min(1.0, 1.0 + position));
+    command.pair = static_cast<std::uint32_t>(std::max(change.outputPair, 0));
+    command.keepsRunning = change.keepsRunning;
+    m_tempo = command.tempo;
+    issue(command);
+}
+
+std::optional<std::array<std::uint64_t, 2>> ClickTrack::nextBarLines() const {
+    for (;;) {
+        const std::uint32_t before = m_barLineSequence.load(std::memory_order_acquire);
+        if (before & 1U) continue;
+        const std::uint64_t first = m_barLineFirst.load(std::memory_order_relaxed);
+        const std::uint64_t second = m_barLineSecond.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (m_barLineSequence.load(std::memory_order_relaxed) != before) continue;
+        if (first == 0 && second == 0) return std::nullopt;
+        return std::array<std::uint64_t, 2>{first, second};
+    }
+}
+
 void ClickTrack::setTempo(int tempo) {
     Command command{CommandType::setTempo};
     command.tempo = clampTempo(tempo);
@@ -230,6 +258,7 @@ void ClickTrack::renderAdd(const RenderBlock& block) noexcept {
     if (m_audio.playing) {
         scheduleClicks(block.firstFrame, block.firstFrame + block.frames, block.sampleRate);
     }
+    publishBarLines();
     mixVoices(block);
 }
 
@@ -246,6 +275,7 @@ bool ClickTrack::applyCommand(const Command& command, std::uint64_t blockStart) 
         case CommandType::initialize:
             ++a.generation;
             a.playing = false;
+            a.change.reset();
             replaceSounds(command.sounds);
             a.tempo = command.tempo;
             a.gain = static_cast<float>(command.volume) / 100.0F;
@@ -253,8 +283,12 @@ bool ClickTrack::applyCommand(const Command& command, std::uint64_t blockStart) 
             a.beatsPerBar = command.beatsPerBar;
             a.initialized = true;
             break;
+        case CommandType::changeAt:
+            a.change = command;
+            break;
         case CommandType::play:
             ++a.generation;
+            a.change.reset();
             if (!a.initialized || a.playing) break;
             a.playing = true;
             a.anchorFrame = blockStart;
@@ -266,6 +300,7 @@ bool ClickTrack::applyCommand(const Command& command, std::uint64_t blockStart) 
         case CommandType::stop:
             ++a.generation;
             a.playing = false;
+            a.change.reset();
             break;
         case CommandType::setTempo:
             if (command.tempo == a.tempo) break;
@@ -337,12 +372,51 @@ void ClickTrack::scheduleClicks(std::uint64_t blockStart, std::uint64_t blockEnd
             a.clicksSinceAnchor = 0;
             next = blockStart;
         }
+        if (a.change && a.change->frame < blockEnd && a.change->frame <= next) {
+            applyChange(std::max(a.change->frame, blockStart));
+            if (!a.playing) return;
+            continue;
+        }
         if (next >= blockEnd) return;
         startClick(next);
         a.lastClickFrame = next;
         a.hasClicked = true;
         ++a.clicksSinceAnchor;
     }
+}
+
+void ClickTrack::applyChange(std::uint64_t frame) noexcept {
+    AudioState& a = m_audio;
+    const Command change = *a.change;
+    a.change.reset();
+    a.tempo = change.tempo;
+    a.beatsPerBar = change.beatsPerBar;
+    a.gain = static_cast<float>(change.volume) / 100.0F;
+    a.panLeft = change.panLeft;
+    a.panRight = change.panRight;
+    a.pair = change.pair;
+    a.anchorFrame = frame;
+    a.clicksSinceAnchor = 0;
+    a.nextTick = 0;
+    if (!change.keepsRunning) a.playing = false;
+}
+
+void ClickTrack::publishBarLines() noexcept {
+    const AudioState& a = m_audio;
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    if (a.playing && a.runRate != 0) {
+        const auto beats = static_cast<std::uint32_t>(a.beatsPerBar);
+        const std::uint32_t toBar = (beats - a.nextTick % beats) % beats;
+        first = a.anchorFrame + clickOffset(a.clicksSinceAnchor + toBar);
+        second = a.anchorFrame + clickOffset(a.clicksSinceAnchor + toBar + beats);
+    }
+    const std::uint32_t sequence = m_barLineSequence.load(std::memory_order_relaxed);
+    m_barLineSequence.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    m_barLineFirst.store(first, std::memory_order_relaxed);
+    m_barLineSecond.store(second, std::memory_order_relaxed);
+    m_barLineSequence.store(sequence + 2, std::memory_order_release);
 }
 
 void ClickTrack::startClick(std::uint64_t frame) noexcept {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -48,6 +49,16 @@ class ClickTrack final : public AudioSource {
         std::string accent;
     };
 
+    // What a run becomes at a bar line (changeAt).
+    struct RunChange {
+        int tempo = 120;
+        int beatsPerBar = 4;
+        int volume = 100;
+        double pan = 0.0;
+        int outputPair = 0;
+        bool keepsRunning = true;  // false: the run ends there instead
+    };
+
     ClickTrack();
     ~ClickTrack() override;
     ClickTrack(const ClickTrack&) = delete;
@@ -76,6 +87,15 @@ class ClickTrack final : public AudioSource {
     void setBeatsPerBar(int beatsPerBar);
     SoundProblems setSounds(std::string_view mainWav, std::string_view accentWav);
     void destroy();
+    // UI thread. On stream frame `frame` the run takes on `change` and starts over: a click
+    // counted as tick 0 (so the accent) sounds on that very frame, and the clicks go on from it
+    // at the new tempo. Sent ahead of time; a frame already rendered applies at the next block.
+    // A stop, play or initialize drops a change still waiting.
+    void changeAt(std::uint64_t frame, const RunChange& change);
+    // UI thread. The stream frames of the running click's next two bar lines (its clicks whose
+    // tick is a multiple of the beats per bar), as of the last block rendered; nullopt while no
+    // run plays.
+    std::optional<std::array<std::uint64_t, 2>> nextBarLines() const;
 
     // UI thread: takes in the clicks the audio thread rendered, hands it commands that waited
     // for room and frees the sounds it let go of.
@@ -107,6 +127,7 @@ class ClickTrack final : public AudioSource {
         setBeatsPerBar,
         setSounds,
         destroy,
+        changeAt,
     };
 
     struct Command {
@@ -118,6 +139,8 @@ class ClickTrack final : public AudioSource {
         float panLeft = 1.0F;
         float panRight = 1.0F;
         std::uint32_t pair = 0;
+        std::uint64_t frame = 0;   // changeAt
+        bool keepsRunning = true;  // changeAt
         const Sounds* sounds = nullptr;
     };
 
@@ -158,6 +181,7 @@ class ClickTrack final : public AudioSource {
         bool hasClicked = false;
         std::uint32_t nextTick = 0;
         std::uint64_t expectedFirstFrame = 0;  // where the next block should start
+        std::optional<Command> change;         // a changeAt waiting for its frame
         std::array<Voice, kMaxVoices> voices{};
     };
 
@@ -175,6 +199,8 @@ class ClickTrack final : public AudioSource {
     void scheduleClicks(std::uint64_t blockStart, std::uint64_t blockEnd,
                         std::uint32_t sampleRate) noexcept;
     void startClick(std::uint64_t frame) noexcept;
+    void applyChange(std::uint64_t frame) noexcept;
+    void publishBarLines() noexcept;
     void mixVoices(const RenderBlock& block) noexcept;
     void reanchorAfterLastClick(std::uint64_t blockStart) noexcept;
     void restartTimeline(std::uint64_t blockStart) noexcept;
@@ -192,6 +218,11 @@ class ClickTrack final : public AudioSource {
     LockFreeFifo<const Sounds*, kRetiredCapacity> m_retired;
 
     AudioState m_audio;
+
+    // The next two bar lines, published seqlock-style by the audio thread; 0 when none.
+    std::atomic<std::uint32_t> m_barLineSequence{0};
+    std::atomic<std::uint64_t> m_barLineFirst{0};
+    std::atomic<std::uint64_t> m_barLineSecond{0};
 
     // UI thread only.
     const OutputClock* m_clock = nullptr;

@@ -33,6 +33,12 @@ struct EngineCommand {
     double left = 1.0;                    // play, setPan
     double right = 1.0;                   // play, setPan
     std::uint8_t pair = 0;                // play, setPan, setMix: output pair, 0 for outputs 1+2
+    // Any command: the stream frame it takes effect on, exactly; 0 (or a frame already
+    // rendered): at the start of the next block.
+    std::uint64_t atFrame = 0;
+    // play: a voice whose place in its loop the new voice takes up, as the same fraction of its
+    // own length; 0: from the start.
+    VoiceHandle follow = 0;
     std::uint32_t frames = 0;
     bool flag = false;     // play: paused; setPause: paused
     bool looping = false;  // play

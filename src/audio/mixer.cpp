@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 #if defined(__SSE__) || defined(__x86_64__)
@@ -84,7 +85,80 @@ void Mixer::resetVoicesAndVolume() noexcept {
 
 void Mixer::applyPendingCommands() noexcept {
     EngineCommand command;
-    while (m_commands.pop(command)) apply(command);
+    while (m_commands.pop(command)) accept(command);
+}
+
+void Mixer::accept(const EngineCommand& command) noexcept {
+    const std::uint64_t now = m_framesRendered.load(std::memory_order_relaxed);
+    // A full list has no room to wait in: the command applies at once rather than never.
+    if (command.atFrame <= now || m_scheduledCount == kMaxScheduled) {
+        apply(command);
+        return;
+    }
+    m_scheduled[m_scheduledCount++] = command;
+}
+
+std::uint64_t Mixer::nextScheduledFrame() const noexcept {
+    std::uint64_t next = std::numeric_limits<std::uint64_t>::max();
+    for (std::uint32_t i = 0; i < m_scheduledCount; ++i)
+        next = std::min(next, m_scheduled[i].atFrame);
+    return next;
+}
+
+void Mixer::applyDue(std::uint64_t frame) noexcept {
+    std::uint32_t kept = 0;
+    for (std::uint32_t i = 0; i < m_scheduledCount; ++i) {
+        if (m_scheduled[i].atFrame <= frame)
+            apply(m_scheduled[i]);
+        else
+            m_scheduled[kept++] = m_scheduled[i];
+    }
+    m_scheduledCount = kept;
+}
+
+void Mixer::dropScheduled(VoiceHandle handle) noexcept {
+    std::uint32_t kept = 0;
+    for (std::uint32_t i = 0; i < m_scheduledCount; ++i) {
+        const EngineCommand& command = m_scheduled[i];
+        if (handle != 0 && command.handle != handle) {
+            m_scheduled[kept++] = command;
+            continue;
+        }
+        // A voice that never started still hands its slot back to the UI thread.
+        if (command.type == EngineCommand::Type::play) {
+            const std::uint32_t slot = voiceSlotOf(command.handle);
+            if (slot < kMaxVoices) {
+                VoiceHandle expected = command.handle;
+                m_live[slot].compare_exchange_strong(expected, 0);
+            }
+            m_retired.push(command.handle);
+        }
+    }
+    m_scheduledCount = kept;
+}
+
+std::uint64_t Mixer::followedPosition(const EngineCommand& play) const noexcept {
+    if (play.follow == 0 || play.audio == nullptr) return 0;
+    const std::uint64_t newLength = play.audio->frames();
+    if (newLength == 0) return 0;
+    std::uint64_t position = 0;
+    std::uint64_t length = 0;
+    const std::uint32_t slot = voiceSlotOf(play.follow);
+    if (slot < kMaxVoices && m_voices[slot].handle() == play.follow) {
+        position = m_voices[slot].position();
+        length = m_voices[slot].length();
+    } else {
+        const std::uint64_t now = m_framesRendered.load(std::memory_order_relaxed);
+        for (const EndedPhase& ended : m_endedPhases) {
+            if (ended.handle != play.follow || ended.length == 0) continue;
+            // Where the loop would be had it played on.
+            position = (ended.position + (now - ended.frame)) % ended.length;
+            length = ended.length;
+        }
+    }
+    if (length == 0) return 0;
+    const double fraction = static_cast<double>(position % length) / static_cast<double>(length);
+    return static_cast<std::uint64_t>(fraction * static_cast<double>(newLength));
 }
 
 void Mixer::apply(const EngineCommand& command) noexcept {
@@ -94,16 +168,19 @@ void Mixer::apply(const EngineCommand& command) noexcept {
         return;
     }
     if (command.type == Type::stopAll) {
+        dropScheduled(0);
         for (std::uint32_t slot = 0; slot < kMaxVoices; ++slot)
             if (m_voices[slot].active()) retire(slot);
         return;
     }
+    // A stop also takes back whatever was still waiting for its frame, a start included.
+    if (command.type == Type::stop) dropScheduled(command.handle);
     const std::uint32_t slot = voiceSlotOf(command.handle);
     if (slot >= kMaxVoices) return;
     Voice& voice = m_voices[slot];
     if (command.type == Type::play) {
         if (voice.active()) retire(slot);  // not expected: the UI reuses a slot only once retired
-        voice.start(command, sampleRate());
+        voice.start(command, sampleRate(), followedPosition(command));
         return;
     }
     if (voice.handle() != command.handle) return;  // the voice ended before the command arrived
@@ -148,6 +225,9 @@ void Mixer::apply(const EngineCommand& command) noexcept {
 
 void Mixer::retire(std::uint32_t slot) noexcept {
     const VoiceHandle handle = m_voices[slot].handle();
+    m_endedPhases[m_nextEndedPhase] = {handle, m_voices[slot].position(), m_voices[slot].length(),
+                                       m_framesRendered.load(std::memory_order_relaxed)};
+    m_nextEndedPhase = (m_nextEndedPhase + 1) % kEndedPhases;
     m_voices[slot].clear();
     VoiceHandle expected = handle;
     m_live[slot].compare_exchange_strong(expected, 0);
@@ -162,7 +242,13 @@ void Mixer::render(float* out, std::uint32_t frames, const RenderTiming& timing)
     applyPendingCommands();
     const std::uint32_t channels = outputChannels();
     while (frames > 0) {
-        const std::uint32_t chunk = std::min(frames, kMaxBlockFrames);
+        // A command waiting for a frame inside this block splits the block there, so it takes
+        // effect on exactly that frame.
+        const std::uint64_t position = m_framesRendered.load(std::memory_order_relaxed);
+        applyDue(position);
+        const std::uint64_t untilScheduled = nextScheduledFrame() - position;
+        const auto chunk = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>({frames, kMaxBlockFrames, untilScheduled}));
         if (channels == 2) {
             // A stereo device is the first pair itself: nothing to spread.
             renderChunk(&out, 1, chunk);

@@ -73,6 +73,23 @@ class Mixer : public AudioRenderer {
     std::uint64_t heardFramePosition() const noexcept;
 
   private:
+    // Where a voice that has ended was in its sound, so a voice following it can take up the
+    // place it would have reached.
+    struct EndedPhase {
+        VoiceHandle handle = 0;
+        std::uint64_t position = 0;
+        std::uint64_t length = 0;
+        std::uint64_t frame = 0;  // stream frame at which it ended
+    };
+    static constexpr std::uint32_t kMaxScheduled = 64;
+    static constexpr std::uint32_t kEndedPhases = 8;
+
+    void accept(const EngineCommand& command) noexcept;
+    void applyDue(std::uint64_t frame) noexcept;
+    // Drops the waiting commands of `handle` (0: all of them).
+    void dropScheduled(VoiceHandle handle) noexcept;
+    std::uint64_t nextScheduledFrame() const noexcept;
+    std::uint64_t followedPosition(const EngineCommand& play) const noexcept;
     void apply(const EngineCommand& command) noexcept;
     void retire(std::uint32_t slot) noexcept;
     void renderChunk(float* const* pairs, std::uint32_t pairCount, std::uint32_t frames) noexcept;
@@ -102,6 +119,11 @@ class Mixer : public AudioRenderer {
     std::array<StereoDouble, kMaxBlockFrames> m_filterSignal{};
     std::array<StereoDouble, kMaxBlockFrames> m_filterDry{};
     SpscQueue<EngineCommand, 4096> m_commands;
+    // Commands waiting for their frame, in arrival order; audio thread only.
+    std::array<EngineCommand, kMaxScheduled> m_scheduled{};
+    std::uint32_t m_scheduledCount = 0;
+    std::array<EndedPhase, kEndedPhases> m_endedPhases{};
+    std::uint32_t m_nextEndedPhase = 0;
     SpscQueue<VoiceHandle, 2 * kMaxVoices> m_retired;
 };
 

@@ -11,8 +11,9 @@ bool PadPlayer::sounding() const {
     return m_voice && m_engine.isValidVoiceHandle(*m_voice);
 }
 
-VoiceHandle PadPlayer::start(SoundHandle sound) {
+VoiceHandle PadPlayer::start(SoundHandle sound, VoiceHandle follow) {
     VoiceStart start;
+    start.follow = follow;
     start.volume = m_volume;
     start.left = m_routing.left;
     start.right = m_routing.right;

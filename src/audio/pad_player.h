@@ -33,7 +33,8 @@ class PadPlayer {
 
     // Starts `sound` looping with the current settings; it becomes the pad's voice. A voice
     // still fading out carries on.
-    VoiceHandle start(SoundHandle sound);
+    // `follow`: a voice whose place in its loop the new one takes up (0: from the start).
+    VoiceHandle start(SoundHandle sound, VoiceHandle follow = 0);
     // The pad's voice fades out over kFadeSeconds and stops on its last frame; the pad is
     // silent from then on.
     void fadeOut();

@@ -61,10 +61,11 @@ VELMORA_SIMD_KERNEL void mixRampGains(float* mix, const float* source, std::uint
 
 }  // namespace
 
-void Voice::start(const EngineCommand& play, double sampleRate) noexcept {
+void Voice::start(const EngineCommand& play, double sampleRate, std::uint64_t startFrame) noexcept {
     m_handle = play.handle;
     m_audio = play.audio;
-    m_position = 0;
+    const std::uint64_t frames = length();
+    m_position = frames > 0 ? startFrame % frames : 0;
     m_looping = play.looping;
     m_paused = play.flag;
     m_heard = false;

@@ -20,7 +20,11 @@ namespace velmora {
 // frames from the block in which they arrive, whether or not the voice is paused.
 class Voice {
   public:
-    void start(const EngineCommand& play, double sampleRate) noexcept;
+    // `startFrame`: where in the sound it starts (wrapped into the sound's length).
+    void start(const EngineCommand& play, double sampleRate, std::uint64_t startFrame = 0) noexcept;
+    // Frames into the sound, and the sound's length (0 when silent).
+    std::uint64_t position() const noexcept { return m_position; }
+    std::uint64_t length() const noexcept { return m_audio ? m_audio->frames() : 0; }
     void clear() noexcept {
         m_handle = 0;
         m_audio = nullptr;

@@ -95,6 +95,7 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QWidget(parent) {
     for (auto concern : {&HomeScreenState::setlistChanged, &HomeScreenState::catalogueChanged})
         connect(&state, concern, this, &HomeScreen::refreshSetlist);
     connect(&state, &HomeScreenState::beatChanged, this, &HomeScreen::rebuildBeat);
+    connect(&state, &HomeScreenState::transitionsChanged, this, &HomeScreen::refreshMetronome);
     refreshMetronome();
     refreshPad();
     refreshMixer();
@@ -123,6 +124,8 @@ void HomeScreen::bindPanels() {
             &HomeScreenState::toggleMetronome);
     connect(m_metronomePanel, &MetronomePanel::tempoTapped, state,
             [state](qint64 bpm) { state->applyTappedBpm(static_cast<int>(bpm)); });
+    connect(m_metronomePanel, &MetronomePanel::transitionsProposed, state,
+            &HomeScreenState::setTransitions);
     connect(m_padPanel, &PadPanel::padFolderChosen, state, &HomeScreenState::selectPadFolder);
     connect(m_padPanel, &PadPanel::noteTapped, state, &HomeScreenState::togglePad);
     connect(m_mixerPanel, &MixerPanel::configProposed, state, &HomeScreenState::applyMixerConfig);
@@ -163,8 +166,8 @@ SongRef HomeScreen::songAt(int position) const {
 
 void HomeScreen::refreshMetronome() {
     const HomeScreenState& state = *m_state;
-    m_metronomePanel->setInputs(
-        MetronomePanel::Inputs{state.config(), state.metronomeRunning(), state.currentBeat()});
+    m_metronomePanel->setInputs(MetronomePanel::Inputs{state.config(), state.metronomeRunning(),
+                                                       state.currentBeat(), state.transitions()});
 }
 
 void HomeScreen::refreshPad() {
@@ -190,6 +193,7 @@ void HomeScreen::refreshSetlist() {
     SetlistBarInputs bar;
     bar.songs = songValues(state.songs());
     bar.activeSongId = state.activeSongId();
+    bar.armedIndex = state.armedIndex();
     bar.editMode = state.setlistEditing();
     bar.notes = state.notesLoader().notes();
     m_setlistBar->setInputs(std::move(bar));

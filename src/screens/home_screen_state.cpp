@@ -9,6 +9,7 @@
 #include "audio/audio_engine.h"
 #include "platform/debug_log.h"
 #include "platform/preferences_store.h"
+#include "screens/downbeat_arming.h"
 #include "services/audio_controller.h"
 #include "services/metronome_service.h"
 #include "services/notes_loader.h"
@@ -48,6 +49,10 @@ struct LoadedCatalogue {
     QString error;
 };
 
+constexpr char kChangeOnDownbeatKey[] = "change_on_downbeat";
+constexpr char kKeepPadKey[] = "keep_pad";
+constexpr char kCountInKey[] = "count_in";
+
 }  // namespace
 
 HomeScreenState::HomeScreenState(AudioController& audio, ClickGeneratorCommands* clickGenerator,
@@ -59,7 +64,19 @@ HomeScreenState::HomeScreenState(AudioController& audio, ClickGeneratorCommands*
       m_setlistStorage(std::make_unique<SetlistStorage>(m_preferences)),
       m_metronomeService(std::make_unique<MetronomeService>(
           clickGenerator, [this](int beat, bool) { onBeat(beat); })),
-      m_padAudioService(std::make_unique<PadAudioService>(*m_notesLoader, audio)) {}
+      m_padAudioService(std::make_unique<PadAudioService>(*m_notesLoader, audio)),
+      m_arming(new DownbeatArming(m_engine, *m_metronomeService, this)) {
+    m_transitions.changeOnDownbeat =
+        m_preferences.boolean(QString::fromLatin1(kChangeOnDownbeatKey)).value_or(false);
+    m_transitions.keepPad = m_preferences.boolean(QString::fromLatin1(kKeepPadKey)).value_or(false);
+    m_transitions.countIn = m_preferences.boolean(QString::fromLatin1(kCountInKey)).value_or(false);
+    m_padAudioService->setFollowsLoop(m_transitions.keepPad);
+    connect(m_arming, &DownbeatArming::due, this, &HomeScreenState::recallOnBarLine);
+    connect(m_arming, &DownbeatArming::armedChanged, this, [this] {
+        emit transitionsChanged();
+        emit setlistChanged();
+    });
+}
 
 HomeScreenState::~HomeScreenState() {
     m_metronomeService->dispose();
@@ -196,9 +213,24 @@ void HomeScreenState::pushConfigToMetronome(const AppConfig& config) {
     m_metronomeService->setChannel(config.metChannel);
 }
 
+std::optional<Note> HomeScreenState::noteOf(const AppConfig& config) const {
+    if (!config.noteId) return std::nullopt;
+    for (const Note& note : m_notesLoader->notes())
+        if (note.id == *config.noteId) return note;
+    return std::nullopt;
+}
+
+// The pad goes on untouched when the song asks for the key and timbre already sounding.
+bool HomeScreenState::keepsSoundingPad(const AppConfig& newConfig) const {
+    if (!m_transitions.keepPad || !newConfig.padFolder) return false;
+    const std::optional<Note> note = noteOf(newConfig);
+    return note && m_padAudioService->sounds(*note, QString::fromStdString(*newConfig.padFolder));
+}
+
 void HomeScreenState::applyConfig(const AppConfig& newConfig) {
+    const bool keepPad = keepsSoundingPad(newConfig);
     m_metronomeService->stop();
-    m_padAudioService->stopCurrent();
+    if (!keepPad) m_padAudioService->stopCurrent();
 
     AppConfig next = newConfig;
     next.noteId = m_config.noteId;
@@ -218,16 +250,75 @@ void HomeScreenState::applyConfig(const AppConfig& newConfig) {
         }
     }
 
-    const auto notes = m_notesLoader->notes();
-    if (newConfig.noteId && newConfig.padFolder && !notes.empty()) {
-        const auto note = std::find_if(notes.begin(), notes.end(),
-                                       [&](const Note& n) { return n.id == *newConfig.noteId; });
-        if (note != notes.end()) startPad(*note, *newConfig.padFolder);
-    }
+    const std::optional<Note> note = noteOf(newConfig);
+    if (!keepPad && note && newConfig.padFolder) startPad(*note, *newConfig.padFolder);
     if (newConfig.metronomeOn) m_metronomeService->start();
     // One signal for the whole recall: every panel that shows a setting redraws once, and
     // the pad panel again when the key sounds (or fails to).
     emit configChanged();
+}
+
+// A recall on a bar line: the click carries on into the song's settings from beat 1 on `frame`
+// (or ends there), and every pad command lands on that frame too.
+void HomeScreenState::applyConfigAt(const AppConfig& newConfig, std::uint64_t frame) {
+    const bool keepPad = keepsSoundingPad(newConfig);
+    AppConfig next = newConfig;
+    next.noteId = m_config.noteId;
+    next.metronomeOn = m_config.metronomeOn;
+    if (!newConfig.padFolder) next.padFolder = m_config.padFolder;
+    m_config = next;
+
+    MetronomeService::DownbeatSettings click;
+    click.bpm = clampToInt(newConfig.bpm);
+    click.beatsPerMeasure = beatsPerMeasure(newConfig);
+    click.accent = newConfig.accent;
+    click.sound = QString::fromStdString(newConfig.metroSound);
+    click.metVolume = fraction(newConfig.metVol);
+    click.masterVolume = fraction(newConfig.masterVol);
+    click.channel = newConfig.metChannel;
+    click.keepsRunning = newConfig.metronomeOn;
+    m_metronomeService->changeOnDownbeat(frame, click);
+
+    const std::optional<Note> note = noteOf(newConfig);
+    m_engine.setCommandFrame(frame);
+    if (!keepPad) m_padAudioService->stopCurrent();
+    m_padAudioService->setVolume(fraction(newConfig.padVol));
+    m_padAudioService->setChannel(newConfig.padChannel);
+    m_padAudioService->setFilters(newConfig.softPad, newConfig.lowCut);
+    try {
+        m_engine.setGlobalVolume(fraction(newConfig.masterVol));
+    } catch (const std::exception&) {
+        // The master volume stays as it was; nothing else depends on it.
+    }
+    m_engine.setCommandFrame(0);
+    if (!keepPad && note && newConfig.padFolder) {
+        const QPointer<HomeScreenState> self(this);
+        m_padAudioService->playNote(*note, QString::fromStdString(*newConfig.padFolder), frame)
+            .then(this, [self] {
+                if (self) emit self->padChanged();
+            });
+    }
+    if (!newConfig.metronomeOn) m_currentBeat.reset();
+    emit configChanged();
+    emit metronomeChanged();
+}
+
+void HomeScreenState::setTransitions(const TransitionOptions& options) {
+    m_transitions = options;
+    m_preferences.setBoolean(QString::fromLatin1(kChangeOnDownbeatKey), options.changeOnDownbeat);
+    m_preferences.setBoolean(QString::fromLatin1(kKeepPadKey), options.keepPad);
+    m_preferences.setBoolean(QString::fromLatin1(kCountInKey), options.countIn);
+    m_padAudioService->setFollowsLoop(options.keepPad);
+    if (!options.changeOnDownbeat) m_arming->cancel();
+    emit transitionsChanged();
+}
+
+std::optional<int> HomeScreenState::armedIndex() const {
+    const SongRef& armed = m_arming->armed();
+    if (!armed) return std::nullopt;
+    for (std::size_t i = 0; i < m_songs.size(); ++i)
+        if (m_songs[i] == armed) return static_cast<int>(i);
+    return std::nullopt;
 }
 
 int HomeScreenState::activeIndex() const {
@@ -304,7 +395,11 @@ bool HomeScreenState::handleKeyEvent(const QKeyEvent& event) {
             toggleMetronome();
             return true;
         case Qt::Key_Escape:
-            stopAll();
+            // A song armed for the bar line is taken back first; the music plays on.
+            if (m_arming->armed())
+                m_arming->cancel();
+            else
+                stopAll();
             return true;
         // Page turners and presenters send Page Up / Page Down: the same steps as the arrows.
         case Qt::Key_Left:
@@ -360,8 +455,29 @@ void HomeScreenState::recallSongAt(int index) {
 }
 
 void HomeScreenState::recall(const SongRef& song) {
+    if (m_transitions.changeOnDownbeat && m_metronomeService->running()) {
+        // A second press of the armed song takes it back.
+        if (m_arming->armed() == song) {
+            m_arming->cancel();
+            return;
+        }
+        if (m_arming->arm(song)) {
+            // Decoded now, the new key is ready when the bar line comes.
+            const std::optional<Note> note = noteOf(song->config);
+            if (note && song->config.padFolder && !keepsSoundingPad(song->config))
+                m_padAudioService->prepare(*note, QString::fromStdString(*song->config.padFolder));
+            return;
+        }
+    }
+    m_arming->cancel();
     m_activeSongId = song->id;
     applyConfig(song->config);
+    emit setlistChanged();
+}
+
+void HomeScreenState::recallOnBarLine(const SongRef& song, std::uint64_t frame) {
+    m_activeSongId = song->id;
+    applyConfigAt(song->config, frame);
     emit setlistChanged();
 }
 

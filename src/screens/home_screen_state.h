@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "models/app_config.h"
 #include "models/note.h"
 #include "models/setlist_song.h"
+#include "models/transition_options.h"
 #include "screens/song_id.h"
 #include "services/setlist_history.h"
 
@@ -19,6 +21,7 @@ namespace velmora {
 
 class AudioController;
 class AudioEngine;
+class DownbeatArming;
 class ClickGeneratorCommands;
 class MetronomeService;
 class NotesLoader;
@@ -62,6 +65,14 @@ class HomeScreenState : public QObject {
     PadAudioService& padAudioService() { return *m_padAudioService; }
     bool metronomeRunning() const;
     std::optional<std::string> currentNoteId() const;
+
+    // --- song transitions
+    const TransitionOptions& transitions() const { return m_transitions; }
+    // Stored with the preferences; turning the bar-line change off drops a song still armed.
+    void setTransitions(const TransitionOptions& options);
+    // Position of the song armed for the next bar line, if any.
+    std::optional<int> armedIndex() const;
+    DownbeatArming& downbeatArming() { return *m_arming; }
 
     // --- start-up and configuration
     void initAudioEngine();
@@ -127,11 +138,17 @@ class HomeScreenState : public QObject {
     // The notes and pad folders read from the library.
     void catalogueChanged();
     void devicesChanged();
+    // The transition options, or the song armed for the next bar line.
+    void transitionsChanged();
 
   private:
     void placeOutputs();
     void onBeat(int beat);
     void recall(const SongRef& song);
+    void recallOnBarLine(const SongRef& song, std::uint64_t frame);
+    void applyConfigAt(const AppConfig& newConfig, std::uint64_t frame);
+    bool keepsSoundingPad(const AppConfig& newConfig) const;
+    std::optional<Note> noteOf(const AppConfig& config) const;
     void setSongs(std::vector<SongRef> songs);
     void replaceSongs(const std::vector<SetlistSong>& songs);
     void pushConfigToMetronome(const AppConfig& config);
@@ -139,10 +156,12 @@ class HomeScreenState : public QObject {
 
     AudioEngine& m_engine;
     PreferencesStore& m_preferences;
+    TransitionOptions m_transitions;
     std::unique_ptr<NotesLoader> m_notesLoader;
     std::unique_ptr<SetlistStorage> m_setlistStorage;
     std::unique_ptr<MetronomeService> m_metronomeService;
     std::unique_ptr<PadAudioService> m_padAudioService;
+    DownbeatArming* m_arming;
 
     std::vector<SongRef> m_songs;
     std::optional<std::string> m_activeSongId;

@@ -60,6 +60,11 @@ void ClickGenerator::setVolume(int volume) {
     armTimer();
 }
 
+void ClickGenerator::changeAt(std::uint64_t frame, const ClickTrack::RunChange& change) {
+    m_track.changeAt(frame, change);
+    armTimer();
+}
+
 void ClickGenerator::setRoute(double pan, int outputPair) {
     m_track.setRoute(pan, outputPair);
     armTimer();

@@ -43,6 +43,10 @@ class ClickGenerator final : public ClickGeneratorCommands, public AudioSource {
     void setBeatsPerBar(int beatsPerBar) override;
     void setSounds(const QByteArray& mainWav, const QByteArray& accentWav) override;
     void destroy() override;
+    void changeAt(std::uint64_t frame, const ClickTrack::RunChange& change) override;
+    std::optional<std::array<std::uint64_t, 2>> nextBarLines() const override {
+        return m_track.nextBarLines();
+    }
 
     // UI thread: emits `tick` for every rendered click the listener has reached and frees the
     // sounds the audio thread let go of. The timer calls it; offline renders call it after each

@@ -2,6 +2,11 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "audio/click_track.h"
 
 namespace velmora {
 
@@ -35,6 +40,11 @@ class ClickGeneratorCommands : public QObject {
     virtual void setSounds(const QByteArray& mainWav, const QByteArray& accentWav) = 0;
     // Stops and releases the sounds; initialize brings the generator back.
     virtual void destroy() = 0;
+    // On stream frame `frame` the run takes on `change` and starts over from tick 0, whose
+    // click sounds on that frame (see ClickTrack::changeAt).
+    virtual void changeAt(std::uint64_t frame, const ClickTrack::RunChange& change) = 0;
+    // The running click's next two bar lines as stream frames; nullopt while none plays.
+    virtual std::optional<std::array<std::uint64_t, 2>> nextBarLines() const = 0;
 
   signals:
     // One per click, counted from 0 at each play, emitted when the click reaches the listener.

@@ -215,6 +215,32 @@ void MetronomeService::setOutputCount(int outputCount) {
     setChannel(m_channel);
 }
 
+std::optional<std::array<std::uint64_t, 2>> MetronomeService::nextBarLines() const {
+    if (!m_running || !m_nativeReady || !m_generator) return std::nullopt;
+    return m_generator->nextBarLines();
+}
+
+void MetronomeService::changeOnDownbeat(std::uint64_t frame, const DownbeatSettings& settings) {
+    const bool soundsChange = settings.accent != m_accent || settings.sound != m_sound;
+    m_bpm = std::clamp(settings.bpm, kMinBpm, kMaxBpm);
+    m_beatsPerMeasure = std::max(1, settings.beatsPerMeasure);
+    m_accent = settings.accent;
+    m_sound = settings.sound;
+    m_metVolume = clampFraction(settings.metVolume);
+    m_masterVolume = clampFraction(settings.masterVolume);
+    m_channel = settings.channel;
+    placeChannel();
+    if (!m_nativeReady) return;
+    const QString error = issueGuarded(m_generator, [&](ClickGeneratorCommands& generator) {
+        if (soundsChange) sendSounds(generator);
+        generator.changeAt(frame, {generatorTempo(), m_beatsPerMeasure, nativeVolume(), startPan(),
+                                   outputRoute(m_heardChannel).pair, settings.keepsRunning});
+    });
+    if (!error.isEmpty())
+        logDebug(QStringLiteral("[Metronome] Error changing on the bar line: ") + error);
+    if (!settings.keepsRunning) m_running = false;
+}
+
 void MetronomeService::dispose() {
     m_running = false;
     QObject::disconnect(m_tickSubscription);

@@ -3,7 +3,10 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QString>
+#include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "models/output_channel.h"
 #include "services/click_generator_commands.h"
@@ -59,6 +62,22 @@ class MetronomeService {
     // Outputs of the device now playing (2 by default); a channel it lacks plays on the first
     // pair until a device that has it comes back.
     void setOutputCount(int outputCount);
+    // What a bar line brings (changeOnDownbeat).
+    struct DownbeatSettings {
+        int bpm = 120;
+        int beatsPerMeasure = 4;
+        bool accent = false;
+        QString sound = QStringLiteral("beep");
+        double metVolume = 1.0;
+        double masterVolume = 1.0;
+        OutputChannel channel = OutputChannel::both;
+        bool keepsRunning = true;  // false: the click ends on that bar line
+    };
+    // While the click runs: its next two bar lines as stream frames; nullopt otherwise.
+    std::optional<std::array<std::uint64_t, 2>> nextBarLines() const;
+    // While the click runs: from stream frame `frame` (a bar line) on, it plays `settings`,
+    // starting over on beat 1 there. The sound and the accent change at once.
+    void changeOnDownbeat(std::uint64_t frame, const DownbeatSettings& settings);
     // Silences and releases the generator and stops listening to its ticks.
     void dispose();
 

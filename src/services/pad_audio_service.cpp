@@ -30,6 +30,19 @@ QFuture<void> finished() {
     return QtFuture::makeReadyFuture();
 }
 
+// Runs `send` with the engine's voice commands taking effect on `frame` (0: at once).
+template <typename Send>
+void sendAtFrame(AudioEngine& engine, std::uint64_t frame, Send&& send) {
+    engine.setCommandFrame(frame);
+    try {
+        send();
+    } catch (...) {
+        engine.setCommandFrame(0);
+        throw;
+    }
+    engine.setCommandFrame(0);
+}
+
 }  // namespace
 
 PadAudioService::PadAudioService(NotesLoader& notesLoader, AudioController& audio, QObject* parent)
@@ -44,6 +57,7 @@ PadAudioService::~PadAudioService() {
     // engine shuts down.
     const std::set<SoundHandle> pending = std::exchange(m_pendingReleases, {});
     for (const SoundHandle sound : pending) releaseNow(sound);
+    if (m_prepared) releaseNow(m_prepared->sound);
 }
 
 std::optional<QString> PadAudioService::findFile(const QString& notesPath, const QString& padFolder,
@@ -58,7 +72,40 @@ std::optional<QString> PadAudioService::findFile(const QString& notesPath, const
     return std::nullopt;
 }
 
-QFuture<void> PadAudioService::playNote(const Note& note, const QString& padFolder) {
+bool PadAudioService::sounds(const Note& note, const QString& padFolder) const {
+    const std::optional<QString>& notesPath = m_notesLoader.notesPath();
+    if (!notesPath || !m_currentNoteId || *m_currentNoteId != note.id || !m_currentPath)
+        return false;
+    const std::optional<VoiceHandle> voice = m_player.voice();
+    return voice && m_engine.isValidVoiceHandle(*voice) &&
+           findFile(*notesPath, padFolder, note) == m_currentPath;
+}
+
+void PadAudioService::prepare(const Note& note, const QString& padFolder) {
+    const std::optional<QString>& notesPath = m_notesLoader.notesPath();
+    if (!m_engine.isInitialized() || !notesPath) return;
+    const std::optional<QString> path = findFile(*notesPath, padFolder, note);
+    if (!path || path == m_currentPath || (m_prepared && m_prepared->path == *path)) return;
+    discardPrepared();
+    const quint64 serial = ++m_prepareSerial;
+    m_audio.loadFile(*path).then(this, [this, serial, path = *path](const SoundLoadResult& loaded) {
+        if (!loaded.ok()) return;  // playNote tries again and logs why
+        if (serial != m_prepareSerial) {
+            releaseNow(loaded.sound);
+            return;
+        }
+        m_prepared = Prepared{path, loaded.sound};
+    });
+}
+
+void PadAudioService::discardPrepared() {
+    ++m_prepareSerial;
+    if (m_prepared) releaseNow(m_prepared->sound);
+    m_prepared.reset();
+}
+
+QFuture<void> PadAudioService::playNote(const Note& note, const QString& padFolder,
+                                        std::uint64_t atFrame) {
     const std::string noteId = note.id;
     const std::optional<QString>& notesPath = m_notesLoader.notesPath();
     if (!m_engine.isInitialized() || !notesPath || notesPath->isEmpty()) {
@@ -75,27 +122,37 @@ QFuture<void> PadAudioService::playNote(const Note& note, const QString& padFold
     }
 
     const quint64 request = ++m_requestSerial;
-    fadeOutCurrent(QStringLiteral("[PadAudio] Error fading out: "));
-    if (m_currentSource && m_currentPath != *path) scheduleRelease(*m_currentSource);
+    const Start start{atFrame, m_followsLoop ? m_player.voice().value_or(0) : 0};
+    sendAtFrame(m_engine, atFrame,
+                [this] { fadeOutCurrent(QStringLiteral("[PadAudio] Error fading out: ")); });
+    if (m_currentSource && m_currentPath != *path) scheduleRelease(*m_currentSource, atFrame);
 
     if (m_currentSource && m_currentPath == *path) {
-        startVoice(request, noteId, *path, *m_currentSource, false);
+        startVoice(request, noteId, *path, *m_currentSource, false, start);
         return finished();
     }
+    if (m_prepared && m_prepared->path == *path) {
+        const SoundHandle sound = m_prepared->sound;
+        m_prepared.reset();
+        ++m_prepareSerial;
+        startVoice(request, noteId, *path, sound, true, start);
+        return finished();
+    }
+    discardPrepared();
     return m_audio.loadFile(*path).then(
-        this, [this, request, noteId, path = *path](const SoundLoadResult& loaded) {
+        this, [this, request, noteId, start, path = *path](const SoundLoadResult& loaded) {
             if (!loaded.ok()) {
                 logDebug(QStringLiteral("[PadAudio] Error playing note %1: %2")
                              .arg(QString::fromStdString(noteId), loaded.error));
                 if (request == m_requestSerial) m_currentNoteId = noteId;
                 return;
             }
-            startVoice(request, noteId, path, loaded.sound, true);
+            startVoice(request, noteId, path, loaded.sound, true, start);
         });
 }
 
 void PadAudioService::startVoice(quint64 request, const std::string& noteId, const QString& path,
-                                 SoundHandle sound, bool loadedHere) {
+                                 SoundHandle sound, bool loadedHere, const Start& start) {
     if (request != m_requestSerial) {
         // A later request or a stop came in while this one was loading: its voice is not wanted.
         if (loadedHere) releaseNow(sound);
@@ -105,7 +162,7 @@ void PadAudioService::startVoice(quint64 request, const std::string& noteId, con
     try {
         // One command: the voice's first frame is already at the pad's level, on its channel
         // and filtered.
-        m_player.start(sound);
+        sendAtFrame(m_engine, start.atFrame, [&] { m_player.start(sound, start.follow); });
         m_currentSource = sound;
         m_currentPath = path;
         m_currentNoteId = noteId;
@@ -125,9 +182,14 @@ void PadAudioService::fadeOutCurrent(const QString& errorPrefix) {
     }
 }
 
-void PadAudioService::scheduleRelease(SoundHandle sound) {
+// A fade that waits for its frame (a recall on a bar line) delays the release as long.
+void PadAudioService::scheduleRelease(SoundHandle sound, std::uint64_t fadeFrame) {
     m_pendingReleases.insert(sound);
-    QTimer::singleShot(kReleaseDelayMs, this, [this, sound] {
+    int delayMs = kReleaseDelayMs;
+    const std::uint64_t rendered = m_engine.framesRendered();
+    if (fadeFrame > rendered && m_engine.sampleRate() > 0)
+        delayMs += static_cast<int>((fadeFrame - rendered) * 1000 / m_engine.sampleRate()) + 1;
+    QTimer::singleShot(delayMs, this, [this, sound] {
         if (m_pendingReleases.erase(sound) == 0) return;  // taken back into use meanwhile
         if (m_currentSource == sound) {
             // A failed start left the fields naming this sound: nothing may use it from now on.
@@ -153,7 +215,7 @@ void PadAudioService::stopCurrent() {
     if (!m_engine.isInitialized()) return;
     fadeOutCurrent(QStringLiteral("[PadAudio] Error stopping: "));
     if (m_currentSource) {
-        scheduleRelease(*m_currentSource);
+        scheduleRelease(*m_currentSource, m_engine.commandFrame());
         m_currentSource.reset();
         m_currentPath.reset();
     }
@@ -184,6 +246,7 @@ void PadAudioService::setChannel(OutputChannel channel) {
 }
 
 void PadAudioService::dispose() {
+    discardPrepared();
     m_currentNoteId.reset();
     ++m_requestSerial;
     if (!m_engine.isInitialized()) return;

@@ -43,9 +43,21 @@ class PadAudioService : public QObject {
     // Starts `note` in the pad folder `padFolder`, crossfading from the sounding voice. The
     // future finishes once the new voice sounds or the request has failed (failures are logged;
     // none reaches the caller). Requests may overlap: only the last one's voice stays.
-    QFuture<void> playNote(const Note& note, const QString& padFolder);
+    // With `atFrame`, the old voice's fade and the new voice's start both land on that stream
+    // frame (at once when the sound is ready only later).
+    QFuture<void> playNote(const Note& note, const QString& padFolder, std::uint64_t atFrame = 0);
+    // Whether `note` of `padFolder` is the sounding pad.
+    bool sounds(const Note& note, const QString& padFolder) const;
+    // Decodes `note` of `padFolder` ahead, so a later playNote of it starts without waiting.
+    // Only the latest prepared sound is kept.
+    void prepare(const Note& note, const QString& padFolder);
+    void discardPrepared();
+    // On: a new key starts at the place in its loop the old one had reached (as a fraction).
+    void setFollowsLoop(bool follows) { m_followsLoop = follows; }
+    bool followsLoop() const { return m_followsLoop; }
     // Fades the pad out (350 ms) and releases its sound 400 ms later. All done on return; a
-    // request still loading is dropped.
+    // request still loading is dropped. Sent while the engine stamps commands with a frame, the
+    // fade waits for that frame and the release with it.
     void stopCurrent();
     // 0 to 1 (clamped); applied to the sounding voice.
     void setVolume(double volume);
@@ -74,9 +86,17 @@ class PadAudioService : public QObject {
     std::optional<QString> findFile(const QString& notesPath, const QString& padFolder,
                                     const Note& note) const;
     void fadeOutCurrent(const QString& errorPrefix);
+    struct Start {
+        std::uint64_t atFrame = 0;
+        VoiceHandle follow = 0;
+    };
+    struct Prepared {
+        QString path;
+        SoundHandle sound = 0;
+    };
     void startVoice(quint64 request, const std::string& noteId, const QString& path,
-                    SoundHandle sound, bool loadedHere);
-    void scheduleRelease(SoundHandle sound);
+                    SoundHandle sound, bool loadedHere, const Start& start);
+    void scheduleRelease(SoundHandle sound, std::uint64_t fadeFrame = 0);
     void releaseNow(SoundHandle sound);
 
     NotesLoader& m_notesLoader;
@@ -88,6 +108,9 @@ class PadAudioService : public QObject {
     std::optional<std::string> m_currentNoteId;
     OutputChannel m_channel = OutputChannel::both;
     OutputChannel m_heardChannel = OutputChannel::both;
+    bool m_followsLoop = false;
+    std::optional<Prepared> m_prepared;
+    quint64 m_prepareSerial = 0;
     int m_outputCount = 2;
 
     // Every request that gets as far as fading the old voice, and every stop, takes the next

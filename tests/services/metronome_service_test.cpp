@@ -54,6 +54,13 @@ class RecordingGenerator final : public ClickGeneratorCommands {
         record("setSounds", soundName(mainWav) + " " + soundName(accentWav));
     }
     void destroy() override { record("destroy"); }
+    void changeAt(std::uint64_t frame, const ClickTrack::RunChange& change) override {
+        record("changeAt", std::to_string(frame) + " tempo=" + std::to_string(change.tempo) +
+                               " beats=" + std::to_string(change.beatsPerBar) +
+                               (change.keepsRunning ? "" : " ends"));
+    }
+    std::optional<std::array<std::uint64_t, 2>> nextBarLines() const override { return barLines; }
+    std::optional<std::array<std::uint64_t, 2>> barLines;
 
     void sendTick(int value) { emit tick(value); }
 

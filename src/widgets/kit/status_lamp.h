@@ -15,6 +15,10 @@ class StatusLamp : public QWidget {
     StatusLamp(QColor onColor, bool lit, QWidget* parent = nullptr);
 
     bool isLit() const { return m_lit; }
+    void setOnColor(QColor onColor) {
+        m_onColor = onColor;
+        update();
+    }
     QColor shownColor() const;
 
   protected:

@@ -107,6 +107,24 @@ MetronomePanel::MetronomePanel(Inputs inputs, MetronomePanelState::Clock tapCloc
         propose(changes);
     });
     column->addWidget(m_accent);
+
+    const auto proposeTransition = [this](bool TransitionOptions::*option) {
+        return [this, option](bool on) {
+            TransitionOptions options = m_inputs.transitions;
+            options.*option = on;
+            emit transitionsProposed(options);
+        };
+    };
+    const TransitionOptions& transitions = m_inputs.transitions;
+    m_downbeat = new RidiToggleRow(QStringLiteral("Troca no tempo 1"), transitions.changeOnDownbeat,
+                                   proposeTransition(&TransitionOptions::changeOnDownbeat));
+    column->addWidget(m_downbeat);
+    m_keepPad = new RidiToggleRow(QStringLiteral("Pad contínuo"), transitions.keepPad,
+                                  proposeTransition(&TransitionOptions::keepPad));
+    column->addWidget(m_keepPad);
+    m_countIn = new RidiToggleRow(QStringLiteral("Contagem"), transitions.countIn,
+                                  proposeTransition(&TransitionOptions::countIn));
+    column->addWidget(m_countIn);
     column->addStretch(1);
 }
 
@@ -122,6 +140,9 @@ void MetronomePanel::setInputs(const Inputs& inputs) {
     m_sound->setInputs(soundEntries(), soundText());
     m_metre->setValue(m_inputs.config.time68);
     m_accent->setValue(m_inputs.config.accent);
+    m_downbeat->setValue(m_inputs.transitions.changeOnDownbeat);
+    m_keepPad->setValue(m_inputs.transitions.keepPad);
+    m_countIn->setValue(m_inputs.transitions.countIn);
 }
 
 int MetronomePanel::lampCount() const {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "models/app_config.h"
+#include "models/transition_options.h"
 #include "widgets/metronome/metronome_panel_state.h"
 
 class QLineEdit;
@@ -31,6 +32,7 @@ class MetronomePanel : public QWidget {
         AppConfig config;                // reads bpm, time68, accent, metroSound
         bool running = false;            // the metronome runs
         std::optional<int> currentBeat;  // position in the bar of the last beat, from 0
+        TransitionOptions transitions;
     };
 
     explicit MetronomePanel(Inputs inputs, MetronomePanelState::Clock tapClock = {},
@@ -53,6 +55,9 @@ class MetronomePanel : public QWidget {
     WellSelector* soundSelector() const { return m_sound; }
     RidiToggleRow* metreRow() const { return m_metre; }
     RidiToggleRow* accentRow() const { return m_accent; }
+    RidiToggleRow* downbeatRow() const { return m_downbeat; }
+    RidiToggleRow* keepPadRow() const { return m_keepPad; }
+    RidiToggleRow* countInRow() const { return m_countIn; }
 
   signals:
     // The configuration with the one field the musician changed.
@@ -62,6 +67,8 @@ class MetronomePanel : public QWidget {
     void startStopPressed();
     // Follows configProposed for a tapped tempo.
     void tempoTapped(qint64 bpm);
+    // The transition options with the one the musician switched.
+    void transitionsProposed(const TransitionOptions& options);
 
   private:
     void stepTempo(std::int64_t delta);
@@ -85,6 +92,9 @@ class MetronomePanel : public QWidget {
     WellSelector* m_sound;
     RidiToggleRow* m_metre;
     RidiToggleRow* m_accent;
+    RidiToggleRow* m_downbeat;
+    RidiToggleRow* m_keepPad;
+    RidiToggleRow* m_countIn;
 };
 
 }  // namespace velmora

@@ -14,6 +14,9 @@ namespace velmora {
 namespace {
 constexpr QRgb kAccentRed = kit::kAccentRed;
 constexpr QRgb kLampRed = kit::kLampRed;
+constexpr QRgb kLampAmber = 0xFFFFAA00;
+constexpr int kBlinkMs = 250;
+constexpr qreal kDimmedOpacity = 0.3;
 constexpr QRgb kFill = kit::kKeyWell;
 constexpr QRgb kBorder = kit::kFrameBorder;
 constexpr qreal kCornerRadius = 4.0;
@@ -41,6 +44,21 @@ NowPlayingDisplay::NowPlayingDisplay(const SetlistSong& song, QString keyName, i
             << metreText(song.config.time68) << QStringLiteral("%1/%2").arg(position).arg(count);
     setFixedHeight(kHeight);
     setFocusPolicy(Qt::NoFocus);
+    m_blink.setInterval(kBlinkMs);
+    connect(&m_blink, &QTimer::timeout, this, [this] {
+        m_dimmed = !m_dimmed;
+        update();
+    });
+}
+
+void NowPlayingDisplay::setArmed(bool armed) {
+    m_lamp->setOnColor(QColor::fromRgba(armed ? kLampAmber : kLampRed));
+    m_dimmed = false;
+    if (armed)
+        m_blink.start();
+    else
+        m_blink.stop();
+    update();
 }
 
 QSize NowPlayingDisplay::sizeHint() const {
@@ -57,6 +75,7 @@ void NowPlayingDisplay::resizeEvent(QResizeEvent*) {
 
 void NowPlayingDisplay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    if (m_dimmed) painter.setOpacity(kDimmedOpacity);
     kit::paintFramedBox(painter, rect(), QColor::fromRgba(kFill), QColor::fromRgba(kBorder),
                         kCornerRadius);
 

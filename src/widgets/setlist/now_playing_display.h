@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include "models/setlist_song.h"
@@ -12,7 +13,7 @@ class StatusLamp;
 
 // The active song in one dark strip: a lit red lamp, the name in capitals (cut with an
 // ellipsis, taking the free width), then tempo, key, metre and "position/count", each fainter
-// than the one before.
+// than the one before. A song armed to come in on the next bar line blinks, its lamp amber.
 class NowPlayingDisplay : public QWidget {
     Q_OBJECT
   public:
@@ -24,6 +25,8 @@ class NowPlayingDisplay : public QWidget {
 
     // The texts in display order, the name uncut: name, tempo, key, metre, position.
     QStringList texts() const { return m_texts; }
+    void setArmed(bool armed);
+    bool armed() const { return m_blink.isActive(); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -35,6 +38,8 @@ class NowPlayingDisplay : public QWidget {
   private:
     QStringList m_texts;
     StatusLamp* m_lamp;
+    QTimer m_blink;
+    bool m_dimmed = false;
 };
 
 }  // namespace velmora

@@ -135,11 +135,14 @@ QWidget* SetlistBar::buildHeader(int active) {
                               QColor::fromRgba(kTitle), header);
     row->addWidget(title);
 
-    if (active >= 0) {
-        const SetlistSong& song = in.songs[static_cast<std::size_t>(active)];
+    const bool armed = in.armedIndex && *in.armedIndex >= 0 && *in.armedIndex < count;
+    const int shown = armed ? *in.armedIndex : active;
+    if (shown >= 0) {
+        const SetlistSong& song = in.songs[static_cast<std::size_t>(shown)];
         auto* nowPlaying = new NowPlayingDisplay(
-            song, keyName(in.notes, song.config.noteId, kNoKey), active + 1, count, header);
+            song, keyName(in.notes, song.config.noteId, kNoKey), shown + 1, count, header);
         nowPlaying->setObjectName(QStringLiteral("nowPlaying"));
+        nowPlaying->setArmed(armed);
         row->addWidget(nowPlaying, 1);
     } else {
         row->addStretch(1);

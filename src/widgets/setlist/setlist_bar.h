@@ -18,6 +18,9 @@ namespace velmora {
 struct SetlistBarInputs {
     std::vector<SetlistSong> songs;
     std::optional<std::string> activeSongId;
+    // Position of a song armed to come in on the next bar line: the now-playing display shows
+    // it, blinking.
+    std::optional<int> armedIndex;
     bool editMode = false;
     std::vector<Note> notes;  // the key catalogue, for key names
 };

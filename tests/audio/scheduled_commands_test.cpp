@@ -1,0 +1,104 @@
+// Commands stamped with a stream frame take effect on exactly that frame, whatever the blocks,
+// and a voice that follows another starts where the other had reached in its loop.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine_test_fixture.h"
+
+namespace velmora::test {
+namespace {
+
+// A sound whose every sample tells its own position: frame i holds i / frames on both sides.
+DecodedAudio rampSound(std::uint32_t frames) {
+    DecodedAudio audio;
+    audio.sampleRate = kRate;
+    audio.samples.resize(2 * static_cast<std::size_t>(frames));
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const float value = static_cast<float>(i) / static_cast<float>(frames);
+        audio.samples[2 * i] = value;
+        audio.samples[2 * i + 1] = value;
+    }
+    return audio;
+}
+
+class ScheduledCommandsTest : public EngineTest {
+  protected:
+    // Renders `frames` in random blocks of 1 to 900 frames.
+    std::vector<float> renderRandomly(std::uint32_t frames, std::uint32_t seed) {
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<std::uint32_t> size(1, 900);
+        std::vector<float> out;
+        for (std::uint32_t done = 0; done < frames;) {
+            const std::uint32_t block = std::min(size(random), frames - done);
+            const std::vector<float> part = render(block, block);
+            out.insert(out.end(), part.begin(), part.end());
+            done += block;
+        }
+        return out;
+    }
+};
+
+TEST_F(ScheduledCommandsTest, AStartAndAFadeLandOnTheirFrameWhateverTheBlocks) {
+    const SoundHandle level = engine().loadDecoded(constantSound(0.5F, 0.5F, kRate));
+    for (const std::uint32_t seed : {1U, 2U, 3U}) {
+        SCOPED_TRACE(seed);
+        const VoiceHandle old = engine().start(level, VoiceStart{.looping = true});
+        const std::uint64_t first = engine().framesRendered();
+        render(333, 333);
+        const std::uint64_t frame = first + 5000 + seed * 37;
+        engine().setCommandFrame(frame);
+        engine().fadeOutAndStop(old, 0.01);
+        const VoiceHandle fresh =
+            engine().start(level, VoiceStart{.volume = 0.25, .looping = true});
+        engine().setCommandFrame(0);
+        const std::vector<float> out = renderRandomly(8000, seed);
+        const auto at = [&](std::uint64_t streamFrame) {
+            return out[2 * (streamFrame - first - 333)];
+        };
+        EXPECT_FLOAT_EQ(at(frame - 1), 0.5F) << "the old voice alone, at its level";
+        // On the frame itself the old voice has begun its 441-frame fade and the new one sounds.
+        EXPECT_FLOAT_EQ(at(frame), 0.5F * (1.0F - 1.0F / 441.0F) + 0.125F);
+        EXPECT_FLOAT_EQ(at(frame + 441), 0.125F) << "the fade is over, the new voice alone";
+        engine().stop(fresh);
+        render(64);
+    }
+}
+
+TEST_F(ScheduledCommandsTest, AStopTakesBackAStartStillWaiting) {
+    const SoundHandle level = engine().loadDecoded(constantSound(0.5F, 0.5F, kRate));
+    engine().setCommandFrame(engine().framesRendered() + 1000);
+    const VoiceHandle waiting = engine().start(level, VoiceStart{.looping = true});
+    engine().setCommandFrame(0);
+    render(100);
+    engine().stop(waiting);
+    const std::vector<float> out = render(3000);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == 0.0F; }));
+    render(10);
+    EXPECT_FALSE(engine().isValidVoiceHandle(waiting)) << "its slot came back";
+}
+
+TEST_F(ScheduledCommandsTest, AFollowingVoiceTakesUpTheSameFractionOfItsLoop) {
+    const SoundHandle shortLoop = engine().loadDecoded(rampSound(10000));
+    const SoundHandle longLoop = engine().loadDecoded(rampSound(30000));
+    const VoiceHandle old = engine().start(shortLoop, VoiceStart{.looping = true});
+    render(2500, 500);  // a quarter of the short loop
+    engine().stop(old);
+    const VoiceHandle following =
+        engine().start(longLoop, VoiceStart{.follow = old, .looping = true});
+    const std::vector<float> out = render(10);
+    EXPECT_FLOAT_EQ(out[0], 0.25F) << "a quarter into the long loop";
+    engine().stop(following);
+
+    // Following a voice that has just ended: where it would have been by now.
+    const VoiceHandle second = engine().start(shortLoop, VoiceStart{.looping = true});
+    render(1000, 500);
+    engine().stop(second);
+    render(500, 500);
+    engine().start(longLoop, VoiceStart{.follow = second, .looping = true});
+    const std::vector<float> later = render(10);
+    EXPECT_FLOAT_EQ(later[0], 0.15F);
+}
+
+}  // namespace
+}  // namespace velmora::test
