@@ -1,0 +1,262 @@
+// Song transitions rendered offline through the real controller: a recall armed mid-bar lands on
+// the click's next bar line to the sample, a second press or Escape takes it back, and a pad in
+// the same key and timbre plays on through a recall.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTest>
+#include <cmath>
+#include <random>
+
+#include "audio/audio_engine.h"
+#include "audio/offline_backend.h"
+#include "platform/preferences_store.h"
+#include "screens/downbeat_arming.h"
+#include "screens/home_screen_state.h"
+#include "services/audio_controller.h"
+#include "services/click_generator.h"
+#include "services/metronome_service.h"
+#include "services/notes_loader.h"
+#include "services/notes_path_service.h"
+#include "services/pad_audio_service.h"
+#include "services/setlist_storage.h"
+#include "support/temp_home.h"
+
+namespace velmora {
+namespace {
+
+constexpr std::uint32_t kRate = 44100;
+
+AppConfig clickSong(int bpm, bool time68) {
+    AppConfig config;
+    config.bpm = bpm;
+    config.time68 = time68;
+    config.metronomeOn = true;
+    config.metVol = 100;
+    config.masterVol = 100;
+    return config;
+}
+
+// A looping stereo sine as a WAV file, as the pad library holds them.
+void writePad(const QString& path, double frequency) {
+    constexpr int kFrames = kRate * 2;
+    QByteArray data;
+    for (int i = 0; i < kFrames; ++i) {
+        const auto sample = static_cast<qint16>(8000 * std::sin(2 * M_PI * frequency * i / kRate));
+        for (int channel = 0; channel < 2; ++channel)
+            data.append(reinterpret_cast<const char*>(&sample), 2);
+    }
+    const auto u32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+    const auto u16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+    const QByteArray file = "RIFF" + u32(static_cast<quint32>(36 + data.size())) + "WAVEfmt " +
+                            u32(16) + u16(1) + u16(2) + u32(kRate) + u32(kRate * 4) + u16(4) +
+                            u16(16) + "data" + u32(static_cast<quint32>(data.size())) + data;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(file);
+}
+
+class SongTransitionsTest : public ::testing::Test {
+  protected:
+    SongTransitionsTest() {
+        backend = new OfflineBackend();
+        engine = std::make_unique<AudioEngine>(std::unique_ptr<AudioBackend>(backend));
+        audio = std::make_unique<AudioController>(*engine);
+        engine->attachSource(&generator);
+    }
+    ~SongTransitionsTest() override {
+        state.reset();
+        engine->detachSource(&generator);
+    }
+
+    void startWith(const std::vector<AppConfig>& songs, const TransitionOptions& options) {
+        std::vector<SetlistSong> stored;
+        for (std::size_t i = 0; i < songs.size(); ++i)
+            stored.push_back({"song" + std::to_string(i), "Song " + std::to_string(i), songs[i]});
+        SetlistStorage(store).save(stored);
+        state = std::make_unique<HomeScreenState>(*audio, &generator, store);
+        state->start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state->songs().size() == songs.size(); }, 5000));
+        state->setTransitions(options);
+    }
+
+    // Renders `frames` in random blocks, giving the controller its turn after each, as the
+    // audio callback and the event loop would share the time; keeps what was rendered.
+    void play(std::uint64_t frames) {
+        std::uniform_int_distribution<std::uint32_t> size(1, 900);
+        const std::uint64_t end = engine->framesRendered() + frames;
+        while (engine->framesRendered() < end) {
+            const auto block = static_cast<std::uint32_t>(
+                std::min<std::uint64_t>(size(random), end - engine->framesRendered()));
+            const std::vector<float> part = backend->render(block, block);
+            output.insert(output.end(), part.begin(), part.end());
+            generator.deliverHeardTicks();
+            state->downbeatArming().poll();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // Stream frames where a click begins: a sound after at least 200 silent frames.
+    std::vector<std::uint64_t> onsets() const {
+        std::vector<std::uint64_t> found;
+        std::uint64_t silent = 200;
+        for (std::size_t frame = 0; 2 * frame < output.size(); ++frame) {
+            const bool quiet = output[2 * frame] == 0.0F && output[2 * frame + 1] == 0.0F;
+            if (!quiet && silent >= 200) found.push_back(frame);
+            silent = quiet ? silent + 1 : 0;
+        }
+        return found;
+    }
+
+    void press(int key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        state->handleKeyEvent(event);
+    }
+
+    test::TempHome home;
+    PreferencesStore store;
+    OfflineBackend* backend;
+    std::unique_ptr<AudioEngine> engine;
+    std::unique_ptr<AudioController> audio;
+    ClickGenerator generator;
+    std::unique_ptr<HomeScreenState> state;
+    std::vector<float> output;  // stereo, from stream frame 0
+    std::mt19937 random{11};
+};
+
+// Click k of a run that starts on `start` at `tempo` clicks a minute.
+std::uint64_t clickFrame(std::uint64_t start, int tempo, std::uint64_t k) {
+    const std::uint64_t numerator = k * kRate * 60U;
+    return start + (2 * numerator + static_cast<std::uint64_t>(tempo)) /
+                       (2 * static_cast<std::uint64_t>(tempo));
+}
+
+struct BarLineCase {
+    int bpm;
+    bool time68;
+};
+
+class ArmedRecall : public SongTransitionsTest,
+                    public ::testing::WithParamInterface<BarLineCase> {};
+
+TEST_P(ArmedRecall, LandsOnTheNextBarLineToTheSample) {
+    const BarLineCase c = GetParam();
+    startWith({clickSong(120, false), clickSong(c.bpm, c.time68)}, {.changeOnDownbeat = true});
+    state->recallSongAt(0);  // the click is stopped: at once
+    ASSERT_EQ(state->activeIndex(), 0);
+    ASSERT_TRUE(state->metronomeRunning());
+    const std::uint64_t start = engine->framesRendered();
+    play(kRate * 2 + 12345);  // into the second bar
+
+    state->recallSongAt(1);
+    EXPECT_EQ(state->armedIndex(), 1);
+    EXPECT_EQ(state->activeIndex(), 0) << "still the first song until the bar line";
+    ASSERT_TRUE(state->downbeatArming().barLine());
+    const std::uint64_t barLine = *state->downbeatArming().barLine();
+    EXPECT_EQ((barLine - start) % (4 * kRate / 2), 0U) << "a bar line of the first song";
+
+    const int tempo = c.time68 ? 2 * c.bpm : c.bpm;
+    const std::uint64_t perBar = c.time68 ? 6 : 4;
+    play(barLine - engine->framesRendered() + (perBar * 2) * kRate * 60 / tempo + 100);
+    EXPECT_EQ(state->activeIndex(), 1);
+    EXPECT_FALSE(state->armedIndex());
+
+    std::vector<std::uint64_t> expected;
+    for (std::uint64_t k = 0; clickFrame(start, 120, k) < barLine; ++k)
+        expected.push_back(clickFrame(start, 120, k));
+    for (std::uint64_t k = 0; clickFrame(barLine, tempo, k) < engine->framesRendered(); ++k)
+        expected.push_back(clickFrame(barLine, tempo, k));
+    const std::vector<std::uint64_t> found = onsets();
+    ASSERT_FALSE(found.empty());
+    // The click sound may open with a zero sample: measure from the first click heard.
+    const std::uint64_t lead = found.front() - start;
+    for (std::uint64_t& frame : expected) frame += lead;
+    EXPECT_EQ(found, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tempos, ArmedRecall,
+                         ::testing::Values(BarLineCase{40, false}, BarLineCase{97, false},
+                                           BarLineCase{173, false}, BarLineCase{240, false},
+                                           BarLineCase{40, true}, BarLineCase{97, true},
+                                           BarLineCase{173, true}, BarLineCase{240, true}));
+
+TEST_F(SongTransitionsTest, ASecondPressOrEscapeTakesTheArmedSongBack) {
+    startWith({clickSong(120, false), clickSong(90, false)}, {.changeOnDownbeat = true});
+    state->recallSongAt(0);
+    const std::uint64_t start = engine->framesRendered();
+    play(30000);
+
+    state->recallSongAt(1);
+    ASSERT_EQ(state->armedIndex(), 1);
+    state->recallSongAt(1);
+    EXPECT_FALSE(state->armedIndex()) << "the second press";
+    play(10000);
+    state->recallSongAt(1);
+    ASSERT_EQ(state->armedIndex(), 1);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(state->armedIndex());
+    EXPECT_TRUE(state->metronomeRunning()) << "Escape took the change back, not the click";
+
+    play(3 * kRate);
+    EXPECT_EQ(state->activeIndex(), 0);
+    const std::vector<std::uint64_t> found = onsets();
+    ASSERT_GE(found.size(), 8U);
+    for (std::size_t k = 1; k < found.size(); ++k)
+        EXPECT_EQ(found[k] - found[0], clickFrame(start, 120, k) - start) << k;
+}
+
+TEST_F(SongTransitionsTest, WithoutTheClickARecallIsImmediate) {
+    AppConfig quiet = clickSong(90, false);
+    quiet.metronomeOn = false;
+    startWith({quiet, clickSong(140, false)}, {.changeOnDownbeat = true});
+    state->recallSongAt(0);
+    EXPECT_EQ(state->activeIndex(), 0);
+    state->recallSongAt(1);
+    EXPECT_EQ(state->activeIndex(), 1);
+    EXPECT_FALSE(state->armedIndex());
+    EXPECT_EQ(state->metronomeService().bpm(), 140);
+}
+
+// Same key and timbre: the voice plays on, its sound is not decoded again, and the level only
+// glides to the new song's volume; no gap, no dip.
+TEST_F(SongTransitionsTest, APadInTheSameKeyAndTimbrePlaysOnThroughARecall) {
+    writePad(getNotesDirectory() + "/Pad #0 Default/A.mp3", 220.0);
+    AppConfig loud;
+    loud.noteId = "A";
+    loud.padFolder = "Pad #0 Default";
+    loud.padVol = 80;
+    loud.masterVol = 100;
+    AppConfig soft = loud;
+    soft.padVol = 50;
+    soft.bpm = 90;
+    startWith({loud, soft}, {.keepPad = true});
+    state->recallSongAt(0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return state->padAudioService().currentHandle().has_value(); }, 5000));
+    play(kRate);
+    const auto voice = state->padAudioService().currentHandle();
+    const auto sound = state->padAudioService().currentSource();
+    const std::size_t before = output.size() / 2;
+
+    state->recallSongAt(1);
+    QTest::qWait(50);
+    play(kRate);
+    EXPECT_EQ(state->padAudioService().currentHandle(), voice) << "the same voice";
+    EXPECT_EQ(state->padAudioService().currentSource(), sound) << "no second decode";
+    EXPECT_EQ(state->activeIndex(), 1);
+
+    // Peak of each 10 ms window (more than two periods of the tone) around the recall.
+    const float softPeak = 8000.0F / 32768.0F * 0.5F;
+    for (std::size_t window = before - kRate / 2; window + 441 < output.size() / 2; window += 441) {
+        float peak = 0.0F;
+        for (std::size_t frame = window; frame < window + 441; ++frame)
+            peak = std::max(peak, std::abs(output[2 * frame]));
+        ASSERT_GT(peak, softPeak * 0.95F) << "a dip at frame " << window;
+    }
+}
+
+}  // namespace
+}  // namespace velmora
