@@ -10,7 +10,7 @@ BUILD_PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache git
   qt6-base-dev qt6-base-dev-tools libgl-dev
   portaudio19-dev libsndfile1-dev libsoxr-dev libmp3lame-dev libarchive-dev librtmidi-dev
-  libpulse-dev
+  libpulse-dev espeak-ng
   nlohmann-json3-dev libqrencode-dev
   openssl python3
   fonts-noto-color-emoji fonts-dejavu-core

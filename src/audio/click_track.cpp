@@ -54,8 +54,27 @@ const ClickTrack::Sounds* ClickTrack::prepareSounds(std::string_view mainWav,
         problems.accent = std::move(accent.error);
         sounds->accent = std::move(accent.samples);
     }
+    sounds->counts = m_countWords;
     m_liveSounds.push_back(std::move(sounds));
     return m_liveSounds.back().get();
+}
+
+void ClickTrack::setCountIn(const std::vector<std::string>& words) {
+    m_countWords.clear();
+    for (const std::string& word : words)
+        m_countWords.push_back(ClickSoundDecoder::decode(word, preparationRate()).samples);
+    if (m_holdsSounds && !m_liveSounds.empty()) {
+        // The sounds in use again, now with the words.
+        const Sounds& current = *m_liveSounds.back();
+        auto sounds = std::make_unique<Sounds>(Sounds{current.main, current.accent, m_countWords});
+        m_liveSounds.push_back(std::move(sounds));
+        Command replace{CommandType::setSounds};
+        replace.sounds = m_liveSounds.back().get();
+        issue(replace);
+    }
+    Command command{CommandType::setCountIn};
+    command.keepsRunning = !m_countWords.empty();
+    issue(command);
 }
 
 ClickTrack::SoundProblems ClickTrack::initialize(std::string_view mainWav,
@@ -286,6 +305,9 @@ bool ClickTrack::applyCommand(const Command& command, std::uint64_t blockStart) 
         case CommandType::changeAt:
             a.change = command;
             break;
+        case CommandType::setCountIn:
+            a.countIn = command.keepsRunning;
+            break;
         case CommandType::play:
             ++a.generation;
             a.change.reset();
@@ -296,6 +318,7 @@ bool ClickTrack::applyCommand(const Command& command, std::uint64_t blockStart) 
             a.hasClicked = false;
             a.nextTick = 0;
             a.runRate = 0;
+            a.counting = a.countIn;
             break;
         case CommandType::stop:
             ++a.generation;
@@ -398,6 +421,7 @@ void ClickTrack::applyChange(std::uint64_t frame) noexcept {
     a.anchorFrame = frame;
     a.clicksSinceAnchor = 0;
     a.nextTick = 0;
+    a.counting = false;
     if (!change.keepsRunning) a.playing = false;
 }
 
@@ -427,9 +451,7 @@ void ClickTrack::startClick(std::uint64_t frame) noexcept {
         m_renderedTicks.push(TickRecord{static_cast<int>(tick & 0x7fffffffU), a.generation, frame});
     }
     if (a.sounds == nullptr) return;
-    const bool accent = tick % static_cast<std::uint32_t>(a.beatsPerBar) == 0;
-    const std::vector<float>& samples =
-        accent && !a.sounds->accent.empty() ? a.sounds->accent : a.sounds->main;
+    const std::vector<float>& samples = samplesFor(*a.sounds, tick);
     if (samples.empty() || a.gain <= 0.0F) return;
 
     Voice* slot = &a.voices[0];
@@ -443,6 +465,18 @@ void ClickTrack::startClick(std::uint64_t frame) noexcept {
     if (slot->active) releaseVoice(*slot);
     *slot = Voice{a.sounds,           samples.data(),      samples.size(), frame,
                   a.gain * a.panLeft, a.gain * a.panRight, a.pair,         true};
+}
+
+const std::vector<float>& ClickTrack::samplesFor(const Sounds& sounds,
+                                                 std::uint32_t tick) noexcept {
+    AudioState& a = m_audio;
+    const auto beats = static_cast<std::uint32_t>(a.beatsPerBar);
+    if (a.counting) {
+        if (tick + 1 >= beats) a.counting = false;
+        if (tick < sounds.counts.size() && !sounds.counts[tick].empty()) return sounds.counts[tick];
+    }
+    const bool accent = tick % beats == 0;
+    return accent && !sounds.accent.empty() ? sounds.accent : sounds.main;
 }
 
 void ClickTrack::mixVoices(const RenderBlock& block) noexcept {

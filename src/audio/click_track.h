@@ -87,6 +87,10 @@ class ClickTrack final : public AudioSource {
     void setBeatsPerBar(int beatsPerBar);
     SoundProblems setSounds(std::string_view mainWav, std::string_view accentWav);
     void destroy();
+    // UI thread. With words (whole sound files, beat 1 first), each run's first bar is counted
+    // aloud: beat n plays word n instead of the click, at the click's volume and on its outputs,
+    // from its first sample on the beat; a beat without a word clicks. No words: no count.
+    void setCountIn(const std::vector<std::string>& words);
     // UI thread. On stream frame `frame` the run takes on `change` and starts over: a click
     // counted as tick 0 (so the accent) sounds on that very frame, and the clicks go on from it
     // at the new tempo. Sent ahead of time; a frame already rendered applies at the next block.
@@ -113,8 +117,9 @@ class ClickTrack final : public AudioSource {
 
   private:
     struct Sounds {
-        std::vector<float> main;    // mono, at the rate they were prepared for
-        std::vector<float> accent;  // empty: the accent plays the main sound
+        std::vector<float> main;                 // mono, at the rate they were prepared for
+        std::vector<float> accent;               // empty: the accent plays the main sound
+        std::vector<std::vector<float>> counts;  // the spoken count-in, beat 1 first
     };
 
     enum class CommandType : std::uint8_t {
@@ -128,6 +133,7 @@ class ClickTrack final : public AudioSource {
         setSounds,
         destroy,
         changeAt,
+        setCountIn,
     };
 
     struct Command {
@@ -140,7 +146,7 @@ class ClickTrack final : public AudioSource {
         float panRight = 1.0F;
         std::uint32_t pair = 0;
         std::uint64_t frame = 0;   // changeAt
-        bool keepsRunning = true;  // changeAt
+        bool keepsRunning = true;  // changeAt; setCountIn: whether to count
         const Sounds* sounds = nullptr;
     };
 
@@ -182,6 +188,8 @@ class ClickTrack final : public AudioSource {
         std::uint32_t nextTick = 0;
         std::uint64_t expectedFirstFrame = 0;  // where the next block should start
         std::optional<Command> change;         // a changeAt waiting for its frame
+        bool countIn = false;                  // runs begin with a spoken bar
+        bool counting = false;                 // this run's first bar is being counted
         std::array<Voice, kMaxVoices> voices{};
     };
 
@@ -192,6 +200,7 @@ class ClickTrack final : public AudioSource {
     void flushBacklog();
     void collectRetired();
     int msUntilHeard(std::uint64_t frame) const;
+    const std::vector<float>& samplesFor(const Sounds& sounds, std::uint32_t tick) noexcept;
     std::uint32_t preparationRate() const;
 
     // Audio thread.
@@ -227,6 +236,7 @@ class ClickTrack final : public AudioSource {
     // UI thread only.
     const OutputClock* m_clock = nullptr;
     std::vector<std::unique_ptr<Sounds>> m_liveSounds;  // every set the audio thread may hold
+    std::vector<std::vector<float>> m_countWords;  // decoded, for every set prepared from now on
     std::deque<Command> m_backlog;  // commands waiting for room while no callback drains the queue
     std::deque<TickRecord> m_pendingTicks;  // rendered, not yet heard
     // The run's latest click seen from the audio thread and the tempo last sent: together they

@@ -71,6 +71,7 @@ HomeScreenState::HomeScreenState(AudioController& audio, ClickGeneratorCommands*
     m_transitions.keepPad = m_preferences.boolean(QString::fromLatin1(kKeepPadKey)).value_or(false);
     m_transitions.countIn = m_preferences.boolean(QString::fromLatin1(kCountInKey)).value_or(false);
     m_padAudioService->setFollowsLoop(m_transitions.keepPad);
+    m_metronomeService->setCountIn(m_transitions.countIn);
     connect(m_arming, &DownbeatArming::due, this, &HomeScreenState::recallOnBarLine);
     connect(m_arming, &DownbeatArming::armedChanged, this, [this] {
         emit transitionsChanged();
@@ -309,6 +310,7 @@ void HomeScreenState::setTransitions(const TransitionOptions& options) {
     m_preferences.setBoolean(QString::fromLatin1(kKeepPadKey), options.keepPad);
     m_preferences.setBoolean(QString::fromLatin1(kCountInKey), options.countIn);
     m_padAudioService->setFollowsLoop(options.keepPad);
+    m_metronomeService->setCountIn(options.countIn);
     if (!options.changeOnDownbeat) m_arming->cancel();
     emit transitionsChanged();
 }

@@ -65,6 +65,13 @@ void ClickGenerator::changeAt(std::uint64_t frame, const ClickTrack::RunChange& 
     armTimer();
 }
 
+void ClickGenerator::setCountIn(const QList<QByteArray>& words) {
+    std::vector<std::string> sounds;
+    for (const QByteArray& word : words) sounds.emplace_back(word.constData(), word.size());
+    m_track.setCountIn(sounds);
+    armTimer();
+}
+
 void ClickGenerator::setRoute(double pan, int outputPair) {
     m_track.setRoute(pan, outputPair);
     armTimer();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <array>
 #include <cstdint>
@@ -43,6 +44,9 @@ class ClickGeneratorCommands : public QObject {
     // On stream frame `frame` the run takes on `change` and starts over from tick 0, whose
     // click sounds on that frame (see ClickTrack::changeAt).
     virtual void changeAt(std::uint64_t frame, const ClickTrack::RunChange& change) = 0;
+    // Whole sound files, beat 1 first, said instead of the clicks of each run's first bar; none:
+    // no count-in.
+    virtual void setCountIn(const QList<QByteArray>& words) = 0;
     // The running click's next two bar lines as stream frames; nullopt while none plays.
     virtual std::optional<std::array<std::uint64_t, 2>> nextBarLines() const = 0;
 

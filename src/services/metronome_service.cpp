@@ -62,6 +62,24 @@ void MetronomeService::sendRoute(ClickGeneratorCommands& generator) const {
     generator.setRoute(startPan(), outputRoute(m_heardChannel).pair);
 }
 
+void MetronomeService::sendCountIn(ClickGeneratorCommands& generator) const {
+    QList<QByteArray> words;
+    if (m_countIn) {
+        for (const char* name : {"um", "dois", "tres", "quatro", "cinco", "seis"})
+            words << readAsset(
+                QStringLiteral("assets/audio/count/%1.wav").arg(QLatin1String(name)));
+    }
+    generator.setCountIn(words);
+}
+
+void MetronomeService::setCountIn(bool on) {
+    if (on == m_countIn) return;
+    m_countIn = on;
+    if (!m_nativeReady) return;
+    issueGuarded(m_generator,
+                 [this](ClickGeneratorCommands& generator) { sendCountIn(generator); });
+}
+
 void MetronomeService::placeChannel() {
     m_heardChannel = placeOnDevice(m_channel, m_outputCount, "Click");
 }
@@ -107,6 +125,7 @@ void MetronomeService::initNativeMetronome() {
                              nativeVolume(), true, m_beatsPerMeasure, kSampleRate);
         m_nativeReady = true;
         sendRoute(generator);
+        if (m_countIn) sendCountIn(generator);
         QObject::disconnect(m_tickSubscription);
         m_tickSubscription = QObject::connect(&generator, &ClickGeneratorCommands::tick,
                                               [this](int tick) { onNativeTick(tick); });

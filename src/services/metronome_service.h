@@ -73,6 +73,10 @@ class MetronomeService {
         OutputChannel channel = OutputChannel::both;
         bool keepsRunning = true;  // false: the click ends on that bar line
     };
+    // On: each START counts its first bar aloud ("um" to "quatro", or to "seis" in 6/8) on the
+    // click's outputs, at its volume, instead of clicking it.
+    void setCountIn(bool on);
+    bool countIn() const { return m_countIn; }
     // While the click runs: its next two bar lines as stream frames; nullopt otherwise.
     std::optional<std::array<std::uint64_t, 2>> nextBarLines() const;
     // While the click runs: from stream frame `frame` (a bar line) on, it plays `settings`,
@@ -109,6 +113,7 @@ class MetronomeService {
     void onNativeTick(int tick);
     void sendSounds(ClickGeneratorCommands& generator) const;
     void sendRoute(ClickGeneratorCommands& generator) const;
+    void sendCountIn(ClickGeneratorCommands& generator) const;
     void placeChannel();
 
     QPointer<ClickGeneratorCommands> m_generator;
@@ -125,6 +130,7 @@ class MetronomeService {
     OutputChannel m_channel = OutputChannel::both;
     OutputChannel m_heardChannel = OutputChannel::both;
     int m_outputCount = 2;
+    bool m_countIn = false;
     bool m_nativeReady = false;
     int m_currentBeat = 0;
 };

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "audio/audio_engine.h"
+#include "audio/click_sound_decoder.h"
 #include "audio/offline_backend.h"
 #include "platform/preferences_store.h"
 #include "screens/downbeat_arming.h"
@@ -256,6 +257,38 @@ TEST_F(SongTransitionsTest, APadInTheSameKeyAndTimbrePlaysOnThroughARecall) {
             peak = std::max(peak, std::abs(output[2 * frame]));
         ASSERT_GT(peak, softPeak * 0.95F) << "a dip at frame " << window;
     }
+}
+
+// With "Contagem" on, START counts the first bar with the words the build said, from the first
+// sample of each on its beat, on the click's output alone; then the clicks go on.
+TEST_F(SongTransitionsTest, TheCountInSaysTheWordsOnTheClicksOutputOnly) {
+    AppConfig song = clickSong(120, false);
+    song.metChannel = OutputChannel::ch1;
+    startWith({song}, {.countIn = true});
+    state->recallSongAt(0);
+    const std::uint64_t start = engine->framesRendered();
+    play(3 * kRate);
+
+    const std::vector<std::uint64_t> found = onsets();
+    ASSERT_GE(found.size(), 6U);
+    const char* names[] = {"um", "dois", "tres", "quatro"};
+    for (std::uint64_t beat = 0; beat < 4; ++beat) {
+        SCOPED_TRACE(names[beat]);
+        QFile file(QStringLiteral(":/assets/audio/count/%1.wav").arg(QLatin1String(names[beat])));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the word is built into the program";
+        const QByteArray bytes = file.readAll();
+        const std::vector<float> word =
+            ClickSoundDecoder::decode(
+                std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), kRate)
+                .samples;
+        ASSERT_GT(word.size(), 1000U);
+        const std::uint64_t onset = start + beat * kRate / 2;
+        EXPECT_EQ(found[beat], onset) << "on its beat, from its first sample";
+        for (std::size_t i = 0; i < 1000; ++i)
+            ASSERT_FLOAT_EQ(output[2 * (onset + i)], word[i]) << i;
+    }
+    for (std::size_t frame = 0; 2 * frame < output.size(); ++frame)
+        ASSERT_EQ(output[2 * frame + 1], 0.0F) << "the other side, frame " << frame;
 }
 
 }  // namespace

@@ -59,6 +59,9 @@ class RecordingGenerator final : public ClickGeneratorCommands {
                                " beats=" + std::to_string(change.beatsPerBar) +
                                (change.keepsRunning ? "" : " ends"));
     }
+    void setCountIn(const QList<QByteArray>& words) override {
+        record("setCountIn", std::to_string(words.size()));
+    }
     std::optional<std::array<std::uint64_t, 2>> nextBarLines() const override { return barLines; }
     std::optional<std::array<std::uint64_t, 2>> barLines;
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace velmora::tools {
+
+// The words of the spoken count-in, beat 1 first, and the file each is kept in.
+inline constexpr std::array<const char*, 6> kCountWords = {"um",    "dois",  "três",
+                                                           "quatro", "cinco", "seis"};
+inline constexpr std::array<const char*, 6> kCountFiles = {"um.wav",    "dois.wav",  "tres.wav",
+                                                           "quatro.wav", "cinco.wav", "seis.wav"};
+inline constexpr int kCountSampleRate = 44100;
+inline constexpr float kCountPeak = 0.9F;
+
+// Shapes a spoken word for the click: the silence the voice leaves before the word is cut, so
+// its first sample sounds on the beat; the silence after it too, but for a short fade; the
+// peak is set to kCountPeak.
+std::vector<float> shapeCountWord(const std::vector<float>& spoken, int sampleRate);
+
+// Why a shaped word would not do (empty when it would): it must sound from its first sample,
+// end faded, keep its peak and last between a tenth of a beat and most of a second.
+std::string countWordProblem(const std::vector<float>& samples, int sampleRate);
+
+}  // namespace velmora::tools
