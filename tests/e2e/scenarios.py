@@ -617,10 +617,77 @@ def midi_pedal(context):
         expect(code == 0, "Velmora ended with status %s when its window was closed" % code)
 
 
+# ---- 6. a song that comes in on the bar line ----------------------------------------------------
+
+BAR_LINE_TOLERANCE_MS = 1.0
+
+
+def downbeat_change(context):
+    """With "Troca no tempo 1" on, a song recalled mid-bar waits for the next bar line."""
+    with context.session() as session:
+        folder = os.path.join(session.config_home, "Velmora")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "preferences.json"), "w", encoding="utf-8") as out:
+            json.dump({"change_on_downbeat": True}, out)
+        recorder = session.record("downbeat")
+        app, home = start_with_library(context, session)
+        home.set_tempo(120)
+        app.key("space")
+        home.save_song("Primeira")
+        home.set_tempo(90)
+        home.save_song("Segunda")
+        app.key("Escape")
+        app.pause(1.0)
+
+        # The click is stopped: the first song comes in at once.
+        start = recorder.mark(app.key("Left"))
+        app.pause(2.3)
+        armed = recorder.mark(app.key("Right"))
+        app.pause(0.3)
+        expect(home.tempo_shown() == "120", "the armed song took over before its bar line "
+               "(tempo %s)" % home.tempo_shown())
+        app.pause(3.5)
+        expect(home.tempo_shown() == "90", "the armed song never came in (tempo %s)"
+               % home.tempo_shown())
+        session.screenshot("after-the-bar-line")
+        app.key("Escape")
+        app.pause(0.5)
+        recording = aa.read_wav(recorder.stop())
+        report_underruns(context, app)
+        code = app.close_window()
+        expect(code == 0, "Velmora ended with status %s when its window was closed" % code)
+
+    rate = recording.rate
+    onsets, intervals = aa.measure_clicks(recording.left, rate, recording.index(start),
+                                          recording.index(armed + 3.6))
+    expect(len(onsets) >= 8, "%d clicks recorded" % len(onsets))
+    # The change is the first click after which the clicks come at 90 BPM.
+    change = next((i for i, interval in enumerate(intervals) if interval > 600.0), None)
+    expect(change is not None, "the clicks never slowed to 90 BPM")
+    bar = 4 * 500.0
+    since_start = 1000.0 * (onsets[change] - onsets[0]) / rate
+    off = since_start - bar * round(since_start / bar)
+    context.figure("first song's clicks", "%d, %.3f to %.3f ms apart"
+                   % (change + 1, min(intervals[:change]), max(intervals[:change])))
+    context.figure("change after the first click", "%.3f ms (%.0f bars, %+.3f ms off a bar line)"
+                   % (since_start, round(since_start / bar), off))
+    context.figure("second song's clicks", "%.3f to %.3f ms apart"
+                   % (min(intervals[change:]), max(intervals[change:])))
+    expect(abs(off) <= BAR_LINE_TOLERANCE_MS, "the change is %.3f ms off a bar line" % off)
+    expect(0.0 < (onsets[change] / rate - armed) <= 2.1,
+           "the change came %.3f s after the press, not on the next bar line"
+           % (onsets[change] / rate - armed))
+    expect(all(abs(i - 500.0) <= CLICK_TOLERANCE_MS for i in intervals[:change]),
+           "the first song's clicks drifted")
+    expect(all(abs(i - 60000.0 / 90) <= CLICK_TOLERANCE_MS for i in intervals[change:]),
+           "the second song's clicks drifted")
+
+
 SCENARIOS = {
     "first_start": first_start,
     "pad_keys": pad_keys,
     "channel_routing": channel_routing,
     "setlist_recall": setlist_recall,
     "midi_pedal": midi_pedal,
+    "downbeat_change": downbeat_change,
 }
