@@ -348,6 +348,11 @@ void HomeScreenState::onBeat(int beat) {
 
 void HomeScreenState::setSongs(std::vector<SongRef> songs) {
     m_songs = std::move(songs);
+    // A song armed for the bar line that is no longer in the list (removed, renamed, stored
+    // over) does not come in.
+    if (m_arming->armed() &&
+        std::find(m_songs.begin(), m_songs.end(), m_arming->armed()) == m_songs.end())
+        m_arming->cancel();
     emit setlistChanged();
     saveSetlist();
 }

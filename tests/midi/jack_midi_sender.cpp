@@ -14,6 +14,7 @@ JackMidiSender::JackMidiSender(const std::string& clientName) {
     m_port = jack_port_register(m_client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     m_queue = jack_ringbuffer_create(kQueueBytes);
     jack_set_process_callback(m_client, &JackMidiSender::process, this);
+    jack_set_xrun_callback(m_client, &JackMidiSender::xrun, this);
     if (m_port == nullptr || jack_activate(m_client) != 0) {
         jack_client_close(m_client);
         m_client = nullptr;
@@ -43,6 +44,11 @@ bool JackMidiSender::send(const std::vector<std::uint8_t>& message) {
     jack_ringbuffer_write(m_queue, &length, 1);
     jack_ringbuffer_write(m_queue, reinterpret_cast<const char*>(message.data()), message.size());
     return true;
+}
+
+int JackMidiSender::xrun(void* self) {
+    static_cast<JackMidiSender*>(self)->m_xruns.fetch_add(1);
+    return 0;
 }
 
 int JackMidiSender::process(jack_nframes_t frames, void* self) {
