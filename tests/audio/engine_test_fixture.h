@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "audio/audio_engine.h"
 #include "audio/offline_backend.h"
@@ -22,6 +25,22 @@ class EngineTest : public ::testing::Test {
 
     std::vector<float> render(std::uint32_t frames, std::uint32_t block = 256) {
         return m_backend->render(frames, block);
+    }
+
+    // Renders `frames` in blocks of random sizes, 1 to `largest` frames, as a device might ask
+    // for them.
+    std::vector<float> renderInRandomBlocks(std::uint32_t frames, std::uint32_t seed,
+                                            std::uint32_t largest = 900) {
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<std::uint32_t> size(1, largest);
+        std::vector<float> out;
+        for (std::uint32_t done = 0; done < frames;) {
+            const std::uint32_t block = std::min(size(random), frames - done);
+            const std::vector<float> part = render(block, block);
+            out.insert(out.end(), part.begin(), part.end());
+            done += block;
+        }
+        return out;
     }
 
     AudioEngine& engine() { return *m_engine; }

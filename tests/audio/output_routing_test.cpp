@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 
 #include "audio/pad_player.h"
 #include "click_generator_fixtures.h"
@@ -38,20 +37,6 @@ class OutputRoutingTest : public EngineTest, public ::testing::WithParamInterfac
         ASSERT_EQ(engine().outputChannelCount(), GetParam());
     }
 
-    // Renders in uneven blocks, as a device might ask for them.
-    std::vector<float> renderUneven(std::uint32_t frames) {
-        std::vector<float> out;
-        std::mt19937 random(7);
-        std::uniform_int_distribution<std::uint32_t> size(1, 700);
-        for (std::uint32_t done = 0; done < frames;) {
-            const std::uint32_t block = std::min(size(random), frames - done);
-            const std::vector<float> part = render(block, block);
-            out.insert(out.end(), part.begin(), part.end());
-            done += block;
-        }
-        return out;
-    }
-
     // The outputs of `channel` reach at least `level`; the others stay exactly 0.
     void expectOnlyOn(OutputChannel channel, const std::vector<float>& out, float level) {
         const std::vector<float> peak = peaks(out, GetParam());
@@ -73,7 +58,7 @@ TEST_P(OutputRoutingTest, ThePadReachesOnlyTheOutputsOfItsChannel) {
         const OutputRoute route = outputRoute(channel);
         pad.setRouting({route.left, route.right, route.pair});
         pad.start(sound);
-        expectOnlyOn(channel, renderUneven(3000), 0.5F);
+        expectOnlyOn(channel, renderInRandomBlocks(3000, 7, 700), 0.5F);
         pad.stop();
         render(64);
     }
@@ -87,7 +72,7 @@ TEST_P(OutputRoutingTest, TheClickReachesOnlyTheOutputsOfItsChannel) {
         SCOPED_TRACE(outputChannelLabel(channel, GetParam()));
         click.setRoute(routePan(channel), outputRoute(channel).pair);
         click.play();
-        expectOnlyOn(channel, renderUneven(kRate / 4), kMainSound[0]);
+        expectOnlyOn(channel, renderInRandomBlocks(kRate / 4, 7, 700), kMainSound[0]);
         click.stop();
         render(64);
     }

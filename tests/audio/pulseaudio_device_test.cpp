@@ -133,6 +133,18 @@ class PrivateSoundServer {
         return samples;
     }
 
+    // Points ALSA (read once per process) and the program's own questions at this server, as a
+    // desktop's sound server would be found.
+    bool becomeTheSystemsServer() const {
+        QFile configuration(m_folder.filePath(QStringLiteral("asound.conf")));
+        if (!configuration.open(QIODevice::WriteOnly)) return false;
+        configuration.write(alsaConfiguration().toUtf8());
+        configuration.close();
+        qputenv("ALSA_CONFIG_PATH", QFile::encodeName(configuration.fileName()));
+        qputenv("PULSE_SERVER", ("unix:" + socket()).toUtf8());
+        return true;
+    }
+
   private:
     QProcessEnvironment environment() const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -149,18 +161,31 @@ class PrivateSoundServer {
     QString m_problem;
 };
 
+// A pad of its own: a 440 Hz sine in a private notes folder, played by a pad service.
+struct SinePad {
+    explicit SinePad(AudioController& audio) : pad(loader, audio) {
+        loader.apply(home.notesPath(), {});
+        QDir().mkpath(home.notesPath() + "/Pad #0 Default");
+        writeSoundFile(home.notesPath() + "/Pad #0 Default/A.mp3",
+                       sineSound({440.0}, 0.3, kRate).samples, 2, kRate,
+                       SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    }
+    QFuture<void> play() {
+        return pad.playNote(Note{"A", "A", {"A.mp3"}}, QStringLiteral("Pad #0 Default"));
+    }
+
+    TempHome home;
+    NotesLoader loader;
+    PadAudioService pad;
+};
+
 TEST(PulseAudioDeviceTest, SinkUnloadedWhilePadAndClickPlayAndLoadedAgain) {
     PrivateSoundServer server;
     if (!server.problem().isEmpty()) GTEST_SKIP() << server.problem().toStdString();
     const auto module = server.pactl({"load-module", "module-null-sink", "sink_name=stage"});
     ASSERT_TRUE(module) << "no null sink";
 
-    QTemporaryDir alsa;
-    QFile configuration(alsa.filePath("asound.conf"));
-    ASSERT_TRUE(configuration.open(QIODevice::WriteOnly));
-    configuration.write(server.alsaConfiguration().toUtf8());
-    configuration.close();
-    qputenv("ALSA_CONFIG_PATH", QFile::encodeName(configuration.fileName()));
+    ASSERT_TRUE(server.becomeTheSystemsServer());
 
     AudioEngine engine(std::make_unique<PortAudioBackend>());
     AudioController audio(engine);
@@ -176,16 +201,9 @@ TEST(PulseAudioDeviceTest, SinkUnloadedWhilePadAndClickPlayAndLoadedAgain) {
                      kRate);
     click.play();
 
-    TempHome home;
-    NotesLoader loader;
-    loader.apply(home.notesPath(), {});
-    QDir().mkpath(home.notesPath() + "/Pad #0 Default");
-    writeSoundFile(home.notesPath() + "/Pad #0 Default/A.mp3",
-                   sineSound({440.0}, 0.3, kRate).samples, 2, kRate,
-                   SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-    PadAudioService pad(loader, audio);
-    QFuture<void> started =
-        pad.playNote(Note{"A", "A", {"A.mp3"}}, QStringLiteral("Pad #0 Default"));
+    SinePad sine(audio);
+    PadAudioService& pad = sine.pad;
+    QFuture<void> started = sine.play();
     ASSERT_TRUE(QTest::qWaitFor([&] { return started.isFinished(); }, kWaitMs));
     ASSERT_TRUE(pad.currentHandle());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.streamsOnStage() == 1; }, kWaitMs))
@@ -262,14 +280,7 @@ TEST(PulseAudioDeviceTest, FourChannelSinkCarriesPadAndClickOnTheirOwnPairs) {
                               "format=float32le", "rate=44100"}))
         << "no null sink";
 
-    QTemporaryDir alsa;
-    QFile configuration(alsa.filePath("asound.conf"));
-    ASSERT_TRUE(configuration.open(QIODevice::WriteOnly));
-    configuration.write(server.alsaConfiguration().toUtf8());
-    configuration.close();
-    qputenv("ALSA_CONFIG_PATH", QFile::encodeName(configuration.fileName()));
-    // As on a desktop, the program's own questions go to the server ALSA plays into.
-    qputenv("PULSE_SERVER", ("unix:" + server.socket()).toUtf8());
+    ASSERT_TRUE(server.becomeTheSystemsServer());
 
     AudioEngine engine(std::make_unique<PortAudioBackend>());
     AudioController audio(engine);
@@ -280,18 +291,11 @@ TEST(PulseAudioDeviceTest, FourChannelSinkCarriesPadAndClickOnTheirOwnPairs) {
     }
     ASSERT_EQ(engine.outputChannelCount(), 4) << "the server's four channels were not found";
 
-    TempHome home;
-    NotesLoader loader;
-    loader.apply(home.notesPath(), {});
-    QDir().mkpath(home.notesPath() + "/Pad #0 Default");
-    writeSoundFile(home.notesPath() + "/Pad #0 Default/A.mp3",
-                   sineSound({440.0}, 0.3, kRate).samples, 2, kRate,
-                   SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-    PadAudioService pad(loader, audio);
+    SinePad sine(audio);
+    PadAudioService& pad = sine.pad;
     pad.setOutputCount(engine.outputChannelCount());
     pad.setChannel(OutputChannel::both);
-    QFuture<void> started =
-        pad.playNote(Note{"A", "A", {"A.mp3"}}, QStringLiteral("Pad #0 Default"));
+    QFuture<void> started = sine.play();
     ASSERT_TRUE(QTest::qWaitFor([&] { return started.isFinished(); }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.streamsOnStage() == 1; }, kWaitMs));
     QTest::qWait(300);

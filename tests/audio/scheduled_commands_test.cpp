@@ -2,8 +2,6 @@
 // and a voice that follows another starts where the other had reached in its loop.
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "engine_test_fixture.h"
 
 namespace velmora::test {
@@ -22,22 +20,7 @@ DecodedAudio rampSound(std::uint32_t frames) {
     return audio;
 }
 
-class ScheduledCommandsTest : public EngineTest {
-  protected:
-    // Renders `frames` in random blocks of 1 to 900 frames.
-    std::vector<float> renderRandomly(std::uint32_t frames, std::uint32_t seed) {
-        std::mt19937 random(seed);
-        std::uniform_int_distribution<std::uint32_t> size(1, 900);
-        std::vector<float> out;
-        for (std::uint32_t done = 0; done < frames;) {
-            const std::uint32_t block = std::min(size(random), frames - done);
-            const std::vector<float> part = render(block, block);
-            out.insert(out.end(), part.begin(), part.end());
-            done += block;
-        }
-        return out;
-    }
-};
+class ScheduledCommandsTest : public EngineTest {};
 
 TEST_F(ScheduledCommandsTest, AStartAndAFadeLandOnTheirFrameWhateverTheBlocks) {
     const SoundHandle level = engine().loadDecoded(constantSound(0.5F, 0.5F, kRate));
@@ -52,7 +35,7 @@ TEST_F(ScheduledCommandsTest, AStartAndAFadeLandOnTheirFrameWhateverTheBlocks) {
         const VoiceHandle fresh =
             engine().start(level, VoiceStart{.volume = 0.25, .looping = true});
         engine().setCommandFrame(0);
-        const std::vector<float> out = renderRandomly(8000, seed);
+        const std::vector<float> out = renderInRandomBlocks(8000, seed);
         const auto at = [&](std::uint64_t streamFrame) {
             return out[2 * (streamFrame - first - 333)];
         };

@@ -22,30 +22,14 @@
 #include "services/setlist_storage.h"
 #include "support/log_capture.h"
 #include "support/temp_home.h"
+#include "support/tone_wav.h"
 
 namespace velmora {
 namespace {
 
-// A short stereo sine as a WAV file; the decoder reads it whatever the file is called.
+// Half a second of a sine, as the pad library holds its keys.
 void writeTone(const QString& path, double frequency) {
-    constexpr int kRate = 44100;
-    constexpr int kFrames = kRate / 2;
-    QByteArray data;
-    for (int i = 0; i < kFrames; ++i) {
-        const auto sample = static_cast<qint16>(8000 * std::sin(2 * M_PI * frequency * i / kRate));
-        for (int channel = 0; channel < 2; ++channel) {
-            data.append(reinterpret_cast<const char*>(&sample), 2);
-        }
-    }
-    const auto u32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
-    const auto u16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
-    QByteArray file = "RIFF" + u32(static_cast<quint32>(36 + data.size())) + "WAVEfmt " + u32(16) +
-                      u16(1) + u16(2) + u32(kRate) + u32(kRate * 4) + u16(4) + u16(16) + "data" +
-                      u32(static_cast<quint32>(data.size())) + data;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile out(path);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(file);
+    ASSERT_TRUE(test::writeToneWav(path, frequency, 0.5));
 }
 
 class HomeScreenStateTest : public ::testing::Test {

@@ -24,6 +24,7 @@
 #include "services/pad_audio_service.h"
 #include "services/setlist_storage.h"
 #include "support/temp_home.h"
+#include "support/tone_wav.h"
 
 namespace velmora {
 namespace {
@@ -38,26 +39,6 @@ AppConfig clickSong(int bpm, bool time68) {
     config.metVol = 100;
     config.masterVol = 100;
     return config;
-}
-
-// A looping stereo sine as a WAV file, as the pad library holds them.
-void writePad(const QString& path, double frequency) {
-    constexpr int kFrames = kRate * 2;
-    QByteArray data;
-    for (int i = 0; i < kFrames; ++i) {
-        const auto sample = static_cast<qint16>(8000 * std::sin(2 * M_PI * frequency * i / kRate));
-        for (int channel = 0; channel < 2; ++channel)
-            data.append(reinterpret_cast<const char*>(&sample), 2);
-    }
-    const auto u32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
-    const auto u16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
-    const QByteArray file = "RIFF" + u32(static_cast<quint32>(36 + data.size())) + "WAVEfmt " +
-                            u32(16) + u16(1) + u16(2) + u32(kRate) + u32(kRate * 4) + u16(4) +
-                            u16(16) + "data" + u32(static_cast<quint32>(data.size())) + data;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile out(path);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(file);
 }
 
 class SongTransitionsTest : public ::testing::Test {
@@ -224,7 +205,7 @@ TEST_F(SongTransitionsTest, WithoutTheClickARecallIsImmediate) {
 // Same key and timbre: the voice plays on, its sound is not decoded again, and the level only
 // glides to the new song's volume; no gap, no dip.
 TEST_F(SongTransitionsTest, APadInTheSameKeyAndTimbrePlaysOnThroughARecall) {
-    writePad(getNotesDirectory() + "/Pad #0 Default/A.mp3", 220.0);
+    ASSERT_TRUE(test::writeToneWav(getNotesDirectory() + "/Pad #0 Default/A.mp3", 220.0, 2.0));
     AppConfig loud;
     loud.noteId = "A";
     loud.padFolder = "Pad #0 Default";
