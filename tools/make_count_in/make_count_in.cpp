@@ -45,10 +45,9 @@ bool readMono(const std::filesystem::path& path, Sound& sound) {
     sound.samples.assign(static_cast<std::size_t>(read), 0.0F);
     for (std::size_t frame = 0; frame < sound.samples.size(); ++frame)
         for (int channel = 0; channel < info.channels; ++channel)
-            sound.samples[frame] +=
-                interleaved[frame * static_cast<std::size_t>(info.channels) +
-                            static_cast<std::size_t>(channel)] /
-                static_cast<float>(info.channels);
+            sound.samples[frame] += interleaved[frame * static_cast<std::size_t>(info.channels) +
+                                                static_cast<std::size_t>(channel)] /
+                                    static_cast<float>(info.channels);
     return true;
 }
 

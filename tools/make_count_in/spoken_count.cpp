@@ -6,9 +6,9 @@
 namespace velmora::tools {
 namespace {
 
-constexpr float kOnsetShare = 0.02F;      // of the peak: quieter is the voice's silence
-constexpr double kTailSeconds = 0.01;     // kept after the word's last sound
-constexpr double kFadeSeconds = 0.003;    // and faded over, so it ends without a click
+constexpr float kOnsetShare = 0.02F;    // of the peak: quieter is the voice's silence
+constexpr double kTailSeconds = 0.01;   // kept after the word's last sound
+constexpr double kFadeSeconds = 0.003;  // and faded over, so it ends without a click
 constexpr double kShortestSeconds = 0.04;
 constexpr double kLongestSeconds = 0.8;
 
@@ -32,8 +32,8 @@ std::vector<float> shapeCountWord(const std::vector<float>& spoken, int sampleRa
     std::vector<float> word(first, end);
     const float gain = kCountPeak / peak;
     for (float& sample : word) sample *= gain;
-    const auto fade = std::min<std::size_t>(static_cast<std::size_t>(kFadeSeconds * sampleRate),
-                                            word.size());
+    const auto fade =
+        std::min<std::size_t>(static_cast<std::size_t>(kFadeSeconds * sampleRate), word.size());
     for (std::size_t i = 0; i < fade; ++i)
         word[word.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(fade);
     return word;
