@@ -122,7 +122,7 @@ QFuture<void> PadAudioService::playNote(const Note& note, const QString& padFold
     }
 
     const quint64 request = ++m_requestSerial;
-    const Start start{atFrame, m_followsLoop ? m_player.voice().value_or(0) : 0};
+    const Start start{atFrame, m_followsLoop ? voiceToFollow() : 0};
     sendAtFrame(m_engine, atFrame,
                 [this] { fadeOutCurrent(QStringLiteral("[PadAudio] Error fading out: ")); });
     if (m_currentSource && m_currentPath != *path) scheduleRelease(*m_currentSource, atFrame);
@@ -209,10 +209,22 @@ void PadAudioService::releaseNow(SoundHandle sound) {
     }
 }
 
+// The sounding voice, or one this service faded out within the last fade's length: a recall
+// stops the old key before it asks for the new one, which still takes up the old one's place.
+VoiceHandle PadAudioService::voiceToFollow() const {
+    if (const std::optional<VoiceHandle> voice = m_player.voice()) return *voice;
+    if (!m_stopped) return 0;
+    const std::uint64_t rendered = m_engine.framesRendered();
+    const auto fade = static_cast<std::uint64_t>(PadPlayer::kFadeSeconds * m_engine.sampleRate());
+    return rendered <= m_stopped->frame + fade ? m_stopped->voice : 0;
+}
+
 void PadAudioService::stopCurrent() {
     m_currentNoteId.reset();
     ++m_requestSerial;
     if (!m_engine.isInitialized()) return;
+    if (const std::optional<VoiceHandle> voice = m_player.voice())
+        m_stopped = Stopped{*voice, std::max(m_engine.framesRendered(), m_engine.commandFrame())};
     fadeOutCurrent(QStringLiteral("[PadAudio] Error stopping: "));
     if (m_currentSource) {
         scheduleRelease(*m_currentSource, m_engine.commandFrame());

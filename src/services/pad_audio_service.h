@@ -90,6 +90,10 @@ class PadAudioService : public QObject {
         std::uint64_t atFrame = 0;
         VoiceHandle follow = 0;
     };
+    struct Stopped {
+        VoiceHandle voice = 0;
+        std::uint64_t frame = 0;  // where its fade begins
+    };
     struct Prepared {
         QString path;
         SoundHandle sound = 0;
@@ -97,6 +101,7 @@ class PadAudioService : public QObject {
     void startVoice(quint64 request, const std::string& noteId, const QString& path,
                     SoundHandle sound, bool loadedHere, const Start& start);
     void scheduleRelease(SoundHandle sound, std::uint64_t fadeFrame = 0);
+    VoiceHandle voiceToFollow() const;
     void releaseNow(SoundHandle sound);
 
     NotesLoader& m_notesLoader;
@@ -109,6 +114,7 @@ class PadAudioService : public QObject {
     OutputChannel m_channel = OutputChannel::both;
     OutputChannel m_heardChannel = OutputChannel::both;
     bool m_followsLoop = false;
+    std::optional<Stopped> m_stopped;
     std::optional<Prepared> m_prepared;
     quint64 m_prepareSerial = 0;
     int m_outputCount = 2;

@@ -272,5 +272,43 @@ TEST_F(SongTransitionsTest, TheCountInSaysTheWordsOnTheClicksOutputOnly) {
         ASSERT_EQ(output[2 * frame + 1], 0.0F) << "the other side, frame " << frame;
 }
 
+// "Pad contínuo": a recall in another key starts the new loop where the old one had reached.
+// Both keys hold the same 441 Hz tone (100 frames a period), and the old loop has played half a
+// period past a whole number of them: started from its top, the new key would be in opposite
+// phase and the crossfade would cancel to silence halfway; taking up the old place, it stays
+// level throughout.
+TEST_F(SongTransitionsTest, ANewKeyTakesUpTheOldKeysPlaceInItsLoop) {
+    for (const char* key : {"A.mp3", "B.mp3"})
+        ASSERT_TRUE(test::writeToneWav(getNotesDirectory() + "/Pad #0 Default/" + key, 441.0, 2.0));
+    AppConfig first;
+    first.noteId = "A";
+    first.padFolder = "Pad #0 Default";
+    first.padVol = 100;
+    first.masterVol = 100;
+    AppConfig second = first;
+    second.noteId = "B";
+    startWith({first, second}, {.keepPad = true});
+    state->recallSongAt(0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return state->padAudioService().currentHandle().has_value(); }, 5000));
+    backend->render(20050, 20050);  // 200 periods and a half into the loop
+
+    state->recallSongAt(1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return state->padAudioService().currentNoteId() == std::optional<std::string>("B") &&
+                   state->padAudioService().currentHandle().has_value();
+        },
+        5000));
+    const std::vector<float> out = backend->render(kRate / 2, 512);
+    const float level = 8000.0F / 32768.0F;
+    for (std::size_t window = 0; window + 100 <= out.size() / 2; window += 100) {
+        float peak = 0.0F;
+        for (std::size_t frame = window; frame < window + 100; ++frame)
+            peak = std::max(peak, std::abs(out[2 * frame]));
+        ASSERT_GT(peak, level * 0.95F) << "the crossfade dips at frame " << window;
+    }
+}
+
 }  // namespace
 }  // namespace velmora
