@@ -103,12 +103,12 @@ class AudioEngine : public OutputClock {
     VoiceHandle start(SoundHandle sound, const VoiceStart& start);
     bool isValidVoiceHandle(VoiceHandle voice) const;
     void setVolume(VoiceHandle voice, double volume);
-    // Side gains, each clamped to -1..1.
+    // Side gains, each clamped to -1..1, on the pair the voice is on.
     void setPanAbsolute(VoiceHandle voice, double left, double right);
     // Volume, side gains and output pair (as VoiceStart) in one command: the audio thread never
     // renders a block that has one of them but not the others. A move to another pair glides
     // out on the old one, then in on the new one.
-    void setMix(VoiceHandle voice, double volume, double left, double right, int outputPair = 0);
+    void setMix(VoiceHandle voice, double volume, double left, double right, int outputPair);
     void setPause(VoiceHandle voice, bool paused);
     // Volume moves linearly to `target` and reaches it exactly round(seconds * rate) frames on.
     void fadeVolume(VoiceHandle voice, double target, double seconds);

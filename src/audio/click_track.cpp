@@ -22,6 +22,14 @@ int clampTempo(int tempo) {
     return std::clamp(tempo, ClickTrack::kMinTempo, ClickTrack::kMaxTempo);
 }
 
+// Frames from a run's first click to its click number `clicks`: round(clicks * rate * 60 /
+// tempo), halves up, in integers, so it stays exact however long the run.
+std::uint64_t framesToClick(std::uint64_t clicks, std::uint32_t rate, int tempo) noexcept {
+    const std::uint64_t numerator = clicks * rate * 60U;
+    const auto perMinute = static_cast<std::uint64_t>(tempo);
+    return (2 * numerator + perMinute) / (2 * perMinute);
+}
+
 }  // namespace
 
 ClickTrack::ClickTrack() = default;
@@ -364,10 +372,7 @@ void ClickTrack::restartTimeline(std::uint64_t blockStart) noexcept {
 }
 
 std::uint64_t ClickTrack::clickOffset(std::uint64_t clicks) const noexcept {
-    // round(clicks * fs * 60 / tempo), halves up, in integers: exact for any run length.
-    const std::uint64_t numerator = clicks * m_audio.runRate * 60U;
-    const auto tempo = static_cast<std::uint64_t>(m_audio.tempo);
-    return (2 * numerator + tempo) / (2 * tempo);
+    return framesToClick(clicks, m_audio.runRate, m_audio.tempo);
 }
 
 void ClickTrack::reanchorAfterLastClick(std::uint64_t blockStart) noexcept {
@@ -429,7 +434,15 @@ void ClickTrack::publishBarLines() noexcept {
     const AudioState& a = m_audio;
     std::uint64_t first = 0;
     std::uint64_t second = 0;
-    if (a.playing && a.runRate != 0) {
+    if (a.playing && a.runRate != 0 && a.change) {
+        // The run that takes over on a waiting change's bar line sets the bars from there on;
+        // a change that ends the click leaves none.
+        if (a.change->keepsRunning) {
+            first = a.change->frame;
+            second = first + framesToClick(static_cast<std::uint64_t>(a.change->beatsPerBar),
+                                           a.runRate, a.change->tempo);
+        }
+    } else if (a.playing && a.runRate != 0) {
         const auto beats = static_cast<std::uint32_t>(a.beatsPerBar);
         const std::uint32_t toBar = (beats - a.nextTick % beats) % beats;
         first = a.anchorFrame + clickOffset(a.clicksSinceAnchor + toBar);

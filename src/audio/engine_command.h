@@ -16,8 +16,8 @@ struct EngineCommand {
         stopAll,
         setVolume,     // value: volume; frames: ramp length (0: at once, unless heard)
         fadeVolume,    // value: target; frames: fade length, exact
-        setPan,        // pair: output pair; left, right: side gains
-        setMix,        // value: volume; pair, left, right: as setPan; all ramped together
+        setPan,        // left, right: side gains on the voice's own pair
+        setMix,        // value: volume; pair: output pair; left, right: side gains; together
         setFilters,    // filters: every attribute of every slot, applied together
         setPause,      // flag: paused
         scheduleStop,  // frames: delay
@@ -32,7 +32,7 @@ struct EngineCommand {
     double value = 0.0;                   // play: volume
     double left = 1.0;                    // play, setPan
     double right = 1.0;                   // play, setPan
-    std::uint8_t pair = 0;                // play, setPan, setMix: output pair, 0 for outputs 1+2
+    std::uint8_t pair = 0;                // play, setMix: output pair, 0 for outputs 1+2
     // Any command: the stream frame it takes effect on, exactly; 0 (or a frame already
     // rendered): at the start of the next block.
     std::uint64_t atFrame = 0;

@@ -195,7 +195,8 @@ void Mixer::apply(const EngineCommand& command) noexcept {
             voice.fadeVolume(command.value, command.frames);
             break;
         case Type::setPan:
-            voice.setRoute(command.pair, command.left, command.right, declickFrames());
+            // Side gains only: the voice stays on the pair it has or is moving to.
+            voice.setRoute(voice.targetPair(), command.left, command.right, declickFrames());
             break;
         case Type::setMix:
             voice.setVolume(command.value, declickFrames());

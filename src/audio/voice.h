@@ -42,6 +42,8 @@ class Voice {
                   std::uint32_t declickFrames) noexcept;
     // The output pair this block mixes into.
     std::uint32_t pair() const noexcept { return m_pair; }
+    // The pair the voice is on, or is moving to.
+    std::uint32_t targetPair() const noexcept { return m_moving ? m_pendingRoute.pair : m_pair; }
     void setPaused(bool paused, std::uint32_t declickFrames) noexcept;
     void scheduleStop(std::uint32_t frames) noexcept { m_stopIn = frames; }
     void setFilterAttribute(int slot, int attribute, float value) noexcept;

@@ -1,5 +1,7 @@
 #include "screens/downbeat_arming.h"
 
+#include <utility>
+
 #include "audio/audio_engine.h"
 #include "audio/mixer.h"
 #include "services/metronome_service.h"
@@ -29,10 +31,8 @@ std::optional<std::uint64_t> DownbeatArming::reachableBarLine() const {
 }
 
 bool DownbeatArming::arm(const SongRef& song) {
-    const auto line = reachableBarLine();
-    if (!song || !line) return false;
+    if (!song || !reachableBarLine()) return false;
     m_song = song;
-    m_barLine = line;
     m_timer.start();
     emit armedChanged();
     return true;
@@ -41,28 +41,24 @@ bool DownbeatArming::arm(const SongRef& song) {
 void DownbeatArming::cancel() {
     if (!m_song) return;
     m_song.reset();
-    m_barLine.reset();
     m_timer.stop();
     emit armedChanged();
 }
 
+// The bar line is looked up afresh each time: a tempo or metre change, a restart or a change
+// already waiting for its own bar line moves the bars, and a stopped click has none.
 void DownbeatArming::poll() {
-    if (!m_song || !m_barLine) return;
-    const std::uint64_t rendered = m_engine.framesRendered();
-    const auto lead = static_cast<std::uint64_t>(kLeadSeconds * m_engine.sampleRate());
-    if (rendered + lead < *m_barLine) return;
-    if (rendered + kSafetyFrames > *m_barLine) {
-        // Too close to reach: the next bar line takes its place, or the click has stopped.
-        m_barLine = reachableBarLine();
-        if (!m_barLine) cancel();
+    if (!m_song) return;
+    const std::optional<std::uint64_t> line = reachableBarLine();
+    if (!line) {
+        cancel();
         return;
     }
-    const SongRef song = m_song;
-    const std::uint64_t frame = *m_barLine;
-    m_song.reset();
-    m_barLine.reset();
+    const auto lead = static_cast<std::uint64_t>(kLeadSeconds * m_engine.sampleRate());
+    if (m_engine.framesRendered() + lead < *line) return;
+    const SongRef song = std::exchange(m_song, nullptr);
     m_timer.stop();
-    emit due(song, frame);
+    emit due(song, *line);
     emit armedChanged();
 }
 

@@ -19,7 +19,7 @@ class MetronomeService;
 // press or Escape can still take it back, until the bar line is near; then `due` hands it on
 // with the bar line's stream frame, early enough for every command to reach the audio thread
 // before that frame is rendered. A bar line that has come too close by then (a busy machine)
-// gives way to the one after it. UI thread.
+// gives way to the one after it; a click that stops takes the song back. UI thread.
 class DownbeatArming : public QObject {
     Q_OBJECT
   public:
@@ -34,7 +34,8 @@ class DownbeatArming : public QObject {
     bool arm(const SongRef& song);
     void cancel();
     const SongRef& armed() const { return m_song; }
-    std::optional<std::uint64_t> barLine() const { return m_barLine; }
+    // The bar line a song armed now would come in on.
+    std::optional<std::uint64_t> barLine() const { return reachableBarLine(); }
 
     // Hands the song on once its bar line is near. The timer runs it every kPollMs while a song
     // is held; offline renders run it after each block.
@@ -52,7 +53,6 @@ class DownbeatArming : public QObject {
     MetronomeService& m_metronome;
     QTimer m_timer;
     SongRef m_song;
-    std::optional<std::uint64_t> m_barLine;
 };
 
 }  // namespace velmora

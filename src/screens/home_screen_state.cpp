@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "audio/audio_engine.h"
+#include "audio/command_frame_scope.h"
 #include "platform/debug_log.h"
 #include "platform/preferences_store.h"
 #include "screens/downbeat_arming.h"
@@ -36,6 +37,13 @@ int beatsPerMeasure(const AppConfig& config) {
 // Stored tempos are taken as they are; the metronome clamps them to its own range anyway.
 int clampToInt(std::int64_t value) {
     return static_cast<int>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+MetronomeService::Settings clickSettings(const AppConfig& config) {
+    return {clampToInt(config.bpm),  beatsPerMeasure(config),
+            config.accent,           QString::fromStdString(config.metroSound),
+            fraction(config.metVol), fraction(config.masterVol),
+            config.metChannel};
 }
 
 QString errorText(const std::exception& error) {
@@ -205,15 +213,6 @@ AppConfig HomeScreenState::currentConfig() const {
     return live;
 }
 
-void HomeScreenState::pushConfigToMetronome(const AppConfig& config) {
-    m_metronomeService->setBpm(clampToInt(config.bpm));
-    m_metronomeService->setBeatsPerMeasure(beatsPerMeasure(config));
-    m_metronomeService->setAccent(config.accent);
-    m_metronomeService->setSound(QString::fromStdString(config.metroSound));
-    m_metronomeService->setVolume(fraction(config.metVol), fraction(config.masterVol));
-    m_metronomeService->setChannel(config.metChannel);
-}
-
 std::optional<Note> HomeScreenState::noteOf(const AppConfig& config) const {
     if (!config.noteId) return std::nullopt;
     for (const Note& note : m_notesLoader->notes())
@@ -229,9 +228,21 @@ bool HomeScreenState::keepsSoundingPad(const AppConfig& newConfig) const {
 }
 
 void HomeScreenState::applyConfig(const AppConfig& newConfig) {
+    applySong(newConfig, std::nullopt);
+}
+
+// A recall, at once or on the bar line at stream frame `barLine`: there the click carries on
+// into the song's settings from beat 1 (or ends), and every pad command lands on that frame too.
+void HomeScreenState::applySong(const AppConfig& newConfig, std::optional<std::uint64_t> barLine) {
     const bool keepPad = keepsSoundingPad(newConfig);
-    m_metronomeService->stop();
-    if (!keepPad) m_padAudioService->stopCurrent();
+    if (barLine) {
+        m_metronomeService->changeOnDownbeat(*barLine, clickSettings(newConfig),
+                                             newConfig.metronomeOn);
+        if (!newConfig.metronomeOn) m_currentBeat.reset();
+    } else {
+        m_metronomeService->stop();
+        m_metronomeService->apply(clickSettings(newConfig));
+    }
 
     AppConfig next = newConfig;
     next.noteId = m_config.noteId;
@@ -239,69 +250,30 @@ void HomeScreenState::applyConfig(const AppConfig& newConfig) {
     if (!newConfig.padFolder) next.padFolder = m_config.padFolder;
     m_config = next;
 
-    pushConfigToMetronome(newConfig);
-    m_padAudioService->setVolume(fraction(newConfig.padVol));
-    m_padAudioService->setChannel(newConfig.padChannel);
-    m_padAudioService->setFilters(newConfig.softPad, newConfig.lowCut);
-    if (m_engine.isInitialized()) {
-        try {
-            m_engine.setGlobalVolume(fraction(newConfig.masterVol));
-        } catch (const std::exception&) {
-            // The master volume stays as it was; nothing else depends on it.
+    {
+        const CommandFrameScope stamp(m_engine, barLine.value_or(0));
+        if (!keepPad) m_padAudioService->stopCurrent();
+        m_padAudioService->setVolume(fraction(newConfig.padVol));
+        m_padAudioService->setChannel(newConfig.padChannel);
+        m_padAudioService->setFilters(newConfig.softPad, newConfig.lowCut);
+        if (m_engine.isInitialized()) {
+            try {
+                m_engine.setGlobalVolume(fraction(newConfig.masterVol));
+            } catch (const std::exception&) {
+                // The master volume stays as it was; nothing else depends on it.
+            }
         }
     }
 
     const std::optional<Note> note = noteOf(newConfig);
-    if (!keepPad && note && newConfig.padFolder) startPad(*note, *newConfig.padFolder);
-    if (newConfig.metronomeOn) m_metronomeService->start();
+    if (!keepPad && note && newConfig.padFolder)
+        startPad(*note, *newConfig.padFolder, barLine.value_or(0));
+    if (!barLine && newConfig.metronomeOn) m_metronomeService->start();
     // One signal for the whole recall: every panel that shows a setting redraws once, and
     // the pad panel again when the key sounds (or fails to).
     emit configChanged();
-}
-
-// A recall on a bar line: the click carries on into the song's settings from beat 1 on `frame`
-// (or ends there), and every pad command lands on that frame too.
-void HomeScreenState::applyConfigAt(const AppConfig& newConfig, std::uint64_t frame) {
-    const bool keepPad = keepsSoundingPad(newConfig);
-    AppConfig next = newConfig;
-    next.noteId = m_config.noteId;
-    next.metronomeOn = m_config.metronomeOn;
-    if (!newConfig.padFolder) next.padFolder = m_config.padFolder;
-    m_config = next;
-
-    MetronomeService::DownbeatSettings click;
-    click.bpm = clampToInt(newConfig.bpm);
-    click.beatsPerMeasure = beatsPerMeasure(newConfig);
-    click.accent = newConfig.accent;
-    click.sound = QString::fromStdString(newConfig.metroSound);
-    click.metVolume = fraction(newConfig.metVol);
-    click.masterVolume = fraction(newConfig.masterVol);
-    click.channel = newConfig.metChannel;
-    click.keepsRunning = newConfig.metronomeOn;
-    m_metronomeService->changeOnDownbeat(frame, click);
-
-    const std::optional<Note> note = noteOf(newConfig);
-    m_engine.setCommandFrame(frame);
-    if (!keepPad) m_padAudioService->stopCurrent();
-    m_padAudioService->setVolume(fraction(newConfig.padVol));
-    m_padAudioService->setChannel(newConfig.padChannel);
-    m_padAudioService->setFilters(newConfig.softPad, newConfig.lowCut);
-    try {
-        m_engine.setGlobalVolume(fraction(newConfig.masterVol));
-    } catch (const std::exception&) {
-        // The master volume stays as it was; nothing else depends on it.
-    }
-    m_engine.setCommandFrame(0);
-    if (!keepPad && note && newConfig.padFolder) {
-        const QPointer<HomeScreenState> self(this);
-        m_padAudioService->playNote(*note, QString::fromStdString(*newConfig.padFolder), frame)
-            .then(this, [self] {
-                if (self) emit self->padChanged();
-            });
-    }
-    if (!newConfig.metronomeOn) m_currentBeat.reset();
-    emit configChanged();
-    emit metronomeChanged();
+    // On a bar line the click may end with the change.
+    if (barLine) emit metronomeChanged();
 }
 
 void HomeScreenState::setTransitions(const TransitionOptions& options) {
@@ -424,6 +396,8 @@ bool HomeScreenState::handleKeyEvent(const QKeyEvent& event) {
 
 void HomeScreenState::toggleMetronome() {
     if (m_metronomeService->running()) {
+        // Without the click there is no bar line to wait for: the armed song is taken back.
+        m_arming->cancel();
         m_metronomeService->stop();
         m_currentBeat.reset();
     } else {
@@ -433,6 +407,7 @@ void HomeScreenState::toggleMetronome() {
 }
 
 void HomeScreenState::stopAll() {
+    m_arming->cancel();
     m_metronomeService->stop();
     m_padAudioService->stopCurrent();
     m_currentBeat.reset();
@@ -484,7 +459,7 @@ void HomeScreenState::recall(const SongRef& song) {
 
 void HomeScreenState::recallOnBarLine(const SongRef& song, std::uint64_t frame) {
     m_activeSongId = song->id;
-    applyConfigAt(song->config, frame);
+    applySong(song->config, frame);
     emit setlistChanged();
 }
 
@@ -598,10 +573,10 @@ void HomeScreenState::togglePad(const Note& note) {
     startPad(note, folder);
 }
 
-void HomeScreenState::startPad(const Note& note, const std::string& folder) {
+void HomeScreenState::startPad(const Note& note, const std::string& folder, std::uint64_t atFrame) {
     // The key sounds (or has failed) only once its file is loaded: the panels learn it then.
     const QPointer<HomeScreenState> self(this);
-    m_padAudioService->playNote(note, QString::fromStdString(folder)).then(this, [self] {
+    m_padAudioService->playNote(note, QString::fromStdString(folder), atFrame).then(this, [self] {
         if (self) emit self->padChanged();
     });
 }

@@ -146,13 +146,12 @@ class HomeScreenState : public QObject {
     void onBeat(int beat);
     void recall(const SongRef& song);
     void recallOnBarLine(const SongRef& song, std::uint64_t frame);
-    void applyConfigAt(const AppConfig& newConfig, std::uint64_t frame);
+    void applySong(const AppConfig& newConfig, std::optional<std::uint64_t> barLine);
     bool keepsSoundingPad(const AppConfig& newConfig) const;
     std::optional<Note> noteOf(const AppConfig& config) const;
     void setSongs(std::vector<SongRef> songs);
     void replaceSongs(const std::vector<SetlistSong>& songs);
-    void pushConfigToMetronome(const AppConfig& config);
-    void startPad(const Note& note, const std::string& folder);
+    void startPad(const Note& note, const std::string& folder, std::uint64_t atFrame = 0);
 
     AudioEngine& m_engine;
     PreferencesStore& m_preferences;

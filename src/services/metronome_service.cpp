@@ -46,12 +46,13 @@ MetronomeService::~MetronomeService() {
 }
 
 int MetronomeService::nativeVolume() const {
-    const long percent = std::lround(m_metVolume * m_masterVolume * 100.0);
+    const long percent = std::lround(m_settings.metVolume * m_settings.masterVolume * 100.0);
     return static_cast<int>(std::clamp(percent, 0L, 100L));
 }
 
 int MetronomeService::generatorTempo() const {
-    return m_beatsPerMeasure == kCompoundBeatsPerMeasure ? 2 * m_bpm : m_bpm;
+    return m_settings.beatsPerMeasure == kCompoundBeatsPerMeasure ? 2 * m_settings.bpm
+                                                                  : m_settings.bpm;
 }
 
 double MetronomeService::startPan() const {
@@ -81,7 +82,7 @@ void MetronomeService::setCountIn(bool on) {
 }
 
 void MetronomeService::placeChannel() {
-    m_heardChannel = placeOnDevice(m_channel, m_outputCount, "Click");
+    m_heardChannel = placeOnDevice(m_settings.channel, m_outputCount, "Click");
 }
 
 QString MetronomeService::assetPath(const QString& name) {
@@ -89,11 +90,11 @@ QString MetronomeService::assetPath(const QString& name) {
 }
 
 MetronomeService::SoundPaths MetronomeService::soundPaths() const {
-    QString accented = m_sound;
-    if (m_accent)
-        accented = m_sound == QStringLiteral("click") ? QStringLiteral("click_accent")
-                                                      : QStringLiteral("deep");
-    return SoundPaths{assetPath(m_sound), assetPath(accented)};
+    QString accented = m_settings.sound;
+    if (m_settings.accent)
+        accented = m_settings.sound == QStringLiteral("click") ? QStringLiteral("click_accent")
+                                                               : QStringLiteral("deep");
+    return SoundPaths{assetPath(m_settings.sound), assetPath(accented)};
 }
 
 void MetronomeService::sendSounds(ClickGeneratorCommands& generator) const {
@@ -108,9 +109,9 @@ void MetronomeService::loadSounds() {
     m_running = false;
     initNativeMetronome();
     logDebug(QStringLiteral("[Metronome] Loaded (bpm=%1, ts=%2, sound=%3, vol=%4)")
-                 .arg(m_bpm)
-                 .arg(m_beatsPerMeasure)
-                 .arg(m_sound)
+                 .arg(m_settings.bpm)
+                 .arg(m_settings.beatsPerMeasure)
+                 .arg(m_settings.sound)
                  .arg(nativeVolume()));
 }
 
@@ -122,7 +123,7 @@ void MetronomeService::initNativeMetronome() {
         }
         const SoundPaths paths = soundPaths();
         generator.initialize(readAsset(paths.main), readAsset(paths.accent), generatorTempo(),
-                             nativeVolume(), true, m_beatsPerMeasure, kSampleRate);
+                             nativeVolume(), true, m_settings.beatsPerMeasure, kSampleRate);
         m_nativeReady = true;
         sendRoute(generator);
         if (m_countIn) sendCountIn(generator);
@@ -136,10 +137,10 @@ void MetronomeService::initNativeMetronome() {
 void MetronomeService::onNativeTick(int tick) {
     if (!m_running) return;
     // Callers keep the metre at 1 or more; a broken one must not divide by zero here.
-    const int beats = std::max(1, m_beatsPerMeasure);
+    const int beats = std::max(1, m_settings.beatsPerMeasure);
     const int beat = ((tick % beats) + beats) % beats;
     m_currentBeat = beat;
-    const bool isAccent = m_accent && beat == 0;
+    const bool isAccent = m_settings.accent && beat == 0;
     if (m_onBeat) m_onBeat(beat, isAccent);
 }
 
@@ -149,6 +150,8 @@ void MetronomeService::start() {
     m_currentBeat = 0;
     if (!m_nativeReady) return;
     const QString error = issueGuarded(m_generator, [this](ClickGeneratorCommands& generator) {
+        // A stop drops a bar-line change still waiting, settings and all: send every one.
+        generator.setBeatsPerBar(m_settings.beatsPerMeasure);
         generator.setVolume(nativeVolume());
         generator.setTempo(generatorTempo());
         sendRoute(generator);
@@ -171,7 +174,7 @@ void MetronomeService::stop() {
 // sends every setting again.
 
 void MetronomeService::setBpm(int bpm) {
-    m_bpm = std::clamp(bpm, kMinBpm, kMaxBpm);
+    m_settings.bpm = std::clamp(bpm, kMinBpm, kMaxBpm);
     if (!m_nativeReady) return;
     issueGuarded(m_generator, [this](ClickGeneratorCommands& generator) {
         generator.setTempo(generatorTempo());
@@ -191,7 +194,7 @@ void MetronomeService::applyBpm() {
 }
 
 void MetronomeService::setBeatsPerMeasure(int beats) {
-    m_beatsPerMeasure = beats;
+    m_settings.beatsPerMeasure = beats;
     if (!m_nativeReady) return;
     issueGuarded(m_generator, [this, beats](ClickGeneratorCommands& generator) {
         generator.setBeatsPerBar(beats);
@@ -200,22 +203,22 @@ void MetronomeService::setBeatsPerMeasure(int beats) {
 }
 
 void MetronomeService::setAccent(bool accent) {
-    if (accent == m_accent) return;
-    m_accent = accent;
+    if (accent == m_settings.accent) return;
+    m_settings.accent = accent;
     if (!m_nativeReady) return;
     issueGuarded(m_generator, [this](ClickGeneratorCommands& generator) { sendSounds(generator); });
 }
 
 void MetronomeService::setSound(const QString& name) {
-    if (name == m_sound) return;
-    m_sound = name;
+    if (name == m_settings.sound) return;
+    m_settings.sound = name;
     if (!m_nativeReady) return;
     issueGuarded(m_generator, [this](ClickGeneratorCommands& generator) { sendSounds(generator); });
 }
 
 void MetronomeService::setVolume(double metVolume, double masterVolume) {
-    m_metVolume = clampFraction(metVolume);
-    m_masterVolume = clampFraction(masterVolume);
+    m_settings.metVolume = clampFraction(metVolume);
+    m_settings.masterVolume = clampFraction(masterVolume);
     if (!m_nativeReady) return;
     issueGuarded(m_generator, [this](ClickGeneratorCommands& generator) {
         generator.setVolume(nativeVolume());
@@ -223,7 +226,7 @@ void MetronomeService::setVolume(double metVolume, double masterVolume) {
 }
 
 void MetronomeService::setChannel(OutputChannel channel) {
-    m_channel = channel;
+    m_settings.channel = channel;
     placeChannel();
     if (!m_nativeReady) return;
     issueGuarded(m_generator, [this](ClickGeneratorCommands& generator) { sendRoute(generator); });
@@ -231,7 +234,16 @@ void MetronomeService::setChannel(OutputChannel channel) {
 
 void MetronomeService::setOutputCount(int outputCount) {
     m_outputCount = outputCount;
-    setChannel(m_channel);
+    setChannel(m_settings.channel);
+}
+
+void MetronomeService::apply(const Settings& settings) {
+    setBpm(settings.bpm);
+    setBeatsPerMeasure(settings.beatsPerMeasure);
+    setAccent(settings.accent);
+    setSound(settings.sound);
+    setVolume(settings.metVolume, settings.masterVolume);
+    setChannel(settings.channel);
 }
 
 std::optional<std::array<std::uint64_t, 2>> MetronomeService::nextBarLines() const {
@@ -239,25 +251,25 @@ std::optional<std::array<std::uint64_t, 2>> MetronomeService::nextBarLines() con
     return m_generator->nextBarLines();
 }
 
-void MetronomeService::changeOnDownbeat(std::uint64_t frame, const DownbeatSettings& settings) {
-    const bool soundsChange = settings.accent != m_accent || settings.sound != m_sound;
-    m_bpm = std::clamp(settings.bpm, kMinBpm, kMaxBpm);
-    m_beatsPerMeasure = std::max(1, settings.beatsPerMeasure);
-    m_accent = settings.accent;
-    m_sound = settings.sound;
-    m_metVolume = clampFraction(settings.metVolume);
-    m_masterVolume = clampFraction(settings.masterVolume);
-    m_channel = settings.channel;
+void MetronomeService::changeOnDownbeat(std::uint64_t frame, const Settings& settings,
+                                        bool keepsRunning) {
+    const bool soundsChange =
+        settings.accent != m_settings.accent || settings.sound != m_settings.sound;
+    m_settings = settings;
+    m_settings.bpm = std::clamp(settings.bpm, kMinBpm, kMaxBpm);
+    m_settings.beatsPerMeasure = std::max(1, settings.beatsPerMeasure);
+    m_settings.metVolume = clampFraction(settings.metVolume);
+    m_settings.masterVolume = clampFraction(settings.masterVolume);
     placeChannel();
     if (!m_nativeReady) return;
     const QString error = issueGuarded(m_generator, [&](ClickGeneratorCommands& generator) {
         if (soundsChange) sendSounds(generator);
-        generator.changeAt(frame, {generatorTempo(), m_beatsPerMeasure, nativeVolume(), startPan(),
-                                   outputRoute(m_heardChannel).pair, settings.keepsRunning});
+        generator.changeAt(frame, {generatorTempo(), m_settings.beatsPerMeasure, nativeVolume(),
+                                   startPan(), outputRoute(m_heardChannel).pair, keepsRunning});
     });
     if (!error.isEmpty())
         logDebug(QStringLiteral("[Metronome] Error changing on the bar line: ") + error);
-    if (!settings.keepsRunning) m_running = false;
+    if (!keepsRunning) m_running = false;
 }
 
 void MetronomeService::dispose() {

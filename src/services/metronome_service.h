@@ -35,6 +35,17 @@ class MetronomeService {
         QString accent;
     };
 
+    // Everything a song sets in the click, as the setters below take it.
+    struct Settings {
+        int bpm = 120;
+        int beatsPerMeasure = 4;
+        bool accent = false;
+        QString sound = QStringLiteral("beep");
+        double metVolume = 1.0;
+        double masterVolume = 1.0;
+        OutputChannel channel = OutputChannel::both;
+    };
+
     // `generator` is the program's one click generator; it may be missing, which leaves the
     // service unable to initialize it (and saying so) but otherwise working.
     MetronomeService(ClickGeneratorCommands* generator, BeatCallback onBeat);
@@ -62,17 +73,8 @@ class MetronomeService {
     // Outputs of the device now playing (2 by default); a channel it lacks plays on the first
     // pair until a device that has it comes back.
     void setOutputCount(int outputCount);
-    // What a bar line brings (changeOnDownbeat).
-    struct DownbeatSettings {
-        int bpm = 120;
-        int beatsPerMeasure = 4;
-        bool accent = false;
-        QString sound = QStringLiteral("beep");
-        double metVolume = 1.0;
-        double masterVolume = 1.0;
-        OutputChannel channel = OutputChannel::both;
-        bool keepsRunning = true;  // false: the click ends on that bar line
-    };
+    // Every setting of `settings` through the setters above.
+    void apply(const Settings& settings);
     // On: each START counts its first bar aloud ("um" to "quatro", or to "seis" in 6/8) on the
     // click's outputs, at its volume, instead of clicking it.
     void setCountIn(bool on);
@@ -80,19 +82,20 @@ class MetronomeService {
     // While the click runs: its next two bar lines as stream frames; nullopt otherwise.
     std::optional<std::array<std::uint64_t, 2>> nextBarLines() const;
     // While the click runs: from stream frame `frame` (a bar line) on, it plays `settings`,
-    // starting over on beat 1 there. The sound and the accent change at once.
-    void changeOnDownbeat(std::uint64_t frame, const DownbeatSettings& settings);
+    // starting over on beat 1 there, or ends there unless `keepsRunning`. The sound and the
+    // accent change at once.
+    void changeOnDownbeat(std::uint64_t frame, const Settings& settings, bool keepsRunning);
     // Silences and releases the generator and stops listening to its ticks.
     void dispose();
 
     bool running() const { return m_running; }
-    int bpm() const { return m_bpm; }
-    int beatsPerMeasure() const { return m_beatsPerMeasure; }
-    bool accent() const { return m_accent; }
-    QString sound() const { return m_sound; }
-    double metVolume() const { return m_metVolume; }
-    double masterVolume() const { return m_masterVolume; }
-    OutputChannel channel() const { return m_channel; }
+    int bpm() const { return m_settings.bpm; }
+    int beatsPerMeasure() const { return m_settings.beatsPerMeasure; }
+    bool accent() const { return m_settings.accent; }
+    QString sound() const { return m_settings.sound; }
+    double metVolume() const { return m_settings.metVolume; }
+    double masterVolume() const { return m_settings.masterVolume; }
+    OutputChannel channel() const { return m_settings.channel; }
     // Where the click is heard on the current device.
     OutputChannel heardChannel() const { return m_heardChannel; }
     bool nativeReady() const { return m_nativeReady; }
@@ -120,14 +123,8 @@ class MetronomeService {
     BeatCallback m_onBeat;
     QMetaObject::Connection m_tickSubscription;
 
-    int m_bpm = 120;
-    int m_beatsPerMeasure = 4;
-    bool m_accent = false;
-    QString m_sound = QStringLiteral("beep");
-    double m_metVolume = 1.0;
-    double m_masterVolume = 1.0;
+    Settings m_settings;
     bool m_running = false;
-    OutputChannel m_channel = OutputChannel::both;
     OutputChannel m_heardChannel = OutputChannel::both;
     int m_outputCount = 2;
     bool m_countIn = false;

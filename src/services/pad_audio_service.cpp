@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "audio/audio_engine.h"
+#include "audio/command_frame_scope.h"
 #include "platform/debug_log.h"
 #include "services/audio_controller.h"
 #include "services/channel_routing.h"
@@ -28,19 +29,6 @@ bool isPlainName(const QString& name) {
 
 QFuture<void> finished() {
     return QtFuture::makeReadyFuture();
-}
-
-// Runs `send` with the engine's voice commands taking effect on `frame` (0: at once).
-template <typename Send>
-void sendAtFrame(AudioEngine& engine, std::uint64_t frame, Send&& send) {
-    engine.setCommandFrame(frame);
-    try {
-        send();
-    } catch (...) {
-        engine.setCommandFrame(0);
-        throw;
-    }
-    engine.setCommandFrame(0);
 }
 
 }  // namespace
@@ -123,8 +111,10 @@ QFuture<void> PadAudioService::playNote(const Note& note, const QString& padFold
 
     const quint64 request = ++m_requestSerial;
     const Start start{atFrame, m_followsLoop ? voiceToFollow() : 0};
-    sendAtFrame(m_engine, atFrame,
-                [this] { fadeOutCurrent(QStringLiteral("[PadAudio] Error fading out: ")); });
+    {
+        const CommandFrameScope stamp(m_engine, atFrame);
+        fadeOutCurrent(QStringLiteral("[PadAudio] Error fading out: "));
+    }
     if (m_currentSource && m_currentPath != *path) scheduleRelease(*m_currentSource, atFrame);
 
     if (m_currentSource && m_currentPath == *path) {
@@ -162,7 +152,8 @@ void PadAudioService::startVoice(quint64 request, const std::string& noteId, con
     try {
         // One command: the voice's first frame is already at the pad's level, on its channel
         // and filtered.
-        sendAtFrame(m_engine, start.atFrame, [&] { m_player.start(sound, start.follow); });
+        const CommandFrameScope stamp(m_engine, start.atFrame);
+        m_player.start(sound, start.follow);
         m_currentSource = sound;
         m_currentPath = path;
         m_currentNoteId = noteId;

@@ -81,6 +81,31 @@ TEST(ClickGeneratorTiming, TempoChangeAppliesFromTheNextClick) {
     EXPECT_EQ(render.onsets(), expected);
 }
 
+// The bar lines a recall can aim at: the running bars, and while a change waits for its bar line
+// the bars of the run that takes over there, or none when the change ends the click.
+TEST(ClickGeneratorTiming, BarLinesFollowAChangeWaitingForItsBarLine) {
+    constexpr std::uint32_t kRate = 44100;
+    ClickGenerator generator;
+    generator.initialize(floatWav(kMainSound, kRate), {}, 120, 100, true, 4, kRate);
+    EXPECT_FALSE(generator.nextBarLines()) << "not running";
+    generator.play();
+    OfflineRender render(generator, kRate);
+    render.run(30000, 64);
+    using Lines = std::array<std::uint64_t, 2>;
+    EXPECT_EQ(generator.nextBarLines(), Lines({88200, 176400}));
+
+    generator.changeAt(88200, {.tempo = 97, .beatsPerBar = 6});
+    render.run(64, 64);
+    const std::uint64_t newBar = 163670;  // round(6 * 44100 * 60 / 97)
+    EXPECT_EQ(generator.nextBarLines(), Lines({88200, 88200 + newBar}));
+    render.run(88200 + 100 - render.position(), 64);
+    EXPECT_EQ(generator.nextBarLines(), Lines({88200 + newBar, 88200 + 2 * newBar}));
+
+    generator.changeAt(88200 + newBar, {.keepsRunning = false});
+    render.run(64, 64);
+    EXPECT_FALSE(generator.nextBarLines()) << "the click ends on the next bar line";
+}
+
 TEST(ClickGeneratorTiming, SpeedingUpPastTheDueClickSoundsItAtOnce) {
     constexpr std::uint32_t kRate = 44100;
     ClickGenerator generator;

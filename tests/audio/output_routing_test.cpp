@@ -103,5 +103,30 @@ TEST_F(EngineTest, APadMovedToAnotherPairGlidesOutThenIn) {
     EXPECT_FLOAT_EQ(out[4 * 1999 + 3], 0.5F);
 }
 
+// A change of side gains alone leaves a voice on its pair, whether it sits there or is still
+// gliding over to it.
+TEST_F(EngineTest, ASideGainChangeKeepsTheVoiceOnItsPair) {
+    backend().setDevices({{0, "Offline", false}, {1, "Interface", true, 4}});
+    engine().changeDevice(1);
+    const SoundHandle sound = engine().loadDecoded(constantSound(0.5F, 0.5F, kRate));
+    for (const bool moving : {false, true}) {
+        SCOPED_TRACE(moving ? "while moving" : "in place");
+        PadPlayer pad(engine());
+        pad.setRouting({1.0, 1.0, moving ? 0 : 1});
+        pad.start(sound);
+        render(1000);
+        if (moving) pad.setRouting({1.0, 1.0, 1});
+        engine().setPanAbsolute(*pad.voice(), 1.0, 0.0);
+        const std::vector<float> out = render(3000, 128);
+        const std::size_t last = 4 * 2999;
+        EXPECT_EQ(out[last], 0.0F);
+        EXPECT_EQ(out[last + 1], 0.0F);
+        EXPECT_FLOAT_EQ(out[last + 2], 0.5F) << "output 3";
+        EXPECT_EQ(out[last + 3], 0.0F) << "output 4";
+        pad.stop();
+        render(1000);
+    }
+}
+
 }  // namespace
 }  // namespace velmora::test

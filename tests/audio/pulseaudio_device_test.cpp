@@ -16,6 +16,7 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <string>
 
 #include "audio/audio_engine.h"
 #include "audio/portaudio_backend.h"
@@ -179,6 +180,16 @@ struct SinePad {
     PadAudioService pad;
 };
 
+// Opens the engine's output through the sound server; why it could not, or nothing.
+std::string openOutput(AudioEngine& engine) {
+    try {
+        engine.init();
+        return {};
+    } catch (const AudioEngineError& error) {
+        return std::string("no PortAudio output through the sound server: ") + error.what();
+    }
+}
+
 TEST(PulseAudioDeviceTest, SinkUnloadedWhilePadAndClickPlayAndLoadedAgain) {
     PrivateSoundServer server;
     if (!server.problem().isEmpty()) GTEST_SKIP() << server.problem().toStdString();
@@ -189,11 +200,7 @@ TEST(PulseAudioDeviceTest, SinkUnloadedWhilePadAndClickPlayAndLoadedAgain) {
 
     AudioEngine engine(std::make_unique<PortAudioBackend>());
     AudioController audio(engine);
-    try {
-        engine.init();
-    } catch (const AudioEngineError& error) {
-        GTEST_SKIP() << "no PortAudio output through the sound server: " << error.what();
-    }
+    if (const std::string problem = openOutput(engine); !problem.empty()) GTEST_SKIP() << problem;
     ClickGenerator click;
     click.setOutputClock(&engine);
     engine.attachSource(&click);
@@ -284,11 +291,7 @@ TEST(PulseAudioDeviceTest, FourChannelSinkCarriesPadAndClickOnTheirOwnPairs) {
 
     AudioEngine engine(std::make_unique<PortAudioBackend>());
     AudioController audio(engine);
-    try {
-        engine.init();
-    } catch (const AudioEngineError& error) {
-        GTEST_SKIP() << "no PortAudio output through the sound server: " << error.what();
-    }
+    if (const std::string problem = openOutput(engine); !problem.empty()) GTEST_SKIP() << problem;
     ASSERT_EQ(engine.outputChannelCount(), 4) << "the server's four channels were not found";
 
     SinePad sine(audio);

@@ -21,7 +21,7 @@
 #include "services/pad_audio_service.h"
 #include "services/setlist_storage.h"
 #include "support/log_capture.h"
-#include "support/temp_home.h"
+#include "support/offline_home_screen.h"
 #include "support/tone_wav.h"
 
 namespace velmora {
@@ -32,17 +32,11 @@ void writeTone(const QString& path, double frequency) {
     ASSERT_TRUE(test::writeToneWav(path, frequency, 0.5));
 }
 
-class HomeScreenStateTest : public ::testing::Test {
+class HomeScreenStateTest : public test::OfflineHomeScreen {
   protected:
-    HomeScreenStateTest() {
-        backend = new OfflineBackend();
-        engine = std::make_unique<AudioEngine>(std::unique_ptr<AudioBackend>(backend));
-        audio = std::make_unique<AudioController>(*engine);
-    }
-
     // Starts the controller and waits until the catalogue and setlist are in.
     void startState() {
-        state = std::make_unique<HomeScreenState>(*audio, &generator, store);
+        makeState();
         state->setClock(SongClock{[this] { return ++clockMs; }, [this] { return ++clockUs; }});
         state->start();
         ASSERT_TRUE(
@@ -66,13 +60,6 @@ class HomeScreenStateTest : public ::testing::Test {
 
     std::vector<SetlistSong> storedSongs() { return SetlistStorage(store).load(); }
 
-    test::TempHome home;
-    PreferencesStore store;
-    OfflineBackend* backend;
-    std::unique_ptr<AudioEngine> engine;
-    std::unique_ptr<AudioController> audio;
-    ClickGenerator generator;
-    std::unique_ptr<HomeScreenState> state;
     std::int64_t clockMs = 1700000000000;
     std::int64_t clockUs = 1700000000123456;
 };
@@ -176,7 +163,6 @@ TEST_F(HomeScreenStateTest, SongsRouteEachSourceToTheStoredOutputsOfALargerInter
     EXPECT_GT(outputPeaks(stereo, 2)[0], 0.0F) << "the pad on the left of the first pair";
 
     state->metronomeService().stop();
-    engine->detachSource(&generator);
 }
 
 TEST_F(HomeScreenStateTest, AFailedEngineStartLeavesNoDevicesAndALine) {

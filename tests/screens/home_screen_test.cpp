@@ -165,6 +165,8 @@ class SetlistFilesTest : public HomeScreenTest {
                                   return chosenPath;
                               },
                               [this](QWidget*) { return chosenPath; }});
+        // The files wait for the stored setlist, which a busy machine reads a moment late.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return screen->state().setlistLoaded(); }, 5000));
         screen->state().saveNewSong("Um");
         screen->state().saveNewSong("Dois");
         screen->state().toggleSetlistEditing();

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -23,7 +24,7 @@
 #include "services/notes_path_service.h"
 #include "services/pad_audio_service.h"
 #include "services/setlist_storage.h"
-#include "support/temp_home.h"
+#include "support/offline_home_screen.h"
 #include "support/tone_wav.h"
 
 namespace velmora {
@@ -41,25 +42,26 @@ AppConfig clickSong(int bpm, bool time68) {
     return config;
 }
 
-class SongTransitionsTest : public ::testing::Test {
+// A song that holds only a pad in `key` of the default timbre.
+AppConfig padSong(const char* key, int padVol) {
+    AppConfig config;
+    config.noteId = key;
+    config.padFolder = "Pad #0 Default";
+    config.padVol = padVol;
+    config.masterVol = 100;
+    return config;
+}
+
+class SongTransitionsTest : public test::OfflineHomeScreen {
   protected:
-    SongTransitionsTest() {
-        backend = new OfflineBackend();
-        engine = std::make_unique<AudioEngine>(std::unique_ptr<AudioBackend>(backend));
-        audio = std::make_unique<AudioController>(*engine);
-        engine->attachSource(&generator);
-    }
-    ~SongTransitionsTest() override {
-        state.reset();
-        engine->detachSource(&generator);
-    }
+    SongTransitionsTest() { engine->attachSource(&generator); }
 
     void startWith(const std::vector<AppConfig>& songs, const TransitionOptions& options) {
         std::vector<SetlistSong> stored;
         for (std::size_t i = 0; i < songs.size(); ++i)
             stored.push_back({"song" + std::to_string(i), "Song " + std::to_string(i), songs[i]});
         SetlistStorage(store).save(stored);
-        state = std::make_unique<HomeScreenState>(*audio, &generator, store);
+        makeState();
         state->start();
         ASSERT_TRUE(QTest::qWaitFor([&] { return state->songs().size() == songs.size(); }, 5000));
         state->setTransitions(options);
@@ -98,13 +100,6 @@ class SongTransitionsTest : public ::testing::Test {
         state->handleKeyEvent(event);
     }
 
-    test::TempHome home;
-    PreferencesStore store;
-    OfflineBackend* backend;
-    std::unique_ptr<AudioEngine> engine;
-    std::unique_ptr<AudioController> audio;
-    ClickGenerator generator;
-    std::unique_ptr<HomeScreenState> state;
     std::vector<float> output;  // stereo, from stream frame 0
     std::mt19937 random{11};
 };
@@ -190,6 +185,40 @@ TEST_F(SongTransitionsTest, ASecondPressOrEscapeTakesTheArmedSongBack) {
         EXPECT_EQ(found[k] - found[0], clickFrame(start, 120, k) - start) << k;
 }
 
+TEST_F(SongTransitionsTest, AnArmedSongFollowsTheClickThatCarriesIt) {
+    startWith({clickSong(120, false), clickSong(90, false)}, {.changeOnDownbeat = true});
+    state->recallSongAt(0);
+    play(30000);
+
+    // Stopped, the click has no bar line left to wait for.
+    state->recallSongAt(1);
+    ASSERT_EQ(state->armedIndex(), 1);
+    press(Qt::Key_Space);
+    EXPECT_FALSE(state->armedIndex());
+    play(2 * kRate);
+    EXPECT_EQ(state->activeIndex(), 0);
+
+    // A tapped tempo starts the bars over: the song comes in on one of the new ones.
+    press(Qt::Key_Space);
+    play(30000);
+    state->recallSongAt(1);
+    ASSERT_EQ(state->armedIndex(), 1);
+    const std::uint64_t tapped = engine->framesRendered();
+    state->applyTappedBpm(100);
+    play(4 * kRate);
+    EXPECT_EQ(state->activeIndex(), 1);
+
+    const std::vector<std::uint64_t> found = onsets();
+    const auto restart = std::find_if(found.begin(), found.end(),
+                                      [&](std::uint64_t frame) { return frame >= tapped; });
+    ASSERT_NE(restart, found.end());
+    const auto change = std::adjacent_find(restart, found.end(),
+                                           [](auto a, auto b) { return b - a == kRate * 60 / 90; });
+    ASSERT_NE(change, found.end()) << "the clicks never went to 90 BPM";
+    EXPECT_GT(*change, *restart);
+    EXPECT_EQ((*change - *restart) % (4 * kRate * 60 / 100), 0U) << "a bar line at 100 BPM";
+}
+
 TEST_F(SongTransitionsTest, WithoutTheClickARecallIsImmediate) {
     AppConfig quiet = clickSong(90, false);
     quiet.metronomeOn = false;
@@ -206,15 +235,9 @@ TEST_F(SongTransitionsTest, WithoutTheClickARecallIsImmediate) {
 // glides to the new song's volume; no gap, no dip.
 TEST_F(SongTransitionsTest, APadInTheSameKeyAndTimbrePlaysOnThroughARecall) {
     ASSERT_TRUE(test::writeToneWav(getNotesDirectory() + "/Pad #0 Default/A.mp3", 220.0, 2.0));
-    AppConfig loud;
-    loud.noteId = "A";
-    loud.padFolder = "Pad #0 Default";
-    loud.padVol = 80;
-    loud.masterVol = 100;
-    AppConfig soft = loud;
-    soft.padVol = 50;
+    AppConfig soft = padSong("A", 50);
     soft.bpm = 90;
-    startWith({loud, soft}, {.keepPad = true});
+    startWith({padSong("A", 80), soft}, {.keepPad = true});
     state->recallSongAt(0);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return state->padAudioService().currentHandle().has_value(); }, 5000));
@@ -280,14 +303,7 @@ TEST_F(SongTransitionsTest, TheCountInSaysTheWordsOnTheClicksOutputOnly) {
 TEST_F(SongTransitionsTest, ANewKeyTakesUpTheOldKeysPlaceInItsLoop) {
     for (const char* key : {"A.mp3", "B.mp3"})
         ASSERT_TRUE(test::writeToneWav(getNotesDirectory() + "/Pad #0 Default/" + key, 441.0, 2.0));
-    AppConfig first;
-    first.noteId = "A";
-    first.padFolder = "Pad #0 Default";
-    first.padVol = 100;
-    first.masterVol = 100;
-    AppConfig second = first;
-    second.noteId = "B";
-    startWith({first, second}, {.keepPad = true});
+    startWith({padSong("A", 100), padSong("B", 100)}, {.keepPad = true});
     state->recallSongAt(0);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return state->padAudioService().currentHandle().has_value(); }, 5000));

@@ -135,8 +135,8 @@ TEST_F(MetronomeServiceTest, StartAndStopSendTheirCommandsOnce) {
     generator.commands.clear();
     service.start();
     service.start();
-    EXPECT_EQ(generator.commands,
-              (Commands{"setVolume 100", "setTempo 120", "setRoute 1 0", "play"}));
+    EXPECT_EQ(generator.commands, (Commands{"setBeatsPerBar 4", "setVolume 100", "setTempo 120",
+                                            "setRoute 1 0", "play"}));
     generator.commands.clear();
     service.stop();
     service.stop();
@@ -259,6 +259,23 @@ TEST_F(MetronomeServiceTest, TicksBecomeBeatsInTheBar) {
     EXPECT_EQ(beats.size(), 7U);
 }
 
+// A stop drops a change still waiting for its bar line; the next start brings the click to the
+// settings the service already shows, the metre included.
+TEST_F(MetronomeServiceTest, AStartAfterADroppedBarLineChangeSendsItsSettings) {
+    loadAndClear();
+    service.start();
+    MetronomeService::Settings song;
+    song.bpm = 100;
+    song.beatsPerMeasure = 6;
+    service.changeOnDownbeat(88200, song, true);
+    EXPECT_EQ(generator.commands.back(), "changeAt 88200 tempo=200 beats=6");
+    service.stop();
+    generator.commands.clear();
+    service.start();
+    EXPECT_EQ(generator.commands, (Commands{"setBeatsPerBar 6", "setVolume 100", "setTempo 200",
+                                            "setRoute 0 0", "play"}));
+}
+
 TEST_F(MetronomeServiceTest, ApplyBpmRestartsARunningClick) {
     loadAndClear();
     service.applyBpm();  // stopped: tempo only
@@ -270,8 +287,9 @@ TEST_F(MetronomeServiceTest, ApplyBpmRestartsARunningClick) {
     generator.commands.clear();
     service.setBpm(90);
     service.applyBpm();
-    EXPECT_EQ(generator.commands, (Commands{"setTempo 90", "setTempo 90", "stop", "setVolume 100",
-                                            "setTempo 90", "setRoute 0 0", "play"}));
+    EXPECT_EQ(generator.commands,
+              (Commands{"setTempo 90", "setTempo 90", "stop", "setBeatsPerBar 4", "setVolume 100",
+                        "setTempo 90", "setRoute 0 0", "play"}));
     EXPECT_TRUE(service.running());
     EXPECT_EQ(service.currentBeat(), 0);
 }
