@@ -120,15 +120,21 @@ void ClickTrack::stop() {
     issue(Command{CommandType::stop});
 }
 
+// Full separation: each side keeps full level until the pan moves away from it, so the centre
+// plays the click on both sides at full level and the extremes silence one side.
+void ClickTrack::setSideGains(Command& command, double pan) {
+    const double position = std::isnan(pan) ? 0.0 : std::clamp(pan, -1.0, 1.0);
+    command.panLeft = static_cast<float>(std::min(1.0, 1.0 - position));
+    command.panRight = static_cast<float>(std::min(1.0, 1.0 + position));
+}
+
 void ClickTrack::changeAt(std::uint64_t frame, const RunChange& change) {
     Command command{CommandType::changeAt};
     command.frame = frame;
     command.tempo = clampTempo(change.tempo);
     command.beatsPerBar = std::max(1, change.beatsPerBar);
     command.volume = std::clamp(change.volume, 0, 100);
-    const double position = std::isnan(change.pan) ? 0.0 : std::clamp(change.pan, -1.0, 1.0);
-    command.panLeft = static_cast<float>(std::min(1.0, 1.0 - position));
-    command.panRight = static_cast<float>(std::min(1.0, 1.0 + position));
+    setSideGains(command, change.pan);
     command.pair = static_cast<std::uint32_t>(std::max(change.outputPair, 0));
     command.keepsRunning = change.keepsRunning;
     m_tempo = command.tempo;
@@ -162,12 +168,8 @@ void ClickTrack::setVolume(int volume) {
 }
 
 void ClickTrack::setRoute(double pan, int outputPair) {
-    const double position = std::isnan(pan) ? 0.0 : std::clamp(pan, -1.0, 1.0);
-    // Full separation: each side keeps full level until the pan moves away from it, so the
-    // centre plays the click on both sides at full level and the extremes silence one side.
     Command command{CommandType::setRoute};
-    command.panLeft = static_cast<float>(std::min(1.0, 1.0 - position));
-    command.panRight = static_cast<float>(std::min(1.0, 1.0 + position));
+    setSideGains(command, pan);
     command.pair = static_cast<std::uint32_t>(std::max(outputPair, 0));
     issue(command);
 }

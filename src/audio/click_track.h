@@ -203,6 +203,9 @@ class ClickTrack final : public AudioSource {
     const std::vector<float>& samplesFor(const Sounds& sounds, std::uint32_t tick) noexcept;
     std::uint32_t preparationRate() const;
 
+    // Side gains of a pan from -1 (left alone) to +1 (right alone).
+    static void setSideGains(Command& command, double pan);
+
     // Audio thread.
     bool applyCommand(const Command& command, std::uint64_t blockStart) noexcept;
     void scheduleClicks(std::uint64_t blockStart, std::uint64_t blockEnd,

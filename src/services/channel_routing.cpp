@@ -27,8 +27,8 @@ OutputChannel placeOnDevice(OutputChannel stored, int outputCount, const char* s
 }
 
 double routePan(OutputChannel channel) {
-    if (isOutputPair(channel)) return 0.0;
-    return firstOutputOf(channel) % 2 == 1 ? -1.0 : 1.0;
+    const OutputRoute route = outputRoute(channel);
+    return route.right - route.left;
 }
 
 }  // namespace velmora
