@@ -182,8 +182,12 @@ void HomeScreenState::load() {
         for (auto& song : m_setlistStorage->load()) {
             loadedSongs.push_back(std::make_shared<const SetlistSong>(std::move(song)));
         }
+        // Songs stored in the moment before the list was read follow it, and are kept with it.
+        const bool storedEarly = !m_songs.empty();
+        loadedSongs.insert(loadedSongs.end(), m_songs.begin(), m_songs.end());
         m_songs = std::move(loadedSongs);
         m_setlistLoaded = true;
+        if (storedEarly) saveSetlist();
         const auto folders = m_notesLoader->padFolders();
         if (!folders.empty()) m_config = m_config.copyWith({.padFolder = folders.front()});
         emit catalogueChanged();
@@ -304,6 +308,9 @@ int HomeScreenState::activeIndex() const {
 }
 
 void HomeScreenState::saveSetlist() {
+    // Before the stored list is read, the songs here are only those added since: saving them
+    // would put them in its place.
+    if (!m_setlistLoaded) return;
     std::vector<SetlistSong> values;
     values.reserve(m_songs.size());
     for (const auto& song : m_songs) values.push_back(*song);

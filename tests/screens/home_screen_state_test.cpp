@@ -74,6 +74,23 @@ TEST_F(HomeScreenStateTest, LoadingSelectsTheFirstPadFolderAndTheStoredSetlist) 
     EXPECT_EQ(state->activeIndex(), -1);
 }
 
+// A song stored before the stored list has been read joins the list instead of replacing it.
+TEST_F(HomeScreenStateTest, ASongStoredBeforeTheListIsReadFollowsIt) {
+    SetlistStorage(store).save({SetlistSong{"a", "One", AppConfig{}}});
+    makeState();
+    state->start();
+    state->saveNewSong("Two");
+    EXPECT_EQ(storedSongs().size(), 1U) << "nothing written over the list not yet read";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->setlistLoaded(); }, 5000));
+    ASSERT_EQ(state->songs().size(), 2U);
+    EXPECT_EQ(state->songs()[0]->name, "One");
+    EXPECT_EQ(state->songs()[1]->name, "Two");
+    EXPECT_EQ(state->activeIndex(), 1);
+    const std::vector<SetlistSong> stored = storedSongs();
+    ASSERT_EQ(stored.size(), 2U);
+    EXPECT_EQ(stored[1].name, "Two");
+}
+
 TEST_F(HomeScreenStateTest, DeviceChoiceFollowsTheDefaultFlagOrTheFirstDevice) {
     const struct {
         std::vector<PlaybackDevice> devices;
