@@ -1,4 +1,4 @@
-#include "screens/downbeat_arming.h"
+#include "services/downbeat_arming.h"
 
 #include <utility>
 
