@@ -467,9 +467,11 @@ def setlist_recall(context):
 
         app.key("Escape")
         app.pause(1.0)
-        # Every song recalled at least once: Left twice from the last, then Right twice.
+        # Every song recalled at least once: Left twice from the last, then Right twice. A song
+        # with the click is held until 4 of its clicks fit after the first second however late
+        # the first one comes (up to half a second on a busy machine).
         visits = []
-        for key, position, hold in (("Left", 1, 3.0), ("Left", 0, 3.5), ("Right", 1, 3.0),
+        for key, position, hold in (("Left", 1, 3.0), ("Left", 0, 4.0), ("Right", 1, 3.0),
                                     ("Right", 2, 3.5)):
             visits.append((songs[position], key, recorder.mark(app.key(key)), hold))
             app.pause(hold)
@@ -517,12 +519,12 @@ def setlist_recall(context):
                "the stored setlist changed across the restart")
         context.log("second start: main screen, greeting, setlist of %d songs" % len(songs))
         mark = recorder.mark(home.select_song(0))
-        app.pause(3.5)
+        app.pause(4.0)
         check_key_shown(home, songs[0], "the first card")
         recording = aa.read_wav(recorder.stop())
         app.close_window()
     report_underruns(context, app)
-    check_song(context, recording, songs[0], "restarted, first card", mark + 1.0, mark + 3.4)
+    check_song(context, recording, songs[0], "restarted, first card", mark + 1.0, mark + 3.9)
 
 
 def home_stored(session, songs):
