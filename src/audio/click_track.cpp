@@ -436,19 +436,19 @@ void ClickTrack::publishBarLines() noexcept {
     const AudioState& a = m_audio;
     std::uint64_t first = 0;
     std::uint64_t second = 0;
-    if (a.playing && a.runRate != 0 && a.change) {
-        // The run that takes over on a waiting change's bar line sets the bars from there on;
-        // a change that ends the click leaves none.
-        if (a.change->keepsRunning) {
+    if (a.playing && a.runRate != 0) {
+        if (!a.change) {
+            const auto beats = static_cast<std::uint32_t>(a.beatsPerBar);
+            const std::uint32_t toBar = (beats - a.nextTick % beats) % beats;
+            first = a.anchorFrame + clickOffset(a.clicksSinceAnchor + toBar);
+            second = a.anchorFrame + clickOffset(a.clicksSinceAnchor + toBar + beats);
+        } else if (a.change->keepsRunning) {
+            // The run that takes over on a waiting change's bar line sets the bars from there
+            // on; a change that ends the click leaves none.
             first = a.change->frame;
             second = first + framesToClick(static_cast<std::uint64_t>(a.change->beatsPerBar),
                                            a.runRate, a.change->tempo);
         }
-    } else if (a.playing && a.runRate != 0) {
-        const auto beats = static_cast<std::uint32_t>(a.beatsPerBar);
-        const std::uint32_t toBar = (beats - a.nextTick % beats) % beats;
-        first = a.anchorFrame + clickOffset(a.clicksSinceAnchor + toBar);
-        second = a.anchorFrame + clickOffset(a.clicksSinceAnchor + toBar + beats);
     }
     const std::uint32_t sequence = m_barLineSequence.load(std::memory_order_relaxed);
     m_barLineSequence.store(sequence + 1, std::memory_order_relaxed);
@@ -461,12 +461,15 @@ void ClickTrack::publishBarLines() noexcept {
 void ClickTrack::startClick(std::uint64_t frame) noexcept {
     AudioState& a = m_audio;
     const std::uint32_t tick = a.nextTick++;
+    // The count-in speaks the run's first bar, then gives way to the clicks.
+    const bool spoken = a.counting;
+    if (spoken && tick + 1 >= static_cast<std::uint32_t>(a.beatsPerBar)) a.counting = false;
     if (a.ticksOn) {
         // A full queue means the UI thread is stuck; losing a lamp flash beats blocking audio.
         m_renderedTicks.push(TickRecord{static_cast<int>(tick & 0x7fffffffU), a.generation, frame});
     }
     if (a.sounds == nullptr) return;
-    const std::vector<float>& samples = samplesFor(*a.sounds, tick);
+    const std::vector<float>& samples = samplesFor(*a.sounds, tick, spoken);
     if (samples.empty() || a.gain <= 0.0F) return;
 
     Voice* slot = &a.voices[0];
@@ -482,15 +485,11 @@ void ClickTrack::startClick(std::uint64_t frame) noexcept {
                   a.gain * a.panLeft, a.gain * a.panRight, a.pair,         true};
 }
 
-const std::vector<float>& ClickTrack::samplesFor(const Sounds& sounds,
-                                                 std::uint32_t tick) noexcept {
-    AudioState& a = m_audio;
-    const auto beats = static_cast<std::uint32_t>(a.beatsPerBar);
-    if (a.counting) {
-        if (tick + 1 >= beats) a.counting = false;
-        if (tick < sounds.counts.size() && !sounds.counts[tick].empty()) return sounds.counts[tick];
-    }
-    const bool accent = tick % beats == 0;
+const std::vector<float>& ClickTrack::samplesFor(const Sounds& sounds, std::uint32_t tick,
+                                                 bool spoken) const noexcept {
+    if (spoken && tick < sounds.counts.size() && !sounds.counts[tick].empty())
+        return sounds.counts[tick];
+    const bool accent = tick % static_cast<std::uint32_t>(m_audio.beatsPerBar) == 0;
     return accent && !sounds.accent.empty() ? sounds.accent : sounds.main;
 }
 

@@ -200,7 +200,10 @@ class ClickTrack final : public AudioSource {
     void flushBacklog();
     void collectRetired();
     int msUntilHeard(std::uint64_t frame) const;
-    const std::vector<float>& samplesFor(const Sounds& sounds, std::uint32_t tick) noexcept;
+    // The word of beat `tick` while `spoken`, else the accent on a bar's first beat, else the
+    // main sound.
+    const std::vector<float>& samplesFor(const Sounds& sounds, std::uint32_t tick,
+                                         bool spoken) const noexcept;
     std::uint32_t preparationRate() const;
 
     // Side gains of a pan from -1 (left alone) to +1 (right alone).

@@ -40,10 +40,13 @@ int clampToInt(std::int64_t value) {
 }
 
 MetronomeService::Settings clickSettings(const AppConfig& config) {
-    return {clampToInt(config.bpm),  beatsPerMeasure(config),
-            config.accent,           QString::fromStdString(config.metroSound),
-            fraction(config.metVol), fraction(config.masterVol),
-            config.metChannel};
+    return {.bpm = clampToInt(config.bpm),
+            .beatsPerMeasure = beatsPerMeasure(config),
+            .accent = config.accent,
+            .sound = QString::fromStdString(config.metroSound),
+            .metVolume = fraction(config.metVol),
+            .masterVolume = fraction(config.masterVol),
+            .channel = config.metChannel};
 }
 
 QString errorText(const std::exception& error) {
@@ -57,9 +60,15 @@ struct LoadedCatalogue {
     QString error;
 };
 
-constexpr char kChangeOnDownbeatKey[] = "change_on_downbeat";
-constexpr char kKeepPadKey[] = "keep_pad";
-constexpr char kCountInKey[] = "count_in";
+// Each transition option and the preferences key it is stored under.
+constexpr struct {
+    const char* key;
+    bool TransitionOptions::*option;
+} kTransitionKeys[] = {
+    {"change_on_downbeat", &TransitionOptions::changeOnDownbeat},
+    {"keep_pad", &TransitionOptions::keepPad},
+    {"count_in", &TransitionOptions::countIn},
+};
 
 }  // namespace
 
@@ -74,10 +83,8 @@ HomeScreenState::HomeScreenState(AudioController& audio, ClickGeneratorCommands*
           clickGenerator, [this](int beat, bool) { onBeat(beat); })),
       m_padAudioService(std::make_unique<PadAudioService>(*m_notesLoader, audio)),
       m_arming(new DownbeatArming(m_engine, *m_metronomeService, this)) {
-    m_transitions.changeOnDownbeat =
-        m_preferences.boolean(QString::fromLatin1(kChangeOnDownbeatKey)).value_or(false);
-    m_transitions.keepPad = m_preferences.boolean(QString::fromLatin1(kKeepPadKey)).value_or(false);
-    m_transitions.countIn = m_preferences.boolean(QString::fromLatin1(kCountInKey)).value_or(false);
+    for (const auto& [key, option] : kTransitionKeys)
+        m_transitions.*option = m_preferences.boolean(QString::fromLatin1(key)).value_or(false);
     m_padAudioService->setFollowsLoop(m_transitions.keepPad);
     m_metronomeService->setCountIn(m_transitions.countIn);
     connect(m_arming, &DownbeatArming::due, this, &HomeScreenState::recallOnBarLine);
@@ -282,9 +289,8 @@ void HomeScreenState::applySong(const AppConfig& newConfig, std::optional<std::u
 
 void HomeScreenState::setTransitions(const TransitionOptions& options) {
     m_transitions = options;
-    m_preferences.setBoolean(QString::fromLatin1(kChangeOnDownbeatKey), options.changeOnDownbeat);
-    m_preferences.setBoolean(QString::fromLatin1(kKeepPadKey), options.keepPad);
-    m_preferences.setBoolean(QString::fromLatin1(kCountInKey), options.countIn);
+    for (const auto& [key, option] : kTransitionKeys)
+        m_preferences.setBoolean(QString::fromLatin1(key), options.*option);
     m_padAudioService->setFollowsLoop(options.keepPad);
     m_metronomeService->setCountIn(options.countIn);
     if (!options.changeOnDownbeat) m_arming->cancel();
