@@ -89,13 +89,80 @@ void Mixer::applyPendingCommands() noexcept {
 }
 
 void Mixer::accept(const EngineCommand& command) noexcept {
+    using Type = EngineCommand::Type;
+    if (command.type != Type::play && command.handle != 0) {
+        if (EngineCommand* start = waitingStart(command.handle);
+            start != nullptr && command.atFrame <= start->atFrame) {
+            keepForStart(*start, command);
+            return;
+        }
+    }
     const std::uint64_t now = m_framesRendered.load(std::memory_order_relaxed);
+    if (command.atFrame <= now) {
+        // Given now, a fade-out supersedes whatever still waits for its voice, and a master
+        // volume the one still waiting for a bar line: the latest word is the musician's.
+        if (command.type == Type::fadeOut && command.handle != 0) dropScheduled(command.handle);
+        if (command.type == Type::setGlobalVolume) dropScheduledGlobalVolume();
+        apply(command);
+        return;
+    }
     // A full list has no room to wait in: the command applies at once rather than never.
-    if (command.atFrame <= now || m_scheduledCount == kMaxScheduled) {
+    if (m_scheduledCount == kMaxScheduled) {
         apply(command);
         return;
     }
     m_scheduled[m_scheduledCount++] = command;
+}
+
+EngineCommand* Mixer::waitingStart(VoiceHandle handle) noexcept {
+    for (std::uint32_t i = 0; i < m_scheduledCount; ++i) {
+        EngineCommand& command = m_scheduled[i];
+        if (command.type == EngineCommand::Type::play && command.handle == handle) return &command;
+    }
+    return nullptr;
+}
+
+// A voice still waiting for its frame takes the commands meant for it as the musician gave
+// them: an end takes the start back (nothing is heard), a setting becomes part of the start,
+// and anything else applies on the start's frame, after it.
+void Mixer::keepForStart(EngineCommand& start, const EngineCommand& command) noexcept {
+    using Type = EngineCommand::Type;
+    switch (command.type) {
+        case Type::stop:
+        case Type::fadeOut:
+            dropScheduled(command.handle);
+            return;
+        case Type::setVolume:
+            start.value = command.value;
+            return;
+        case Type::setPan:
+            start.left = command.left;
+            start.right = command.right;
+            return;
+        case Type::setMix:
+            start.value = command.value;
+            start.left = command.left;
+            start.right = command.right;
+            start.pair = command.pair;
+            return;
+        case Type::setFilters:
+            start.filters = command.filters;
+            return;
+        default:
+            break;
+    }
+    if (m_scheduledCount == kMaxScheduled) return;  // no room: the start keeps what it has
+    EngineCommand later = command;
+    later.atFrame = start.atFrame;
+    m_scheduled[m_scheduledCount++] = later;
+}
+
+void Mixer::dropScheduledGlobalVolume() noexcept {
+    std::uint32_t kept = 0;
+    for (std::uint32_t i = 0; i < m_scheduledCount; ++i)
+        if (m_scheduled[i].type != EngineCommand::Type::setGlobalVolume)
+            m_scheduled[kept++] = m_scheduled[i];
+    m_scheduledCount = kept;
 }
 
 std::uint64_t Mixer::nextScheduledFrame() const noexcept {

@@ -85,6 +85,10 @@ class Mixer : public AudioRenderer {
     static constexpr std::uint32_t kEndedPhases = 8;
 
     void accept(const EngineCommand& command) noexcept;
+    // The start of `handle` still waiting for its frame, if any.
+    EngineCommand* waitingStart(VoiceHandle handle) noexcept;
+    void keepForStart(EngineCommand& start, const EngineCommand& command) noexcept;
+    void dropScheduledGlobalVolume() noexcept;
     void applyDue(std::uint64_t frame) noexcept;
     // Drops the waiting commands of `handle` (0: all of them).
     void dropScheduled(VoiceHandle handle) noexcept;

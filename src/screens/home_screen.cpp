@@ -156,6 +156,8 @@ void HomeScreen::bindPanels() {
             &SetlistFileFlow::importSetlist);
     connect(m_setlistBar, &SetlistBar::historyRequested, m_setlistFiles,
             &SetlistFileFlow::showHistory);
+    connect(state, &HomeScreenState::notice, m_setlistFiles,
+            [this](const QString& text) { m_setlistFiles->notify(text, true); });
 }
 
 SongRef HomeScreen::songAt(int position) const {

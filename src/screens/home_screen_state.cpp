@@ -8,6 +8,7 @@
 
 #include "audio/audio_engine.h"
 #include "audio/command_frame_scope.h"
+#include "models/audible_config.h"
 #include "platform/debug_log.h"
 #include "platform/preferences_store.h"
 #include "services/audio_controller.h"
@@ -88,6 +89,12 @@ HomeScreenState::HomeScreenState(AudioController& audio, ClickGeneratorCommands*
     m_padAudioService->setFollowsLoop(m_transitions.keepPad);
     m_metronomeService->setCountIn(m_transitions.countIn);
     connect(m_arming, &DownbeatArming::due, this, &HomeScreenState::recallOnBarLine);
+    // A stream that comes back may have another width (the sound server's default output
+    // changed meanwhile): each source goes where its stored choice says on what it now has.
+    connect(&audio, &AudioController::streamResumed, this, [this] {
+        placeOutputs();
+        emit devicesChanged();
+    });
     connect(m_arming, &DownbeatArming::armedChanged, this, [this] {
         emit transitionsChanged();
         emit setlistChanged();
@@ -244,7 +251,15 @@ void HomeScreenState::applyConfig(const AppConfig& newConfig) {
 
 // A recall, at once or on the bar line at stream frame `barLine`: there the click carries on
 // into the song's settings from beat 1 (or ends), and every pad command lands on that frame too.
-void HomeScreenState::applySong(const AppConfig& newConfig, std::optional<std::uint64_t> barLine) {
+void HomeScreenState::applySong(const AppConfig& storedConfig,
+                                std::optional<std::uint64_t> barLine) {
+    // The song keeps what it stores; the speakers and the panels get what the controls allow.
+    const AudibleConfig audible = AudibleConfig::of(storedConfig);
+    const AppConfig& newConfig = audible.config;
+    if (!audible.clamped.isEmpty())
+        logDebug(QStringLiteral("[Home] Song values out of range, played as: ") +
+                 audible.clamped.join(QStringLiteral(", ")));
+    m_barLineAhead = barLine;
     const bool keepPad = keepsSoundingPad(newConfig);
     if (barLine) {
         m_metronomeService->changeOnDownbeat(*barLine, clickSettings(newConfig),
@@ -314,6 +329,10 @@ int HomeScreenState::activeIndex() const {
 }
 
 void HomeScreenState::saveSetlist() {
+    saveSongs(false);
+}
+
+void HomeScreenState::saveSongs(bool replacesWhole) {
     // Before the stored list is read, the songs here are only those added since: saving them
     // would put them in its place.
     if (!m_setlistLoaded) return;
@@ -321,8 +340,13 @@ void HomeScreenState::saveSetlist() {
     values.reserve(m_songs.size());
     for (const auto& song : m_songs) values.push_back(*song);
     QString error;
-    if (!m_setlistStorage->save(values, &error)) {
+    if (!m_setlistStorage->save(values, &error, replacesWhole)) {
         logDebug(QStringLiteral("[Setlist] Error saving: ") + error);
+    }
+    // Said once: the setlist itself is safe, only the way back is not.
+    if (!m_setlistStorage->takeHistoryProblem().isEmpty() && !m_historyProblemShown) {
+        m_historyProblemShown = true;
+        emit notice(QStringLiteral("Não foi possível guardar o histórico"));
     }
 }
 
@@ -331,7 +355,7 @@ void HomeScreenState::onBeat(int beat) {
     emit beatChanged();
 }
 
-void HomeScreenState::setSongs(std::vector<SongRef> songs) {
+void HomeScreenState::setSongs(std::vector<SongRef> songs, bool replacesWhole) {
     m_songs = std::move(songs);
     // A song armed for the bar line that is no longer in the list (removed, renamed, stored
     // over) does not come in.
@@ -339,7 +363,7 @@ void HomeScreenState::setSongs(std::vector<SongRef> songs) {
         std::find(m_songs.begin(), m_songs.end(), m_arming->armed()) == m_songs.end())
         m_arming->cancel();
     emit setlistChanged();
-    saveSetlist();
+    saveSongs(replacesWhole);
 }
 
 void HomeScreenState::replaceSongs(const std::vector<SetlistSong>& songs) {
@@ -351,7 +375,7 @@ void HomeScreenState::replaceSongs(const std::vector<SetlistSong>& songs) {
             return s.id == *m_activeSongId;
         });
     if (!activeStays) m_activeSongId.reset();
-    setSongs(std::move(refs));
+    setSongs(std::move(refs), true);
 }
 
 QString HomeScreenState::exportSetlist(const QString& path) const {
@@ -362,11 +386,15 @@ QString HomeScreenState::exportSetlist(const QString& path) const {
     return problem;
 }
 
-void HomeScreenState::importSongs(const std::vector<SetlistSong>& songs, bool append) {
+bool HomeScreenState::importSongs(const std::vector<SetlistSong>& songs, bool append) {
     std::vector<SetlistSong> current;
     for (const SongRef& song : m_songs) current.push_back(*song);
-    replaceSongs(
-        SetlistFile::merged(current, songs, append, [this] { return makeSongId(m_clock); }));
+    std::vector<SetlistSong> merged =
+        SetlistFile::merged(current, songs, append, [this] { return makeSongId(m_clock); });
+    // The same limit as a file's: a list that could not be exported again is not made.
+    if (merged.size() > static_cast<std::size_t>(SetlistFile::kMaxSongs)) return false;
+    replaceSongs(merged);
+    return true;
 }
 
 std::vector<SetlistVersion> HomeScreenState::setlistHistory() const {
@@ -421,6 +449,7 @@ void HomeScreenState::toggleMetronome() {
 
 void HomeScreenState::stopAll() {
     m_arming->cancel();
+    m_barLineAhead.reset();
     m_metronomeService->stop();
     m_padAudioService->stopCurrent();
     m_currentBeat.reset();
@@ -533,9 +562,27 @@ void HomeScreenState::saveNewSong(const std::string& name) {
 
 // ---------------------------------------------------------------- panel reports
 
+std::optional<std::uint64_t> HomeScreenState::barLineAhead() const {
+    if (!m_barLineAhead || !m_metronomeService->running() ||
+        m_engine.framesRendered() >= *m_barLineAhead)
+        return std::nullopt;
+    return m_barLineAhead;
+}
+
+// A song handed on to its bar line has its click change waiting there: a setting given in the
+// last moment before it goes into that change, so click and pad still change together on the
+// bar line, and with what the panels now show.
+bool HomeScreenState::changeWaitingClick() {
+    const std::optional<std::uint64_t> barLine = barLineAhead();
+    if (!barLine) return false;
+    m_metronomeService->changeOnDownbeat(*barLine, clickSettings(m_config), true);
+    return true;
+}
+
 void HomeScreenState::applyMetronomeConfig(const AppConfig& config) {
     m_config = config;
     emit configChanged();
+    if (changeWaitingClick()) return;
     m_metronomeService->setBeatsPerMeasure(beatsPerMeasure(config));
     m_metronomeService->setAccent(config.accent);
     m_metronomeService->setSound(QString::fromStdString(config.metroSound));
@@ -543,22 +590,29 @@ void HomeScreenState::applyMetronomeConfig(const AppConfig& config) {
 }
 
 void HomeScreenState::commitBpm() {
-    m_metronomeService->setBpm(clampToInt(m_config.bpm));
-    m_metronomeService->applyBpm();
+    if (!changeWaitingClick()) {
+        m_metronomeService->setBpm(clampToInt(m_config.bpm));
+        m_metronomeService->applyBpm();
+    }
     emit configChanged();
 }
 
 void HomeScreenState::applyTappedBpm(int bpm) {
-    m_metronomeService->setBpm(bpm);
-    m_metronomeService->applyBpm();
+    // The panel or the pedal has shown the tapped tempo in the configuration already.
+    if (!changeWaitingClick()) {
+        m_metronomeService->setBpm(bpm);
+        m_metronomeService->applyBpm();
+    }
     emit configChanged();
 }
 
 void HomeScreenState::applyMixerConfig(const AppConfig& config) {
     m_config = config;
     emit configChanged();
-    m_metronomeService->setVolume(fraction(config.metVol), fraction(config.masterVol));
-    m_metronomeService->setChannel(config.metChannel);
+    if (!changeWaitingClick()) {
+        m_metronomeService->setVolume(fraction(config.metVol), fraction(config.masterVol));
+        m_metronomeService->setChannel(config.metChannel);
+    }
     m_padAudioService->setVolume(fraction(config.padVol));
     m_padAudioService->setChannel(config.padChannel);
     if (m_engine.isInitialized()) {

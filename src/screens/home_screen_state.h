@@ -109,7 +109,8 @@ class HomeScreenState : public QObject {
     QString exportSetlist(const QString& path) const;
     // A file's songs after the setlist (`append`) or in its place; a song whose id the list
     // has already gets a new one. The active song stays active while it is in the list.
-    void importSongs(const std::vector<SetlistSong>& songs, bool append);
+    // False, and nothing changed, when the result would hold more songs than a file may.
+    bool importSongs(const std::vector<SetlistSong>& songs, bool append);
     // Earlier versions of the setlist, newest first.
     std::vector<SetlistVersion> setlistHistory() const;
     // Puts `version` in place of the setlist; the list it replaces goes into the history, so a
@@ -140,16 +141,22 @@ class HomeScreenState : public QObject {
     void devicesChanged();
     // The transition options, or the song armed for the next bar line.
     void transitionsChanged();
+    // A message for the musician, shown for a moment (Portuguese).
+    void notice(const QString& text);
 
   private:
     void placeOutputs();
+    // The bar line a song handed on is still waiting for, while the click runs towards it.
+    std::optional<std::uint64_t> barLineAhead() const;
+    bool changeWaitingClick();
     void onBeat(int beat);
     void recall(const SongRef& song);
     void recallOnBarLine(const SongRef& song, std::uint64_t frame);
     void applySong(const AppConfig& newConfig, std::optional<std::uint64_t> barLine);
     bool keepsSoundingPad(const AppConfig& newConfig) const;
     std::optional<Note> noteOf(const AppConfig& config) const;
-    void setSongs(std::vector<SongRef> songs);
+    void setSongs(std::vector<SongRef> songs, bool replacesWhole = false);
+    void saveSongs(bool replacesWhole);
     void replaceSongs(const std::vector<SetlistSong>& songs);
     void startPad(const Note& note, const std::string& folder, std::uint64_t atFrame = 0);
 
@@ -171,6 +178,8 @@ class HomeScreenState : public QObject {
     std::optional<PlaybackDevice> m_currentDevice;
     SongClock m_clock = SongClock::system();
     bool m_setlistLoaded = false;
+    std::optional<std::uint64_t> m_barLineAhead;
+    bool m_historyProblemShown = false;
 };
 
 }  // namespace velmora

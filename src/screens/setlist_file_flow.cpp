@@ -88,6 +88,13 @@ void SetlistFileFlow::importSetlist() {
         if (guard) guard->dismiss();
         if (answer == 0) return;
         const bool append = answer == 2;
+        const std::size_t total = songs.size() + (append ? m_state.songs().size() : 0);
+        if (total > static_cast<std::size_t>(SetlistFile::kMaxSongs)) {
+            notify(SetlistFile::tooManySongs(total, "O setlist com essas músicas") +
+                       QStringLiteral(" Nada foi importado."),
+                   true);
+            return;
+        }
         m_state.importSongs(songs, append);
         notify(append ? QStringLiteral("%1 de %2 adicionadas ao setlist.")
                             .arg(songsText(songs.size()), file)

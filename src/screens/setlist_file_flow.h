@@ -23,9 +23,10 @@ class SetlistFileFlow : public QObject {
     void exportSetlist();
     void importSetlist();
     void showHistory();
+    // A short notice at the bottom of the window; red for a problem.
+    void notify(const QString& text, bool problem);
 
   private:
-    void notify(const QString& text, bool problem);
     bool ready();
 
     QPointer<QWidget> m_screen;

@@ -35,6 +35,7 @@ QFuture<SoundLoadResult> AudioController::loadFile(const QString& path) {
         return QtFuture::makeReadyFuture(
             SoundLoadResult{0, QStringLiteral("engine not initialized")});
     const std::uint32_t rate = m_engine.sampleRate();
+    ++m_decodesStarted;
     auto promise = std::make_shared<QPromise<DecodeOutcome>>();
     QFuture<DecodeOutcome> decoded = promise->future();
     promise->start();

@@ -37,6 +37,8 @@ class AudioController : public QObject {
     // the UI thread with the sound or the error text. An engine shut down or moved to another
     // rate meanwhile reports an error.
     QFuture<SoundLoadResult> loadFile(const QString& path);
+    // Decodes loadFile has started so far: a sound asked for twice should be decoded once.
+    int decodesStarted() const { return m_decodesStarted; }
 
     // One look at the stream (AudioEngine::checkStream), then every event it produced is logged
     // and signalled. The watchdog runs it; public so tests need not wait.
@@ -51,6 +53,7 @@ class AudioController : public QObject {
 
     AudioEngine& m_engine;
     QTimer m_watchdog;
+    int m_decodesStarted = 0;
 };
 
 }  // namespace velmora

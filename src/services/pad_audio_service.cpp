@@ -74,22 +74,38 @@ void PadAudioService::prepare(const Note& note, const QString& padFolder) {
     if (!m_engine.isInitialized() || !notesPath) return;
     const std::optional<QString> path = findFile(*notesPath, padFolder, note);
     if (!path || path == m_currentPath || (m_prepared && m_prepared->path == *path)) return;
+    if (m_preparing && m_preparing->path == *path) return;
     discardPrepared();
     const quint64 serial = ++m_prepareSerial;
+    m_preparing = Preparing{serial, *path};
     m_audio.loadFile(*path).then(this, [this, serial, path = *path](const SoundLoadResult& loaded) {
-        if (!loaded.ok()) return;  // playNote tries again and logs why
-        if (serial != m_prepareSerial) {
-            releaseNow(loaded.sound);
-            return;
-        }
-        m_prepared = Prepared{path, loaded.sound};
+        onPrepared(serial, path, loaded);
     });
+}
+
+void PadAudioService::onPrepared(quint64 serial, const QString& path,
+                                 const SoundLoadResult& loaded) {
+    if (const auto handover = m_handovers.find(serial); handover != m_handovers.end()) {
+        const Handover waiting = std::move(handover->second);
+        m_handovers.erase(handover);
+        finishLoad(waiting.request, waiting.noteId, path, loaded, waiting.start);
+        waiting.done->finish();
+        return;
+    }
+    if (!loaded.ok()) return;  // playNote tries again and logs why
+    if (serial != m_prepareSerial) {
+        releaseNow(loaded.sound);
+        return;
+    }
+    m_preparing.reset();
+    m_prepared = Prepared{path, loaded.sound};
 }
 
 void PadAudioService::discardPrepared() {
     ++m_prepareSerial;
     if (m_prepared) releaseNow(m_prepared->sound);
     m_prepared.reset();
+    m_preparing.reset();
 }
 
 QFuture<void> PadAudioService::playNote(const Note& note, const QString& padFolder,
@@ -128,17 +144,32 @@ QFuture<void> PadAudioService::playNote(const Note& note, const QString& padFold
         startVoice(request, noteId, *path, sound, true, start);
         return finished();
     }
+    if (m_preparing && m_preparing->path == *path) {
+        // Still decoding ahead: that decode serves this start when it finishes.
+        const quint64 serial = m_preparing->serial;
+        m_preparing.reset();
+        ++m_prepareSerial;
+        auto done = std::make_shared<QPromise<void>>();
+        done->start();
+        m_handovers[serial] = Handover{request, noteId, start, done};
+        return done->future();
+    }
     discardPrepared();
     return m_audio.loadFile(*path).then(
         this, [this, request, noteId, start, path = *path](const SoundLoadResult& loaded) {
-            if (!loaded.ok()) {
-                logDebug(QStringLiteral("[PadAudio] Error playing note %1: %2")
-                             .arg(QString::fromStdString(noteId), loaded.error));
-                if (request == m_requestSerial) m_currentNoteId = noteId;
-                return;
-            }
-            startVoice(request, noteId, path, loaded.sound, true, start);
+            finishLoad(request, noteId, path, loaded, start);
         });
+}
+
+void PadAudioService::finishLoad(quint64 request, const std::string& noteId, const QString& path,
+                                 const SoundLoadResult& loaded, const Start& start) {
+    if (!loaded.ok()) {
+        logDebug(QStringLiteral("[PadAudio] Error playing note %1: %2")
+                     .arg(QString::fromStdString(noteId), loaded.error));
+        if (request == m_requestSerial) m_currentNoteId = noteId;
+        return;
+    }
+    startVoice(request, noteId, path, loaded.sound, true, start);
 }
 
 void PadAudioService::startVoice(quint64 request, const std::string& noteId, const QString& path,
@@ -153,7 +184,8 @@ void PadAudioService::startVoice(quint64 request, const std::string& noteId, con
         // One command: the voice's first frame is already at the pad's level, on its channel
         // and filtered.
         const CommandFrameScope stamp(m_engine, start.atFrame);
-        m_player.start(sound, start.follow);
+        const VoiceHandle voice = m_player.start(sound, start.follow);
+        if (start.atFrame > m_engine.framesRendered()) m_startAhead = VoiceAt{voice, start.atFrame};
         m_currentSource = sound;
         m_currentPath = path;
         m_currentNoteId = noteId;
@@ -165,12 +197,39 @@ void PadAudioService::startVoice(quint64 request, const std::string& noteId, con
     }
 }
 
+// A fade given now also takes the voices whose fade still waits for a bar line: they would
+// otherwise play on under what the musician has just asked for.
 void PadAudioService::fadeOutCurrent(const QString& errorPrefix) {
+    const std::uint64_t frame = m_engine.commandFrame();
+    const std::uint64_t rendered = m_engine.framesRendered();
+    std::erase_if(m_fadesAhead, [rendered](const VoiceAt& fade) { return fade.frame <= rendered; });
+    if (frame <= rendered) {
+        for (const VoiceAt& fade : m_fadesAhead) fadeNow(fade.voice, errorPrefix);
+        m_fadesAhead.clear();
+    } else if (const std::optional<VoiceHandle> voice = m_player.voice();
+               voice && !startsAhead(*voice)) {
+        m_fadesAhead.push_back(VoiceAt{*voice, frame});
+    }
     try {
         m_player.fadeOut();
     } catch (const std::exception& error) {
         logDebug(errorPrefix + errorText(error));
     }
+}
+
+void PadAudioService::fadeNow(VoiceHandle voice, const QString& errorPrefix) {
+    if (!m_engine.isValidVoiceHandle(voice)) return;
+    try {
+        m_engine.fadeOutAndStop(voice, kFadeSeconds);
+    } catch (const std::exception& error) {
+        logDebug(errorPrefix + errorText(error));
+    }
+}
+
+// Whether `voice` is the pad's voice and its start still waits for a later frame.
+bool PadAudioService::startsAhead(VoiceHandle voice) const {
+    return m_startAhead && m_startAhead->voice == voice &&
+           m_startAhead->frame > m_engine.framesRendered();
 }
 
 // A fade that waits for its frame (a recall on a bar line) delays the release as long.
@@ -203,7 +262,8 @@ void PadAudioService::releaseNow(SoundHandle sound) {
 // The sounding voice, or one this service faded out within the last fade's length: a recall
 // stops the old key before it asks for the new one, which still takes up the old one's place.
 VoiceHandle PadAudioService::voiceToFollow() const {
-    if (const std::optional<VoiceHandle> voice = m_player.voice()) return *voice;
+    if (const std::optional<VoiceHandle> voice = m_player.voice(); voice && !startsAhead(*voice))
+        return *voice;
     if (!m_stopped) return 0;
     const std::uint64_t rendered = m_engine.framesRendered();
     const auto fade = static_cast<std::uint64_t>(PadPlayer::kFadeSeconds * m_engine.sampleRate());
@@ -214,7 +274,9 @@ void PadAudioService::stopCurrent() {
     m_currentNoteId.reset();
     ++m_requestSerial;
     if (!m_engine.isInitialized()) return;
-    if (const std::optional<VoiceHandle> voice = m_player.voice())
+    // A voice that never started has no place in its loop: the one it was to follow keeps
+    // being the one a later key takes up.
+    if (const std::optional<VoiceHandle> voice = m_player.voice(); voice && !startsAhead(*voice))
         m_stopped = Stopped{*voice, std::max(m_engine.framesRendered(), m_engine.commandFrame())};
     fadeOutCurrent(QStringLiteral("[PadAudio] Error stopping: "));
     if (m_currentSource) {

@@ -2,10 +2,14 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QPromise>
 #include <QString>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "audio/audio_handles.h"
 #include "audio/pad_player.h"
@@ -17,6 +21,7 @@ namespace velmora {
 class AudioController;
 class AudioEngine;
 class NotesLoader;
+struct SoundLoadResult;
 
 // Plays the pad: one looping recording of a key in one timbre, crossfading to the next key
 // (the old voice fades out over 350 ms under the new one, which starts at full pad volume), with
@@ -98,6 +103,28 @@ class PadAudioService : public QObject {
         QString path;
         SoundHandle sound = 0;
     };
+    // A decode started by prepare and not finished yet.
+    struct Preparing {
+        quint64 serial = 0;
+        QString path;
+    };
+    // A playNote waiting for a decode that prepare started: the sound is decoded once.
+    struct Handover {
+        quint64 request = 0;
+        std::string noteId;
+        Start start;
+        std::shared_ptr<QPromise<void>> done;
+    };
+    // A voice and a stream frame: where its fade-out or its start waits for (a bar line).
+    struct VoiceAt {
+        VoiceHandle voice = 0;
+        std::uint64_t frame = 0;
+    };
+    void onPrepared(quint64 serial, const QString& path, const SoundLoadResult& loaded);
+    void finishLoad(quint64 request, const std::string& noteId, const QString& path,
+                    const SoundLoadResult& loaded, const Start& start);
+    bool startsAhead(VoiceHandle voice) const;
+    void fadeNow(VoiceHandle voice, const QString& errorPrefix);
     void startVoice(quint64 request, const std::string& noteId, const QString& path,
                     SoundHandle sound, bool loadedHere, const Start& start);
     void scheduleRelease(SoundHandle sound, std::uint64_t fadeFrame = 0);
@@ -116,6 +143,12 @@ class PadAudioService : public QObject {
     bool m_followsLoop = false;
     std::optional<Stopped> m_stopped;
     std::optional<Prepared> m_prepared;
+    std::optional<Preparing> m_preparing;
+    std::map<quint64, Handover> m_handovers;
+    // Voices whose fade-out waits for a later frame.
+    std::vector<VoiceAt> m_fadesAhead;
+    // The pad's voice when its start waits for a later frame.
+    std::optional<VoiceAt> m_startAhead;
     quint64 m_prepareSerial = 0;
     int m_outputCount = 2;
 

@@ -51,6 +51,9 @@ SetlistFile::Reading SetlistFile::decode(const QByteArray& bytes) {
     const auto songs = file.find("songs");
     if (songs == file.end() || !songs->is_array()) return refused(notASetlist());
 
+    if (songs->size() > static_cast<std::size_t>(kMaxSongs))
+        return refused(tooManySongs(songs->size(), "O arquivo"));
+
     Reading reading;
     int position = 0;
     for (const Json& element : *songs) {
@@ -69,9 +72,29 @@ SetlistFile::Reading SetlistFile::decode(const QByteArray& bytes) {
     return reading;
 }
 
+QString SetlistFile::tooManySongs(std::size_t count, const char* holder) {
+    return QStringLiteral("%1 tem %2 músicas; um setlist pode ter no máximo %3.")
+        .arg(QLatin1String(holder))
+        .arg(count)
+        .arg(kMaxSongs);
+}
+
+// What is written can always be read back: the same limits hold both ways.
 bool SetlistFile::write(const QString& path, const std::vector<SetlistSong>& songs,
                         QString* problem) {
-    if (AtomicFile::write(path, encode(songs))) return true;
+    if (songs.size() > static_cast<std::size_t>(kMaxSongs)) {
+        if (problem) *problem = tooManySongs(songs.size(), "O setlist");
+        return false;
+    }
+    const QByteArray bytes = encode(songs);
+    if (bytes.size() > kMaxBytes) {
+        if (problem)
+            *problem = QStringLiteral(
+                "O setlist passa de 5 MB e não poderia ser importado; "
+                "nada foi gravado.");
+        return false;
+    }
+    if (AtomicFile::write(path, bytes)) return true;
     if (problem) *problem = QStringLiteral("Não foi possível gravar %1.").arg(path);
     return false;
 }

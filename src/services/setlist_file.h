@@ -20,6 +20,8 @@ class SetlistFile {
   public:
     static constexpr int kVersion = 1;
     static constexpr qint64 kMaxBytes = 5 * 1024 * 1024;
+    // Far above any real setlist; the setlist bar stays quick at this size.
+    static constexpr int kMaxSongs = 2000;
     static constexpr const char* kFormat = "velmora-setlist";
     static constexpr const char* kSuffix = "velmora-setlist";
 
@@ -40,6 +42,9 @@ class SetlistFile {
 
     // "setlist-2026-12-17.velmora-setlist"
     static QString defaultFileName(const QDate& date);
+
+    // "<holder> tem <count> músicas; um setlist pode ter no máximo 2000."
+    static QString tooManySongs(std::size_t count, const char* holder);
 
     // The setlist after an import: the file's songs after the current ones (`append`), or in
     // their place. A song keeps its id unless a song before it in the result has that id

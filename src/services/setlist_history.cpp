@@ -17,6 +17,7 @@ Json versionJson(const SetlistVersion& version) {
     Json object = Json::object();
     object["savedAt"] = version.savedAt.toUTC().toString(Qt::ISODateWithMs).toStdString();
     object["count"] = version.songs.size();
+    if (version.replaced) object["replaced"] = true;
     object["songs"] = std::move(songs);
     return object;
 }
@@ -32,6 +33,8 @@ bool readVersion(const Json& object, SetlistVersion& version) {
     version.savedAt = QDateTime::fromString(QString::fromStdString(savedAt->get<std::string>()),
                                             Qt::ISODateWithMs);
     if (!version.savedAt.isValid()) return false;
+    const auto replaced = object.find("replaced");
+    version.replaced = replaced != object.end() && replaced->is_boolean() && replaced->get<bool>();
     try {
         for (const Json& song : *songs) version.songs.push_back(SetlistSong::fromJson(song));
     } catch (const std::exception&) {
@@ -57,18 +60,27 @@ std::vector<SetlistVersion> SetlistHistory::versions() const {
     for (const Json& object : list) {
         SetlistVersion version;
         if (readVersion(object, version)) versions.push_back(std::move(version));
-        if (versions.size() == static_cast<std::size_t>(kKept)) break;
+        if (versions.size() == static_cast<std::size_t>(kKept + kKeptReplaced)) break;
     }
     return versions;
 }
 
 bool SetlistHistory::keep(const std::vector<SetlistSong>& songs, const QDateTime& savedAt,
-                          QString* error) {
+                          bool replaced, QString* error) {
     std::vector<SetlistVersion> kept = versions();
-    kept.insert(kept.begin(), SetlistVersion{savedAt.toUTC(), songs});
-    if (kept.size() > static_cast<std::size_t>(kKept)) kept.resize(kKept);
+    // The newest edit version already holds the list from before this run of edits.
+    if (!replaced && !kept.empty() && !kept.front().replaced &&
+        kept.front().savedAt.secsTo(savedAt.toUTC()) < kEditBurstSeconds &&
+        kept.front().savedAt <= savedAt.toUTC())
+        return true;
+    kept.insert(kept.begin(), SetlistVersion{savedAt.toUTC(), songs, replaced});
+    int edits = 0;
+    int replacedLists = 0;
     Json list = Json::array();
-    for (const SetlistVersion& version : kept) list.push_back(versionJson(version));
+    for (const SetlistVersion& version : kept) {
+        const bool fits = version.replaced ? ++replacedLists <= kKeptReplaced : ++edits <= kKept;
+        if (fits) list.push_back(versionJson(version));
+    }
     return AtomicFile::write(
         m_filePath,
         QByteArray::fromStdString(list.dump(-1, ' ', false, Json::error_handler_t::replace)),

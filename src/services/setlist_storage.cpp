@@ -14,7 +14,8 @@ std::vector<SetlistSong> SetlistStorage::load() const {
     return decode(text->toStdString());
 }
 
-bool SetlistStorage::save(const std::vector<SetlistSong>& songs, QString* error) {
+bool SetlistStorage::save(const std::vector<SetlistSong>& songs, QString* error,
+                          bool replacesWhole) {
     // The stored list is read and decoded once: set aside when unreadable, kept in the history
     // when readable.
     if (const auto stored = m_store.text(kKey); stored && !stored->isEmpty()) {
@@ -22,7 +23,7 @@ bool SetlistStorage::save(const std::vector<SetlistSong>& songs, QString* error)
         if (!previous) {
             if (!keepUndecodableTextAside(*stored, error)) return false;
         } else {
-            keepPreviousInHistory(*previous, songs);
+            keepPreviousInHistory(*previous, songs, replacesWhole);
         }
     }
     return m_store.setText(kKey, QString::fromStdString(encode(songs)), error);
@@ -35,11 +36,14 @@ SetlistHistory SetlistStorage::history() const {
 // The list about to be replaced goes into the history, unless nothing changes or there was
 // nothing to lose. A history that cannot be written costs the history, never the save.
 void SetlistStorage::keepPreviousInHistory(const std::vector<SetlistSong>& previous,
-                                           const std::vector<SetlistSong>& songs) {
+                                           const std::vector<SetlistSong>& songs,
+                                           bool replacesWhole) {
     if (previous.empty() || previous == songs) return;
     QString problem;
-    if (!history().keep(previous, QDateTime::currentDateTimeUtc(), &problem))
+    if (!history().keep(previous, m_now(), replacesWhole, &problem)) {
         logDebug(QStringLiteral("[Setlist] Previous version not kept in the history: ") + problem);
+        m_historyProblem = problem.isEmpty() ? QStringLiteral("unknown error") : problem;
+    }
 }
 
 // A setlist that loaded empty because its text could not be decoded would otherwise vanish with

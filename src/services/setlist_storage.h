@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "models/setlist_song.h"
@@ -23,7 +26,15 @@ class SetlistStorage {
     // Replaces the stored setlist, first keeping an undecodable stored text under
     // "pad_setlist_unreadable_<UTC time>"; true once the store has it on disk, false with a
     // readable message in `error` otherwise.
-    bool save(const std::vector<SetlistSong>& songs, QString* error = nullptr);
+    // `replacesWhole`: an import or a restore puts `songs` in place of the list, which the
+    // history then keeps apart from the edits. A history that cannot be written costs neither
+    // the save nor its result: it is told by takeHistoryProblem.
+    bool save(const std::vector<SetlistSong>& songs, QString* error = nullptr,
+              bool replacesWhole = false);
+    // Why the history could not keep the list the last save replaced; empty when it could.
+    QString takeHistoryProblem() { return std::exchange(m_historyProblem, QString()); }
+    // The clock saves take their time from (tests set another).
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
     // Where every save keeps the list it replaces (beside the preferences file).
     SetlistHistory history() const;
@@ -38,9 +49,11 @@ class SetlistStorage {
     static std::optional<std::vector<SetlistSong>> tryDecode(const std::string& text);
     bool keepUndecodableTextAside(const QString& stored, QString* error);
     void keepPreviousInHistory(const std::vector<SetlistSong>& previous,
-                               const std::vector<SetlistSong>& songs);
+                               const std::vector<SetlistSong>& songs, bool replacesWhole);
 
     PreferencesStore& m_store;
+    QString m_historyProblem;
+    std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTimeUtc(); };
 };
 
 }  // namespace velmora

@@ -234,6 +234,29 @@ TEST_F(PadAudioServiceTest, CurrentFileAskedForAgainIsNotReloaded) {
     EXPECT_TRUE(m_engine.isValidVoiceHandle(*m_service.currentHandle()));
 }
 
+// A key decoded ahead for a bar line serves the start whether or not its decode has finished
+// when the bar line comes: one decode, and the voice starts on the bar line's frame.
+TEST_F(PadAudioServiceTest, AKeyDecodedAheadIsDecodedOnceWhenItsStartComesEarlyOrLate) {
+    writePad("A.mp3", constant(0.5f));
+    for (const bool finishedFirst : {true, false}) {
+        SCOPED_TRACE(finishedFirst ? "decoded before the start" : "still decoding at the start");
+        m_service.stopCurrent();
+        render(kFadeFrames + 256);
+        QTest::qWait(450);
+        const int before = m_audio.decodesStarted();
+        m_service.prepare(note("A"), kFolder);
+        if (finishedFirst) QTest::qWait(300);
+        const std::uint64_t barLine = m_engine.framesRendered() + 5000;
+        const QFuture<void> started = m_service.playNote(note("A"), kFolder, barLine);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return started.isFinished(); }, 10000));
+        EXPECT_EQ(m_audio.decodesStarted() - before, 1);
+        ASSERT_TRUE(m_service.currentHandle().has_value());
+        const std::vector<float> out = render(6000);
+        EXPECT_EQ(out[2 * 4999], 0.0f) << "silent before the bar line";
+        EXPECT_GT(out[2 * 5000 + 2 * kFilterSettle], 0.4f) << "sounding from the bar line";
+    }
+}
+
 TEST_F(PadAudioServiceTest, ChannelTableGivesEachSideItsLevelFromTheFirstFrame) {
     struct Case {
         OutputChannel channel;

@@ -93,11 +93,35 @@ SetlistBar::SetlistBar(SetlistBarInputs inputs, QWidget* parent)
 }
 
 void SetlistBar::setInputs(SetlistBarInputs inputs) {
+    // A recall changes only which song is active or armed: the cards stay and only their
+    // highlight moves, so stepping through a long setlist costs no rebuild of the strip.
+    const bool sameCards = inputs.songs == m_inputs.songs && inputs.editMode == m_inputs.editMode &&
+                           inputs.notes == m_inputs.notes && m_cards.size() == inputs.songs.size();
     m_inputs = std::move(inputs);
-    rebuild();
+    if (!sameCards) {
+        rebuild();
+        return;
+    }
+    replaceHeader();
+    for (std::size_t i = 0; i < m_cards.size(); ++i) {
+        if (!m_cards[i]) continue;
+        const std::string& id = m_inputs.songs[i].id;
+        m_cards[i]->setActive(m_inputs.activeSongId && id == *m_inputs.activeSongId);
+    }
 }
 
 void SetlistBar::rebuild() {
+    replaceHeader();
+    // Keep the strip where the user scrolled it: the bar is rebuilt after every change.
+    const int scrolled = m_scroll->horizontalScrollBar()->value();
+    m_cards.clear();
+    retire(m_scroll->takeWidget());
+    m_scroll->setWidget(buildStrip());
+    m_scroll->widget()->adjustSize();
+    m_scroll->horizontalScrollBar()->setValue(scrolled);
+}
+
+void SetlistBar::replaceHeader() {
     const int active = activeIndex(m_inputs.songs, m_inputs.activeSongId);
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     QWidget* header = buildHeader(active);
@@ -109,13 +133,6 @@ void SetlistBar::rebuild() {
         layout->insertWidget(0, header);
     }
     m_header = header;
-
-    // Keep the strip where the user scrolled it: the bar is rebuilt after every change.
-    const int scrolled = m_scroll->horizontalScrollBar()->value();
-    retire(m_scroll->takeWidget());
-    m_scroll->setWidget(buildStrip());
-    m_scroll->widget()->adjustSize();
-    m_scroll->horizontalScrollBar()->setValue(scrolled);
 }
 
 QWidget* SetlistBar::buildHeader(int active) {
@@ -257,6 +274,7 @@ QWidget* SetlistBar::buildEntry(int position, QWidget* parent) {
                     : std::function<void()>([this, position] { emit songChosen(position); }),
         entry);
     card->setObjectName(QStringLiteral("songCard"));
+    m_cards.push_back(card);
     row->addWidget(card);
 
     if (in.editMode) {

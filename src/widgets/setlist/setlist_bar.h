@@ -14,6 +14,8 @@ class QScrollArea;
 
 namespace velmora {
 
+class SongCard;
+
 // What the setlist bar shows.
 struct SetlistBarInputs {
     std::vector<SetlistSong> songs;
@@ -70,6 +72,7 @@ class SetlistBar : public QWidget {
   private:
     QWidget* dialogScreen() const;
     void rebuild();
+    void replaceHeader();
     QWidget* buildHeader(int active);
     QWidget* buildStrip();
     QWidget* buildEntry(int position, QWidget* parent);
@@ -78,6 +81,8 @@ class SetlistBar : public QWidget {
     QPointer<QWidget> m_dialogScreen;
     QWidget* m_header = nullptr;
     QScrollArea* m_scroll;
+    // The strip's cards in song order, for a highlight that moves without a rebuild.
+    std::vector<QPointer<SongCard>> m_cards;
 };
 
 }  // namespace velmora

@@ -54,13 +54,26 @@ SongCard::SongCard(QString name, QString summary, bool active, std::function<voi
     const int textWidth = static_cast<int>(std::ceil(widest)) + 1;
     setFixedSize(std::clamp(textWidth + 2 * kPaddingX, kMinWidth, kMaxWidth), kHeight);
     if (hasTapHandler()) setCursor(Qt::PointingHandCursor);
-    if (m_active) {
-        auto* glow = new QGraphicsDropShadowEffect(this);
-        glow->setColor(accent(kGlowOpacity));
-        glow->setOffset(0, 0);
-        glow->setBlurRadius(kGlowBlur);
-        setGraphicsEffect(glow);
+    showGlow();
+}
+
+void SongCard::setActive(bool active) {
+    if (active == m_active) return;
+    m_active = active;
+    showGlow();
+    update();
+}
+
+void SongCard::showGlow() {
+    if (!m_active) {
+        setGraphicsEffect(nullptr);
+        return;
     }
+    auto* glow = new QGraphicsDropShadowEffect(this);
+    glow->setColor(accent(kGlowOpacity));
+    glow->setOffset(0, 0);
+    glow->setBlurRadius(kGlowBlur);
+    setGraphicsEffect(glow);
 }
 
 void SongCard::paintEvent(QPaintEvent*) {

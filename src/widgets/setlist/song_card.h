@@ -22,11 +22,15 @@ class SongCard : public TapWidget {
     QString name() const { return m_name; }
     QString summary() const { return m_summary; }
     bool isActive() const { return m_active; }
+    // The highlight follows the active song without building the card again.
+    void setActive(bool active);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    void showGlow();
+
     QString m_name;
     QString m_summary;
     bool m_active;
