@@ -61,6 +61,94 @@ TEST_F(ScheduledCommandsTest, AStopTakesBackAStartStillWaiting) {
     EXPECT_FALSE(engine().isValidVoiceHandle(waiting)) << "its slot came back";
 }
 
+// What the musician does while a start waits for its frame reaches that voice: a level or a
+// route becomes part of the start, an end (given now, or stamped for the same frame by a
+// second recall) takes the start back, so nothing of it is ever heard.
+TEST_F(ScheduledCommandsTest, AVoiceWaitingForItsFrameTakesTheCommandsMeantForIt) {
+    const SoundHandle level = engine().loadDecoded(constantSound(0.5F, 0.5F, kRate));
+    enum class Given { volume, mix, fadeNow, stopNow, fadeOnItsFrame };
+    struct Case {
+        const char* name;
+        Given given;
+        float expectedLeft;  // from the frame on, after the declick of a fader
+    };
+    const Case cases[] = {
+        {"fader", Given::volume, 0.1F},
+        {"routing to the right side", Given::mix, 0.0F},
+        {"fade given now", Given::fadeNow, 0.0F},
+        {"stop given now", Given::stopNow, 0.0F},
+        {"fade stamped for its frame", Given::fadeOnItsFrame, 0.0F},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t frame = engine().framesRendered() + 3000;
+        engine().setCommandFrame(frame);
+        const VoiceHandle waiting =
+            engine().start(level, VoiceStart{.volume = 1.0, .looping = true});
+        engine().setCommandFrame(0);
+        render(700, 700);
+        switch (c.given) {
+            case Given::volume:
+                engine().setVolume(waiting, 0.2);
+                break;
+            case Given::mix:
+                engine().setMix(waiting, 1.0, 0.0, 1.0, 0);
+                break;
+            case Given::fadeNow:
+                engine().fadeOutAndStop(waiting, 0.35);
+                break;
+            case Given::stopNow:
+                engine().stop(waiting);
+                break;
+            case Given::fadeOnItsFrame:
+                engine().setCommandFrame(frame);
+                engine().fadeOutAndStop(waiting, 0.35);
+                engine().setCommandFrame(0);
+                break;
+        }
+        const std::vector<float> out = renderInRandomBlocks(2300 + kFadeFrames, 7);
+        EXPECT_EQ(out[2 * 2299], 0.0F) << "nothing before its frame";
+        float largest = 0.0F;
+        for (std::size_t i = 2300; i < out.size() / 2; ++i)
+            largest = std::max({largest, std::abs(out[2 * i]), std::abs(out[2 * i + 1])});
+        if (c.given == Given::volume) {
+            EXPECT_FLOAT_EQ(out[2 * 2300], 0.1F) << "at the fader's level from its first frame";
+        } else if (c.given == Given::mix) {
+            EXPECT_FLOAT_EQ(out[2 * 2300], 0.0F);
+            EXPECT_FLOAT_EQ(out[2 * 2300 + 1], 0.5F) << "on the right side from its first frame";
+        } else {
+            EXPECT_EQ(largest, 0.0F) << "taken back: never heard";
+            render(10);
+            EXPECT_FALSE(engine().isValidVoiceHandle(waiting)) << "its slot came back";
+        }
+        if (engine().isValidVoiceHandle(waiting)) engine().stop(waiting);
+        render(64);
+    }
+}
+
+// A fader given now wins over a level still waiting for a bar line, and a fade given now over
+// a fade still waiting: the voice fades from now and is gone a fade's length later.
+TEST_F(ScheduledCommandsTest, WhatIsGivenNowSupersedesWhatWaitsForALaterFrame) {
+    const SoundHandle level = engine().loadDecoded(constantSound(0.5F, 0.5F, kRate));
+    const VoiceHandle voice = engine().start(level, VoiceStart{.looping = true});
+    render(256);
+    const std::uint64_t barLine = engine().framesRendered() + 8000;
+    engine().setCommandFrame(barLine);
+    engine().setGlobalVolume(0.5);
+    engine().fadeOutAndStop(voice, 0.35);
+    engine().setCommandFrame(0);
+    engine().setGlobalVolume(0.8);
+    engine().fadeOutAndStop(voice, 0.35);
+    const std::vector<float> out = renderInRandomBlocks(kFadeFrames + 10, 3);
+    EXPECT_LT(out[2 * 4000], 0.5F * 0.8F * 0.8F) << "fading from now, not from the bar line";
+    EXPECT_EQ(out[2 * (kFadeFrames + 5)], 0.0F) << "over a fade's length after it was given";
+    EXPECT_FALSE(engine().isValidVoiceHandle(voice));
+    const VoiceHandle next = engine().start(level, VoiceStart{.looping = true});
+    const std::vector<float> after = render(9000);
+    EXPECT_FLOAT_EQ(after.back(), 0.4F) << "the master stays at the fader's 0.8";
+    engine().stop(next);
+}
+
 TEST_F(ScheduledCommandsTest, AFollowingVoiceTakesUpTheSameFractionOfItsLoop) {
     const SoundHandle shortLoop = engine().loadDecoded(rampSound(10000));
     const SoundHandle longLoop = engine().loadDecoded(rampSound(30000));
