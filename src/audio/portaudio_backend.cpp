@@ -9,7 +9,7 @@
 #include "audio_engine_error.h"
 #include "audio_system_messages.h"
 #include "realtime_scheduling.h"
-#include "sound_server_layout.h"
+#include "sound_server_probe.h"
 
 namespace velmora {
 namespace {
@@ -37,17 +37,13 @@ bool feedsSoundServer(const std::string& name) {
 // (capped). Mixing and converting devices report far more than anything behind them: a sound
 // server's is asked what its default output has, and the others are taken as stereo, which is
 // all they promise.
-int addressableOutputs(const PaDeviceInfo& info, std::optional<int>& serverChannels,
-                       bool& serverAsked) {
+int addressableOutputs(const PaDeviceInfo& info, SoundServerProbe& server) {
     const int cap = static_cast<int>(kMaxOutputChannels);
     const std::string name = info.name ? info.name : "";
     if (info.maxOutputChannels <= cap) return info.maxOutputChannels;
     if (name.find("(hw:") != std::string::npos) return cap;
     if (!feedsSoundServer(name)) return kStereo;
-    if (!serverAsked) {
-        serverChannels = SoundServerLayout::defaultOutputChannels();
-        serverAsked = true;
-    }
+    const std::optional<int> serverChannels = server.channels();
     return serverChannels ? std::clamp(*serverChannels, kStereo, cap) : kStereo;
 }
 
@@ -91,6 +87,9 @@ PortAudioBackend::~PortAudioBackend() {
 void PortAudioBackend::initialize() {
     if (m_initialized) return;
     AudioSystemMessages::keepOffTerminal();
+    // The sound server is asked alongside the audio system's own start, so its answer is
+    // usually in by the time the devices are listed.
+    m_serverProbe.ask();
     const PaError error = Pa_Initialize();
     if (error != paNoError) throw AudioEngineError("audio system unavailable: " + paError(error));
     m_initialized = true;
@@ -113,13 +112,11 @@ std::vector<PlaybackDevice> PortAudioBackend::devices() {
     if (count < 0) throw AudioEngineError("cannot list devices: " + paError(count));
     const PaDeviceIndex preferred = Pa_GetDefaultOutputDevice();
     std::vector<PlaybackDevice> list;
-    std::optional<int> serverChannels;
-    bool serverAsked = false;
     for (PaDeviceIndex index = 0; index < count; ++index) {
         const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
         if (!info || info->maxOutputChannels < kStereo) continue;
         list.push_back({index, info->name, index == preferred,
-                        addressableOutputs(*info, serverChannels, serverAsked)});
+                        addressableOutputs(*info, m_serverProbe)});
     }
     return list;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "audio_backend.h"
+#include "sound_server_probe.h"
 
 namespace velmora {
 
@@ -39,6 +40,7 @@ class PortAudioBackend : public AudioBackend {
     void requireInitialized() const;
 
     bool m_initialized = false;
+    SoundServerProbe m_serverProbe;
     void* m_stream = nullptr;  // PaStream
     AudioRenderer* m_renderer = nullptr;
     double m_reportedLatency = 0.0;
