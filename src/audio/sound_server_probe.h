@@ -21,8 +21,7 @@ class SoundServerProbe {
     static constexpr std::chrono::milliseconds kDefaultWait{50};
 
     // `timeout`: how long one question may wait for the server.
-    explicit SoundServerProbe(
-        std::chrono::milliseconds timeout = std::chrono::milliseconds(500))
+    explicit SoundServerProbe(std::chrono::milliseconds timeout = std::chrono::milliseconds(500))
         : m_timeout(timeout) {}
     // Waits for a question still running (at most the layout's own timeout).
     ~SoundServerProbe();

@@ -128,6 +128,28 @@ std::vector<float> outputPeaks(const std::vector<float>& out, int outputs) {
     return peak;
 }
 
+// The sound server's default output changed while the stream was away: it comes back wider,
+// and each source goes where its stored choice says, as after a device change.
+TEST_F(HomeScreenStateTest, AStreamThatComesBackWiderPlacesEachSourceAgain) {
+    backend->setDevices({{0, "default", true, 2}});
+    startState();
+    AppConfig song;
+    song.padChannel = outputPair(3);
+    song.metChannel = singleOutput(3);
+    state->applyConfig(song);
+    ASSERT_EQ(state->padAudioService().heardChannel(), OutputChannel::both);
+    ASSERT_EQ(state->metronomeService().heardChannel(), OutputChannel::both);
+
+    int redrawn = 0;
+    QObject::connect(state.get(), &HomeScreenState::devicesChanged, [&] { ++redrawn; });
+    backend->setDevices({{0, "default", true, 4}});
+    backend->breakStream("the server's sink went away");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->outputCount() == 4; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return redrawn > 0; }, 1000));
+    EXPECT_EQ(state->padAudioService().heardChannel(), outputPair(3));
+    EXPECT_EQ(state->metronomeService().heardChannel(), singleOutput(3));
+}
+
 TEST_F(HomeScreenStateTest, SongsRouteEachSourceToTheStoredOutputsOfALargerInterface) {
     backend->setDevices({{0, "Stereo", false, 2}, {1, "Quad", true, 4}});
     writeTone(getNotesDirectory() + "/Pad #0 Default/C#.mp3", 277.18);
