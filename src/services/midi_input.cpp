@@ -15,6 +15,7 @@ namespace velmora {
 namespace {
 
 const std::string kClientName = "Velmora";
+const std::string kInPortName = "Velmora MIDI in";
 constexpr std::size_t kParsedReserve = 256;
 
 // ALSA names a port after its device and adds the client and port numbers ("Pedal:Pedal MIDI 1
@@ -54,6 +55,7 @@ struct MidiInput::Queue {
 // queue.
 struct MidiInput::Source {
     MidiInput* owner = nullptr;
+    std::string rawName;  // as the system lists it, numbers and all
     MidiParser parser;
     std::vector<MidiMessage> parsed;
     Queue queue;
@@ -124,12 +126,24 @@ void MidiInput::rescan() {
     QStringList found;
     for (auto& system : m_systems) {
         try {
+            // Identical devices share a name: the second is "name (2)", and so on.
+            std::map<QString, int> seen;
             const unsigned count = system->lister->getPortCount();
             for (unsigned i = 0; i < count; ++i) {
-                const QString name =
-                    prefixOf(system->api) + stableName(system->api, system->lister->getPortName(i));
+                const std::string raw = system->lister->getPortName(i);
+                const QString stable = prefixOf(system->api) + stableName(system->api, raw);
+                const int occurrence = ++seen[stable];
+                const QString name = occurrence == 1
+                                         ? stable
+                                         : QStringLiteral("%1 (%2)").arg(stable).arg(occurrence);
                 found.push_back(name);
-                if (wanted(name) && m_sources.count(name) == 0) openSource(*system, name);
+                if (!wanted(name)) continue;
+                if (const auto open = m_sources.find(name);
+                    open != m_sources.end() && !stillConnected(*system, *open->second, raw)) {
+                    logDebug(QStringLiteral("[MIDI] Port came back: ") + name);
+                    closeSource(open);
+                }
+                if (m_sources.count(name) == 0) openSource(*system, name, raw);
             }
         } catch (const RtMidiError&) {
             // A system that fails while listing offers no ports this time.
@@ -141,10 +155,7 @@ void MidiInput::rescan() {
             continue;
         }
         if (!found.contains(it->first)) logDebug(QStringLiteral("[MIDI] Port gone: ") + it->first);
-        // The client goes first, so nothing is added while what it left is taken.
-        it->second->in.reset();
-        take(it->second->queue);
-        it = m_sources.erase(it);
+        it = closeSource(it);
     }
     if (found != m_ports) {
         m_ports = found;
@@ -152,21 +163,38 @@ void MidiInput::rescan() {
     }
 }
 
-void MidiInput::openSource(System& system, const QString& name) {
+std::map<QString, std::unique_ptr<MidiInput::Source>>::iterator MidiInput::closeSource(
+    std::map<QString, std::unique_ptr<Source>>::iterator source) {
+    // The client goes first, so nothing is added while what it left is taken.
+    source->second->in.reset();
+    take(source->second->queue);
+    return m_sources.erase(source);
+}
+
+// A port listed under the name of one listened to may be another: the device went and came
+// back between two looks. ALSA then numbers it anew; JACK keeps the name but drops the
+// connection to us.
+bool MidiInput::stillConnected(System& system, const Source& source, const std::string& raw) {
+    if (source.rawName != raw) return false;
+    if (system.api != RtMidi::UNIX_JACK) return true;
+    return m_jackLinks.feeds(raw, kInPortName).value_or(true);
+}
+
+void MidiInput::openSource(System& system, const QString& name, const std::string& raw) {
     try {
         auto source = std::make_unique<Source>();
         source->owner = this;
+        source->rawName = raw;
         source->in = std::make_unique<RtMidiIn>(system.api, kClientName);
         source->in->setErrorCallback(&ignoreError, nullptr);
-        const QString portName = name.mid(prefixOf(system.api).size());
         const unsigned count = source->in->getPortCount();
         for (unsigned i = 0; i < count; ++i) {
-            if (stableName(system.api, source->in->getPortName(i)) != portName) continue;
+            if (source->in->getPortName(i) != raw) continue;
             // Room for a burst, so the delivering thread does not allocate.
             source->parsed.reserve(kParsedReserve);
             source->in->setCallback(&MidiInput::onBytes, source.get());
             source->in->ignoreTypes(true, true, true);
-            source->in->openPort(i, "Velmora MIDI in");
+            source->in->openPort(i, kInPortName);
             logDebug(QStringLiteral("[MIDI] Listening to ") + name);
             m_sources.emplace(name, std::move(source));
             return;

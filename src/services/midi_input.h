@@ -9,8 +9,10 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "services/jack_port_links.h"
 #include "services/midi_message.h"
 
 class RtMidiIn;
@@ -20,8 +22,9 @@ namespace velmora {
 // MIDI input from pedals and controllers through the system's MIDI (the ALSA sequencer and
 // JACK on Linux, whichever are there). Listens to no port, to one port by name, or to all of
 // them; ports that appear or vanish while it listens are picked up or dropped within a second,
-// with one debug line each. Messages reach the UI thread in the order they arrived, in batches,
-// so a flood never holds the event loop for long.
+// with one debug line each, and so is a port that went and came back between two looks.
+// Identical devices are told apart by a number: "Pedal", "Pedal (2)". Messages reach the UI thread
+// in the order they arrived, in batches, so a flood never holds the event loop for long.
 //
 // Threads: the systems deliver on threads of their own, JACK's at real-time priority, so the
 // hand-over never locks: each port has a lock-free queue, messages carry a number taken from
@@ -74,7 +77,10 @@ class MidiInput : public QObject {
     void wake();                                             // the delivering thread
     void take(Queue& queue);
     void drain();
-    void openSource(System& system, const QString& name);
+    void openSource(System& system, const QString& name, const std::string& raw);
+    bool stillConnected(System& system, const Source& source, const std::string& raw);
+    std::map<QString, std::unique_ptr<Source>>::iterator closeSource(
+        std::map<QString, std::unique_ptr<Source>>::iterator source);
     bool wanted(const QString& name) const;
 
     QString m_choice;
@@ -82,6 +88,7 @@ class MidiInput : public QObject {
     std::vector<std::unique_ptr<System>> m_systems;
     std::map<QString, std::unique_ptr<Source>> m_sources;
     QTimer m_rescan;
+    JackPortLinks m_jackLinks;
 
     std::unique_ptr<Queue> m_handedOver;  // deliver()'s own queue
     std::atomic<std::uint64_t> m_nextNumber{0};

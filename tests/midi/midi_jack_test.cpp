@@ -135,6 +135,25 @@ TEST_F(MidiJackTest, APortThatVanishesIsDroppedAndPickedUpWhenItComesBack) {
     EXPECT_EQ(log.count("[MIDI] Listening to " + port), 2);
 }
 
+// A cable glitch: the pedal goes and comes back under the same name well within one look at
+// the ports. Its connection went with it, so it is opened again and the next press works.
+TEST_F(MidiJackTest, APortBackUnderItsNameBeforeTheNextLookIsOpenedAgain) {
+    LogCapture log;
+    auto pedal = std::make_unique<JackMidiSender>("glitch");
+    ASSERT_TRUE(listening(*pedal));
+    const QString port = QStringLiteral("JACK: ") + QString::fromStdString(pedal->portName());
+    midi->input().rescan();  // the look just happened: the next is a second away
+    pedal.reset();
+    pedal = std::make_unique<JackMidiSender>("glitch");
+    ASSERT_TRUE(pedal->ok());
+    EXPECT_EQ(QString::fromStdString(pedal->portName()), port.mid(6)) << "the same name";
+    EXPECT_FALSE(pedal->connected()) << "JACK dropped the old connection";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pedal->connected(); }, kWaitMs));
+    EXPECT_EQ(log.count("[MIDI] Port came back: " + port), 1);
+    pedal->send({0xC0, 2});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state->activeIndex() == 2; }, kWaitMs));
+}
+
 TEST_F(MidiJackTest, AFloodOfTenThousandInASecondArrivesWholeAndInOrder) {
     JackMidiSender keyboard("flood");
     ASSERT_TRUE(listening(keyboard));
