@@ -150,6 +150,22 @@ TEST_F(HomeScreenStateTest, AStreamThatComesBackWiderPlacesEachSourceAgain) {
     EXPECT_EQ(state->metronomeService().heardChannel(), singleOutput(3));
 }
 
+// The history is the way back, not the setlist: when it cannot be written the musician is told
+// once, and every change is still saved.
+TEST_F(HomeScreenStateTest, AHistoryThatCannotBeWrittenIsToldOnceAndTheSetlistStillSaved) {
+    startState();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->setlistLoaded(); }, 5000));
+    ASSERT_TRUE(QDir().mkpath(SetlistStorage(store).history().filePath()));
+    QStringList notices;
+    QObject::connect(state.get(), &HomeScreenState::notice,
+                     [&](const QString& text) { notices << text; });
+    state->saveNewSong("Um");
+    state->saveNewSong("Dois");
+    state->saveNewSong("Três");
+    EXPECT_EQ(notices, QStringList{QStringLiteral("Não foi possível guardar o histórico")});
+    EXPECT_EQ(SetlistStorage(store).load().size(), 3U);
+}
+
 TEST_F(HomeScreenStateTest, SongsRouteEachSourceToTheStoredOutputsOfALargerInterface) {
     backend->setDevices({{0, "Stereo", false, 2}, {1, "Quad", true, 4}});
     writeTone(getNotesDirectory() + "/Pad #0 Default/C#.mp3", 277.18);
