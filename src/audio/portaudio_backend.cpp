@@ -115,8 +115,8 @@ std::vector<PlaybackDevice> PortAudioBackend::devices() {
     for (PaDeviceIndex index = 0; index < count; ++index) {
         const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
         if (!info || info->maxOutputChannels < kStereo) continue;
-        list.push_back({index, info->name, index == preferred,
-                        addressableOutputs(*info, m_serverProbe)});
+        list.push_back(
+            {index, info->name, index == preferred, addressableOutputs(*info, m_serverProbe)});
     }
     return list;
 }

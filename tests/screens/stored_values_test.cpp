@@ -27,9 +27,9 @@ struct StoredCase {
 class StoredValuesTest : public test::OfflineHomeScreen {};
 
 TEST_F(StoredValuesTest, LevelsAndTempoOutsideTheControlsPlayAtTheirNearestEnd) {
-    const StoredCase cases[] = {{-5, 0, 40},      {0, 0, 40},     {39, 39, 40},
-                                {100, 100, 100},  {101, 100, 101}, {241, 100, 240},
-                                {500, 100, 240},  {1600, 100, 240}};
+    const StoredCase cases[] = {{-5, 0, 40},     {0, 0, 40},      {39, 39, 40},
+                                {100, 100, 100}, {101, 100, 101}, {241, 100, 240},
+                                {500, 100, 240}, {1600, 100, 240}};
     std::vector<SetlistSong> songs;
     for (const StoredCase& c : cases) {
         AppConfig config;
