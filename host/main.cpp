@@ -2,7 +2,7 @@
 
 #include "app/app_entry.h"
 #include "audio/audio_engine.h"
-#include "audio/portaudio_backend.h"
+#include "audio/system_audio_backend.h"
 #include "desktop/app_context.h"
 #include "main_window.h"
 #include "output_buffer_override.h"
@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
     velmora::MainWindow window;
     QWidget* view = window.attachInterface();
     // The engine outlives the platform services: the click generator plays inside its stream.
-    velmora::AudioEngine audioEngine(std::make_unique<velmora::PortAudioBackend>());
+    // The desktop sound server is reached natively, every other device through PortAudio.
+    velmora::AudioEngine audioEngine(std::make_unique<velmora::SystemAudioBackend>());
     if (const auto measured = velmora::OutputBufferOverride::fromEnvironment())
         audioEngine.setStreamSettings(*measured);
     velmora::AudioController audioController(audioEngine);

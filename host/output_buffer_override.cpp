@@ -22,6 +22,7 @@ std::optional<EngineSettings> OutputBufferOverride::fromEnvironment() {
     EngineSettings settings;
     settings.framesPerBuffer = frames;
     settings.outputLatencySeconds = latencyMs / 1000.0;
+    settings.latencyChosen = true;
     return settings;
 }
 

@@ -42,6 +42,9 @@ struct StreamRequest {
     double outputLatencySeconds = kDefaultOutputLatencySeconds;
     // Float outputs of the stream, 2 to kMaxOutputChannels.
     std::uint32_t channels = 2;
+    // outputLatencySeconds was chosen rather than left at its default: a backend whose own
+    // default differs (the sound server's) follows it.
+    bool latencyChosen = false;
 };
 
 // An output device layer. UI thread, except that the renderer runs on the backend's own thread.
@@ -72,6 +75,9 @@ class AudioBackend {
     // UI thread. Why the audio thread runs without real-time scheduling, once it has asked and
     // been refused; afterwards, and when it was granted, nothing.
     virtual std::optional<std::string> takeSchedulingRefusal() noexcept { return std::nullopt; }
+    // UI thread. The stream's new buffering in seconds, once it has grown after an underrun;
+    // nothing otherwise.
+    virtual std::optional<double> takeBufferGrowth() noexcept { return std::nullopt; }
 };
 
 }  // namespace velmora

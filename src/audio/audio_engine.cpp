@@ -96,7 +96,7 @@ void AudioEngine::openStream(int deviceId) {
     const std::uint32_t channels = outputChannelsOf(deviceId);
     m_mixer->setOutputChannels(channels);
     m_backend->openStream({deviceId, m_settings.sampleRate, m_settings.framesPerBuffer,
-                           m_settings.outputLatencySeconds, channels},
+                           m_settings.outputLatencySeconds, channels, m_settings.latencyChosen},
                           *m_mixer);
     m_deviceId = deviceId;
     m_underrunsReported = 0;
@@ -179,6 +179,10 @@ bool AudioEngine::takeEvent(EngineEvent& event) {
 void AudioEngine::reportStreamHealth() {
     if (std::optional<std::string> refusal = m_backend->takeSchedulingRefusal())
         m_events.push_back({EngineEvent::Kind::realtimeRefused, std::move(*refusal)});
+    if (const std::optional<double> buffer = m_backend->takeBufferGrowth())
+        m_events.push_back({EngineEvent::Kind::bufferGrown,
+                            {},
+                            static_cast<std::uint64_t>(std::lround(*buffer * 1000.0))});
     const std::uint64_t underruns = m_backend->underrunCount();
     if (underruns == m_underrunsReported) return;
     m_events.push_back({EngineEvent::Kind::underruns, {}, underruns});

@@ -38,6 +38,8 @@ struct EngineSettings {
     std::uint32_t framesPerBuffer = kDefaultFramesPerBuffer;
     double outputLatencySeconds = kDefaultOutputLatencySeconds;
     int deviceId = -1;  // -1: the backend's default device
+    // The latency was chosen (for measuring): a backend with its own default takes it anyway.
+    bool latencyChosen = false;
 };
 
 // The program's audio engine: one output stream, a mixer of looping or one-shot voices with

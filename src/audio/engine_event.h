@@ -13,6 +13,7 @@ struct EngineEvent {
         streamResumed,    // deviceId: where it plays again
         underruns,        // count: dropouts since the stream opened
         realtimeRefused,  // detail: why the audio thread runs at normal priority
+        bufferGrown,      // count: the output's buffering now, in ms, grown after an underrun
     };
 
     Kind kind = Kind::streamStopped;

@@ -27,12 +27,6 @@ PaStream* asStream(void* stream) {
     return static_cast<PaStream*>(stream);
 }
 
-// ALSA's devices that hand their audio to a desktop sound server rather than to a card.
-bool feedsSoundServer(const std::string& name) {
-    return name == "default" || name.find("pulse") != std::string::npos ||
-           name.find("pipewire") != std::string::npos;
-}
-
 // Outputs the program may address on a device reporting `reported`. A card reports what it has
 // (capped). Mixing and converting devices report far more than anything behind them: a sound
 // server's is asked what its default output has, and the others are taken as stereo, which is
@@ -42,7 +36,7 @@ int addressableOutputs(const PaDeviceInfo& info, SoundServerProbe& server) {
     const std::string name = info.name ? info.name : "";
     if (info.maxOutputChannels <= cap) return info.maxOutputChannels;
     if (name.find("(hw:") != std::string::npos) return cap;
-    if (!feedsSoundServer(name)) return kStereo;
+    if (!PortAudioBackend::feedsSoundServer(name)) return kStereo;
     const std::optional<int> serverChannels = server.channels();
     return serverChannels ? std::clamp(*serverChannels, kStereo, cap) : kStereo;
 }
@@ -79,6 +73,11 @@ struct PortAudioBackend::Callbacks {
         static_cast<PortAudioBackend*>(self)->m_finished.store(true);
     }
 };
+
+bool PortAudioBackend::feedsSoundServer(const std::string& name) {
+    return name == "default" || name.find("pulse") != std::string::npos ||
+           name.find("pipewire") != std::string::npos;
+}
 
 PortAudioBackend::~PortAudioBackend() {
     terminate();

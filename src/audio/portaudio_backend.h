@@ -16,6 +16,8 @@ namespace velmora {
 class PortAudioBackend : public AudioBackend {
   public:
     PortAudioBackend() = default;
+    // ALSA's devices that hand their audio to a desktop sound server rather than to a card.
+    static bool feedsSoundServer(const std::string& name);
     ~PortAudioBackend() override;
     PortAudioBackend(const PortAudioBackend&) = delete;
     PortAudioBackend& operator=(const PortAudioBackend&) = delete;

@@ -90,6 +90,11 @@ void AudioController::report(const EngineEvent& event) {
                                       "[Audio] Output underrun: %1 since the stream opened")
                                       .arg(event.count);
             break;
+        case EngineEvent::Kind::bufferGrown:
+            qDebug().noquote() << QStringLiteral(
+                                      "[Audio] Output buffering grown to %1 ms after an underrun")
+                                      .arg(event.count);
+            break;
         case EngineEvent::Kind::realtimeRefused:
             qDebug().noquote()
                 << QStringLiteral("[Audio] The audio thread runs without real-time scheduling: ") +

@@ -1,0 +1,161 @@
+// The sound server reached natively: a private PulseAudio daemon whose four-channel sink has each
+// map an interface may come with, and a stream whose buffering grows when it runs dry. Skips
+// when no PulseAudio daemon can be started here.
+#include "audio/sound_server_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "audio/system_audio_backend.h"
+#include "click_generator_fixtures.h"
+#include "private_sound_server.h"
+#include "services/click_generator.h"
+
+namespace velmora::test {
+namespace {
+
+// Pad on outputs 1+2, then the click on 3+4, each recorded alone with remixing off: each reaches
+// its own two channels and the others stay exactly silent, whatever the sink's map calls them.
+TEST(SoundServerBackendTest, FourChannelSinksOfEveryMapCarryEachPairOnItsOwnChannels) {
+    PrivateSoundServer server;
+    if (!server.problem().isEmpty()) GTEST_SKIP() << server.problem().toStdString();
+    ASSERT_TRUE(server.becomeTheSystemsServer());
+    const char* maps[] = {"front-left,front-right,rear-left,rear-right", nullptr,
+                          "aux0,aux1,aux2,aux3"};
+    for (const char* map : maps) {
+        SCOPED_TRACE(map ? map : "the server's own map for four channels");
+        QStringList arguments{"load-module", "module-null-sink", "sink_name=stage",
+                              "channels=4",  "format=float32le", "rate=44100"};
+        if (map) arguments << QStringLiteral("channel_map=%1").arg(QLatin1String(map));
+        const auto module = server.pactl(arguments);
+        ASSERT_TRUE(module) << "no null sink";
+        ASSERT_TRUE(server.pactl({"set-default-sink", "stage"}));
+        if (!map)
+            std::cout << "sinks: " << server.pactl({"list", "short", "sinks"})->toStdString()
+                      << std::endl;
+
+        AudioEngine engine(std::make_unique<SystemAudioBackend>());
+        AudioController audio(engine);
+        if (const std::string problem = openOutput(engine); !problem.empty())
+            GTEST_SKIP() << problem;
+        EXPECT_EQ(engine.currentDeviceId(), SoundServerBackend::kFirstDeviceId) << "natively";
+        ASSERT_EQ(engine.outputChannelCount(), 4);
+
+        SinePad sine(audio);
+        sine.pad.setOutputCount(4);
+        sine.pad.setChannel(OutputChannel::both);
+        QFuture<void> started = sine.play();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return started.isFinished(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.streamsOnStage() == 1; }, kWaitMs));
+        QTest::qWait(400);
+        const ChannelLevels pad = levels(server.recordStage(4, 1500, "aux0,aux1,aux2,aux3"), 4);
+        printLevels("pad on 1+2", pad);
+        sine.pad.stopCurrent();
+        QTest::qWait(600);
+
+        ClickGenerator click;
+        click.setOutputClock(&engine);
+        engine.attachSource(&click);
+        click.initialize(floatWav(kMainSound, kRate), {}, 240, 100, true, 4, kRate);
+        click.setRoute(0.0, 1);
+        click.play();
+        QTest::qWait(400);
+        const ChannelLevels clicks = levels(server.recordStage(4, 1500, "aux0,aux1,aux2,aux3"), 4);
+        printLevels("click on 3+4", clicks);
+
+        EXPECT_GT(pad.rms[0], 0.1);
+        EXPECT_GT(pad.rms[1], 0.1);
+        EXPECT_EQ(pad.peak[2], 0.0F);
+        EXPECT_EQ(pad.peak[3], 0.0F);
+        EXPECT_EQ(clicks.peak[0], 0.0F);
+        EXPECT_EQ(clicks.peak[1], 0.0F);
+        EXPECT_GT(clicks.peak[2], 0.4F);
+        EXPECT_GT(clicks.peak[3], 0.4F);
+
+        sine.pad.dispose();
+        engine.detachSource(&click);
+        click.setOutputClock(nullptr);
+        engine.deinit();
+        ASSERT_TRUE(server.pactl({"unload-module", *module}));
+    }
+}
+
+// Silence, except that now and then it keeps the server waiting far longer than its buffer.
+class StallingRenderer : public AudioRenderer {
+  public:
+    void render(float* out, std::uint32_t frames, const RenderTiming& timing) noexcept override {
+        std::fill(out, out + 2 * frames, 0.0F);
+        lastDelay.store(timing.outputDelaySeconds);
+        if (stallNext.exchange(false)) std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        blocks.fetch_add(1);
+    }
+    std::atomic<bool> stallNext{false};
+    std::atomic<std::uint64_t> blocks{0};
+    std::atomic<double> lastDelay{0.0};
+};
+
+// Each time the stream runs dry its buffering doubles, the sound going on, up to the ceiling;
+// the delay every block reports follows at once.
+TEST(SoundServerBackendTest, AnUnderrunGrowsTheBufferingWithoutStoppingTheStream) {
+    PrivateSoundServer server;
+    if (!server.problem().isEmpty()) GTEST_SKIP() << server.problem().toStdString();
+    ASSERT_TRUE(server.pactl({"load-module", "module-null-sink", "sink_name=stage"}));
+    ASSERT_TRUE(server.pactl({"set-default-sink", "stage"}));
+    ASSERT_TRUE(server.becomeTheSystemsServer());
+
+    SoundServerBackend backend;
+    try {
+        backend.initialize();
+    } catch (const AudioEngineError& error) {
+        GTEST_SKIP() << error.what();
+    }
+    StallingRenderer renderer;
+    StreamRequest request;
+    request.deviceId = backend.defaultDeviceId();
+    request.outputLatencySeconds = 0.05;
+    request.latencyChosen = true;
+    backend.openStream(request, renderer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return renderer.blocks.load() > 20; }, kWaitMs));
+
+    // A busy machine may make it run dry on its own as well: that only hurries the steps.
+    std::vector<double> grown;
+    while (backend.bufferSeconds() < SoundServerBackend::kMaxBufferSeconds) {
+        const double before = backend.bufferSeconds();
+        renderer.stallNext.store(true);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                while (const auto buffer = backend.takeBufferGrowth()) grown.push_back(*buffer);
+                return backend.bufferSeconds() > before;
+            },
+            kWaitMs))
+            << "the buffering did not grow from " << before;
+        const std::uint64_t blocks = renderer.blocks.load();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return renderer.blocks.load() > blocks + 10; }, kWaitMs))
+            << "the stream went on";
+        EXPECT_FALSE(backend.pollFailure());
+    }
+    while (const auto buffer = backend.takeBufferGrowth()) grown.push_back(*buffer);
+    ASSERT_FALSE(grown.empty());
+    EXPECT_EQ(grown.back(), SoundServerBackend::kMaxBufferSeconds) << "told up to the ceiling";
+    for (const double buffer : grown) {
+        const bool step = buffer == 0.1 || buffer == 0.2 || buffer == 0.25;
+        EXPECT_TRUE(step) << buffer << ": doubling from 50 ms, then the ceiling";
+    }
+    EXPECT_GE(backend.underrunCount(), 1U);
+    EXPECT_DOUBLE_EQ(backend.bufferSeconds(), SoundServerBackend::kMaxBufferSeconds);
+    // Far above the 50 ms it started with: the delay reported follows the deeper buffer.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return renderer.lastDelay.load() > 0.15; }, kWaitMs))
+        << renderer.lastDelay.load();
+    renderer.stallNext.store(true);
+    QTest::qWait(1500);
+    EXPECT_FALSE(backend.takeBufferGrowth()) << "never beyond the ceiling";
+    backend.closeStream();
+    backend.terminate();
+}
+
+}  // namespace
+}  // namespace velmora::test
