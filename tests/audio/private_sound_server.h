@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -98,10 +99,12 @@ class PrivateSoundServer {
 
     // Records `milliseconds` of what the sink "stage" plays, `channels` floats a frame, from the
     // first data the recorder hands over (it may take a second to start), keeping the event loop
-    // turning meanwhile.
+    // turning meanwhile. `firstFrameAt`, when given, gets when the recording's first frame was
+    // played, as near as the recorder's first delivery tells (its own latency is left in).
     std::vector<float> recordStage(
         int channels, int milliseconds,
-        const QString& map = QStringLiteral("front-left,front-right,rear-left,rear-right")) const {
+        const QString& map = QStringLiteral("front-left,front-right,rear-left,rear-right"),
+        std::chrono::steady_clock::time_point* firstFrameAt = nullptr) const {
         QProcess recorder;
         recorder.setProcessEnvironment(environment());
         recorder.start(QStandardPaths::findExecutable(QStringLiteral("parec")),
@@ -117,6 +120,11 @@ class PrivateSoundServer {
                 },
                 kWaitMs))
             return {};
+        if (firstFrameAt) {
+            const auto frames = bytes.size() / static_cast<qsizetype>(sizeof(float) * channels);
+            *firstFrameAt = std::chrono::steady_clock::now() -
+                            std::chrono::microseconds(frames * 1000000 / 44100);
+        }
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < milliseconds) {

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
+#include "audio/audio_source.h"
 #include "audio/system_audio_backend.h"
 #include "click_generator_fixtures.h"
 #include "private_sound_server.h"
@@ -155,6 +159,110 @@ TEST(SoundServerBackendTest, AnUnderrunGrowsTheBufferingWithoutStoppingTheStream
     EXPECT_FALSE(backend.takeBufferGrowth()) << "never beyond the ceiling";
     backend.closeStream();
     backend.terminate();
+}
+
+// Holds the audio thread once, far longer than the output's buffering, as a stalled machine does.
+class StallingSource : public AudioSource {
+  public:
+    void renderAdd(const RenderBlock&) noexcept override {
+        if (stallNext.exchange(false)) std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    }
+    std::atomic<bool> stallNext{false};
+};
+
+double median(std::vector<double> values) {
+    if (values.empty()) return std::nan("");
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The beat lamp follows the click the listener hears, before and after the buffering grew: each
+// tick is set against the click's onset in one continuous recording of the output (the
+// recorder's own delay is the same for both), and the two offsets agree although the output
+// now holds 100 ms more.
+TEST(SoundServerBackendTest, TicksStayWithTheHeardClickAfterTheBufferingGrew) {
+    PrivateSoundServer server;
+    if (!server.problem().isEmpty()) GTEST_SKIP() << server.problem().toStdString();
+    ASSERT_TRUE(server.pactl(
+        {"load-module", "module-null-sink", "sink_name=stage", "format=float32le", "rate=44100"}));
+    ASSERT_TRUE(server.pactl({"set-default-sink", "stage"}));
+    ASSERT_TRUE(server.becomeTheSystemsServer());
+
+    AudioEngine engine(std::make_unique<SystemAudioBackend>());
+    if (const std::string problem = openOutput(engine); !problem.empty()) GTEST_SKIP() << problem;
+    ASSERT_EQ(engine.currentDeviceId(), SoundServerBackend::kFirstDeviceId);
+    StallingSource stall;
+    engine.attachSource(&stall);
+    std::vector<std::uint64_t> grownTo;
+    QTimer health;
+    QObject::connect(&health, &QTimer::timeout, [&] {
+        engine.checkStream();
+        EngineEvent event;
+        while (engine.takeEvent(event))
+            if (event.kind == EngineEvent::Kind::bufferGrown) grownTo.push_back(event.count);
+    });
+    health.start(50);
+
+    constexpr int kTempo = 120;
+    ClickGenerator click;
+    click.setOutputClock(&engine);
+    engine.attachSource(&click);
+    click.initialize(floatWav(kMainSound, kRate), {}, kTempo, 100, true, 4, kRate);
+    click.setRoute(0.0, 0);
+    std::vector<std::chrono::steady_clock::time_point> ticks;
+    QObject::connect(&click, &ClickGenerator::tick,
+                     [&](int) { ticks.push_back(std::chrono::steady_clock::now()); });
+    click.play();
+    QTest::qWait(500);
+    const auto stallAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(6000);
+    QTimer::singleShot(6000, [&] { stall.stallNext.store(true); });
+    std::chrono::steady_clock::time_point recordingStart;
+    const std::vector<float> recording =
+        server.recordStage(2, 12000, "front-left,front-right", &recordingStart);
+    health.stop();
+    engine.detachSource(&click);
+    engine.detachSource(&stall);
+    click.setOutputClock(nullptr);
+    engine.deinit();
+    ASSERT_FALSE(recording.empty());
+    ASSERT_FALSE(grownTo.empty()) << "the stall made the output run dry";
+    std::cout << "buffering grown to " << grownTo.front() << " ms" << std::endl;
+
+    // Onsets: a sample above half the click's first after at least a tenth of a second of quiet.
+    std::vector<double> onsets;  // seconds from the recording's first frame
+    std::size_t quiet = 0;
+    for (std::size_t frame = 0; frame < recording.size() / 2; ++frame) {
+        const float sample = std::abs(recording[2 * frame]);
+        if (sample > 0.2F && quiet > kRate / 10) onsets.push_back(double(frame) / kRate);
+        quiet = sample > 0.01F ? 0 : quiet + 1;
+    }
+    const auto seconds = [&](std::chrono::steady_clock::time_point when) {
+        return std::chrono::duration<double>(when - recordingStart).count();
+    };
+    const double stallSecond = seconds(stallAt);
+    std::vector<double> before;
+    std::vector<double> after;
+    for (const auto& tick : ticks) {
+        const double at = seconds(tick);
+        if (at < 0.5) continue;
+        const auto nearest = std::min_element(
+            onsets.begin(), onsets.end(),
+            [&](double a, double b) { return std::abs(a - at) < std::abs(b - at); });
+        if (nearest == onsets.end()) continue;
+        const double offsetMs = 1000.0 * (at - *nearest);
+        if (at < stallSecond - 0.5) before.push_back(offsetMs);
+        if (at > stallSecond + 2.0) after.push_back(offsetMs);
+    }
+    ASSERT_GE(before.size(), 5U);
+    ASSERT_GE(after.size(), 5U);
+    const double medianBefore = median(before);
+    const double medianAfter = median(after);
+    std::cout << "tick minus heard click (recorder's delay included): median " << medianBefore
+              << " ms over " << before.size() << " clicks before, " << medianAfter << " ms over "
+              << after.size() << " after" << std::endl;
+    // A lamp that kept the old delay would now light 100 ms before its click.
+    EXPECT_NEAR(medianAfter, medianBefore, 15.0);
+    EXPECT_LT(std::abs(medianBefore), 60.0) << "ticks near their clicks at all";
 }
 
 }  // namespace
