@@ -80,7 +80,6 @@ struct SoundServerBackend::State {
     void askOutputs() {
         pa_operation* server = pa_context_get_server_info(context, &State::onServer, this);
         if (server) pa_operation_unref(server);
-        incoming.clear();
         pa_operation* list = pa_context_get_sink_info_list(context, &State::onSink, this);
         if (list) pa_operation_unref(list);
     }
@@ -110,7 +109,10 @@ struct SoundServerBackend::State {
     static void onSink(pa_context*, const pa_sink_info* info, int last, void* self) {
         auto* state = static_cast<State*>(self);
         if (last != 0) {
-            state->sinks = state->incoming;
+            // A burst of changes sends several questions before the first answer; each answer
+            // is the whole list, so it starts afresh rather than add to the one before.
+            state->sinks = std::move(state->incoming);
+            state->incoming.clear();
             state->told = true;
             pa_threaded_mainloop_signal(state->loop, 0);
             return;

@@ -152,6 +152,29 @@ class PrivateSoundServer {
         return true;
     }
 
+    // Runs server commands in one go through its command line, so their notices reach clients
+    // together, as when a device with several outputs is plugged in; false when it failed.
+    bool runAtOnce(const QStringList& commands) const {
+        const QString cli = m_folder.filePath(QStringLiteral("cli"));
+        if (!QFile::exists(cli) &&
+            !pactl({"load-module", "module-cli-protocol-unix", "socket=" + cli}))
+            return false;
+        // The command line's socket, written in one piece (pacmd wants a pid file the daemon
+        // here does not keep).
+        QProcess process;
+        process.start(QStandardPaths::findExecutable(QStringLiteral("python3")),
+                      {"-c",
+                       "import socket,sys\n"
+                       "s=socket.socket(socket.AF_UNIX)\ns.connect(sys.argv[1])\n"
+                       "s.sendall(sys.stdin.buffer.read())\ns.shutdown(socket.SHUT_WR)\n"
+                       "while s.recv(4096): pass\n",
+                       cli});
+        if (!process.waitForStarted(5000)) return false;
+        process.write((commands.join('\n') + '\n').toUtf8());
+        process.closeWriteChannel();
+        return process.waitForFinished(10000) && process.exitCode() == 0;
+    }
+
   private:
     QProcessEnvironment environment() const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

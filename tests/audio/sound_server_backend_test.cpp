@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <set>
 #include <thread>
 
 #include "audio/audio_source.h"
@@ -86,6 +87,50 @@ TEST(SoundServerBackendTest, FourChannelSinksOfEveryMapCarryEachPairOnItsOwnChan
         engine.deinit();
         ASSERT_TRUE(server.pactl({"unload-module", *module}));
     }
+}
+
+// Loading an output sends the program several notices at once (the new output, its changes, the
+// new default); each answer lists every output, and the list shows each once.
+TEST(SoundServerBackendTest, EachOutputIsListedOnceAfterABurstOfChanges) {
+    PrivateSoundServer server;
+    if (!server.problem().isEmpty()) GTEST_SKIP() << server.problem().toStdString();
+    ASSERT_TRUE(server.pactl({"load-module", "module-null-sink", "sink_name=stage"}));
+    ASSERT_TRUE(server.becomeTheSystemsServer());
+    SoundServerBackend backend;
+    try {
+        backend.initialize();
+    } catch (const AudioEngineError& error) {
+        GTEST_SKIP() << error.what();
+    }
+    const QStringList names{"monitors", "booth", "inears"};
+    QStringList burst;
+    for (const QString& name : names)
+        burst << "load-module module-null-sink sink_name=" + name +
+                     " sink_properties=device.description=" + name;
+    burst << "set-default-sink inears";
+    if (!server.runAtOnce(burst)) GTEST_SKIP() << "no command line to the server";
+    // Every output there (and the default following the last), then a while for late answers.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto listed = backend.devices();
+            return std::any_of(listed.begin(), listed.end(), [](const PlaybackDevice& device) {
+                return device.name == "inears";
+            });
+        },
+        kWaitMs));
+    QTest::qWait(500);
+    const std::vector<PlaybackDevice> listed = backend.devices();
+    std::set<int> ids;
+    std::multiset<std::string> shown;
+    for (const PlaybackDevice& device : listed) {
+        EXPECT_TRUE(ids.insert(device.id).second) << "id " << device.id << " twice";
+        shown.insert(device.name);
+    }
+    for (const QString& name : names)
+        EXPECT_EQ(shown.count(name.toStdString()), 1U) << name.toStdString();
+    EXPECT_EQ(shown.count("default"), 1U);
+    EXPECT_EQ(listed.size(), 5U) << "default, stage and the three loaded";
+    backend.terminate();
 }
 
 // Silence, except that now and then it keeps the server waiting far longer than its buffer.
