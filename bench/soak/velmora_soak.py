@@ -22,6 +22,8 @@ Printed at the end:
              /proc, with the widget map the test driver has the program write paused.
 With --control the same conditions then carry paplay playing a tone, and its dropouts are
 printed beside: a server that cannot carry any stream is told apart from a dropout of ours.
+paplay asks for the server's own buffering (two seconds) unless --control-latency-ms gives it
+the same as the program's, which tells whether any client could hold at that buffering.
 Exit status 0 when there was no dropout and every click interval was within 1 ms, else 1.
 
 With --key-presses N it measures instead how soon a key is heard: N times, from silence, a key
@@ -160,8 +162,10 @@ def control(options):
         seconds = 60.0 * options.minutes + 2 * EDGE_SECONDS + 2
         player = session.spawn("paplay", [
             "sh", "-c", "sox -q -n -t raw -r %d -e floating-point -b 32 -c 2 - synth %.1f sine %g "
-            "vol 0.3 | paplay --raw --format=float32le --rate=%d --channels=2"
-            % (SAMPLE_RATE, seconds, CONTROL_TONE_HZ, SAMPLE_RATE)])
+            "vol 0.3 | paplay --raw --format=float32le --rate=%d --channels=2%s"
+            % (SAMPLE_RATE, seconds, CONTROL_TONE_HZ, SAMPLE_RATE,
+               " --latency-msec=%d" % options.control_latency_ms
+               if options.control_latency_ms else "")])
         time.sleep(EDGE_SECONDS)
         busy = start_load(session, options)
         start_mark = recorder.mark()
@@ -175,7 +179,9 @@ def control(options):
     first = recording.index(start_mark + EDGE_SECONDS)
     last = recording.index(end_mark - EDGE_SECONDS)
     runs = silent_runs(recording.right, first, last, DROPOUT_MIN_SAMPLES)
-    print("control:   paplay, %d silent runs in its tone over %.1f s%s" % (
+    print("control:   paplay (%s), %d silent runs in its tone over %.1f s%s" % (
+        "%d ms" % options.control_latency_ms if options.control_latency_ms
+        else "the server's buffering",
         len(runs), (last - first) / recording.rate, "".join(
             "\n           at %.3f s, %d samples" % (s / recording.rate, n) for s, n in runs[:20])))
     return runs
@@ -259,6 +265,9 @@ def main():
     parser.add_argument("--control", action="store_true",
                         help="then the same soak with paplay playing a tone instead, to tell "
                              "the server's own dropouts apart")
+    parser.add_argument("--control-latency-ms", type=int, default=0,
+                        help="the buffering paplay asks for in the control run (default: the "
+                             "server's own)")
     parser.add_argument("--key-presses", type=int, default=0,
                         help="measure key-to-sound latency over this many presses instead")
     options = parser.parse_args()
