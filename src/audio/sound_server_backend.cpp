@@ -314,18 +314,18 @@ void SoundServerBackend::openStream(const StreamRequest& request, AudioRenderer&
     if (!sink)
         throw AudioEngineError("no output device with id " + std::to_string(request.deviceId));
 
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_FLOAT32NE;
-    spec.rate = request.sampleRate;
-    spec.channels = static_cast<std::uint8_t>(request.channels);
+    pa_sample_spec format{};
+    format.format = PA_SAMPLE_FLOAT32NE;
+    format.rate = request.sampleRate;
+    format.channels = static_cast<std::uint8_t>(request.channels);
     // The output's own map, so that channel n of the stream is channel n of the output.
     pa_channel_map map = sink->map;
     const bool ownMap = map.channels >= request.channels && request.channels >= kStereo;
     if (ownMap)
         map.channels = static_cast<std::uint8_t>(request.channels);
     else
-        pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
-    if (!pa_sample_spec_valid(&spec) || !pa_channel_map_valid(&map))
+        pa_channel_map_init_extend(&map, format.channels, PA_CHANNEL_MAP_DEFAULT);
+    if (!pa_sample_spec_valid(&format) || !pa_channel_map_valid(&map))
         throw AudioEngineError("sound server: the stream cannot have " +
                                std::to_string(request.channels) + " outputs");
 
@@ -346,7 +346,7 @@ void SoundServerBackend::openStream(const StreamRequest& request, AudioRenderer&
     s.schedulingOutcome.store(-1);
     s.openedSink = sink->name;
 
-    s.stream = pa_stream_new(s.context, "Velmora", &spec, &map);
+    s.stream = pa_stream_new(s.context, "Velmora", &format, &map);
     if (!s.stream) {
         s.renderer = nullptr;
         throw AudioEngineError("sound server: cannot make a stream");

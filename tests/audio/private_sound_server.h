@@ -238,6 +238,19 @@ inline ChannelLevels levels(const std::vector<float>& samples, int channels) {
     return result;
 }
 
+// The pad recorded alone on outputs 1+2 and the click alone on 3+4 of a four-channel output:
+// each on its own pair, the other pair exactly silent.
+inline void expectEachPairApart(const ChannelLevels& pad, const ChannelLevels& clicks) {
+    EXPECT_GT(pad.rms[0], 0.1);
+    EXPECT_GT(pad.rms[1], 0.1);
+    EXPECT_EQ(pad.peak[2], 0.0F);
+    EXPECT_EQ(pad.peak[3], 0.0F);
+    EXPECT_EQ(clicks.peak[0], 0.0F);
+    EXPECT_EQ(clicks.peak[1], 0.0F);
+    EXPECT_GT(clicks.peak[2], 0.4F);
+    EXPECT_GT(clicks.peak[3], 0.4F);
+}
+
 inline void printLevels(const char* source, const ChannelLevels& found) {
     std::cout << source << ":";
     for (std::size_t channel = 0; channel < found.rms.size(); ++channel)

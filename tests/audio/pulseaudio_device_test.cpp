@@ -147,14 +147,7 @@ TEST(PulseAudioDeviceTest, FourChannelSinkCarriesPadAndClickOnTheirOwnPairs) {
     const ChannelLevels clickLevels = levels(server.recordStage(4, 1500), 4);
     printLevels("click on 3+4", clickLevels);
 
-    EXPECT_GT(padLevels.rms[0], 0.1);
-    EXPECT_GT(padLevels.rms[1], 0.1);
-    EXPECT_EQ(padLevels.peak[2], 0.0F);
-    EXPECT_EQ(padLevels.peak[3], 0.0F);
-    EXPECT_EQ(clickLevels.peak[0], 0.0F);
-    EXPECT_EQ(clickLevels.peak[1], 0.0F);
-    EXPECT_GT(clickLevels.peak[2], 0.4F);
-    EXPECT_GT(clickLevels.peak[3], 0.4F);
+    expectEachPairApart(padLevels, clickLevels);
 
     pad.dispose();
     engine.detachSource(&click);

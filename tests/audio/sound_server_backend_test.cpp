@@ -72,14 +72,7 @@ TEST(SoundServerBackendTest, FourChannelSinksOfEveryMapCarryEachPairOnItsOwnChan
         const ChannelLevels clicks = levels(server.recordStage(4, 1500, "aux0,aux1,aux2,aux3"), 4);
         printLevels("click on 3+4", clicks);
 
-        EXPECT_GT(pad.rms[0], 0.1);
-        EXPECT_GT(pad.rms[1], 0.1);
-        EXPECT_EQ(pad.peak[2], 0.0F);
-        EXPECT_EQ(pad.peak[3], 0.0F);
-        EXPECT_EQ(clicks.peak[0], 0.0F);
-        EXPECT_EQ(clicks.peak[1], 0.0F);
-        EXPECT_GT(clicks.peak[2], 0.4F);
-        EXPECT_GT(clicks.peak[3], 0.4F);
+        expectEachPairApart(pad, clicks);
 
         sine.pad.dispose();
         engine.detachSource(&click);
