@@ -9,6 +9,8 @@
 #include "platform/debug_log.h"
 #include "platform_services.h"
 #include "services/audio_controller.h"
+#include "services/click_generator.h"
+#include "session/stage_services.h"
 #include "shutdown_guard.h"
 
 int main(int argc, char** argv) {
@@ -27,9 +29,12 @@ int main(int argc, char** argv) {
     if (const auto measured = velmora::OutputBufferOverride::fromEnvironment())
         audioEngine.setStreamSettings(*measured);
     velmora::AudioController audioController(audioEngine);
-    velmora::PlatformServices services(&window, audioEngine);
+    velmora::PlatformServices platform(&window, audioEngine);
+    // Pad and click: the stage's services over the one engine, for every screen.
+    velmora::StageServices stage(audioController, platform.clickGenerator(),
+                                 platform.preferences());
 
-    velmora::AppContext context(view, audioController, services.forApplication());
+    velmora::AppContext context(view, stage, platform.windowManager());
     velmora::startApplication(context);
     const int result = application.exec();
     shutdownGuard.arm(std::chrono::seconds(5), result);

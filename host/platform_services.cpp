@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "audio/audio_engine.h"
-#include "desktop/screen_info.h"
 #include "desktop/window_manager.h"
 #include "platform/debug_log.h"
 #include "platform/preferences_store.h"
@@ -31,7 +30,6 @@ ClickGenerator* clickGeneratorPlayingIn(AudioEngine& audioEngine, QObject* owner
 PlatformServices::PlatformServices(QWidget* mainWindow, AudioEngine& audioEngine)
     : m_audioEngine(audioEngine),
       m_clickGenerator(clickGeneratorPlayingIn(audioEngine, &m_owner)),
-      m_screenInfo(new ScreenInfo(&m_owner)),
       m_preferences(new PreferencesStore({}, &m_owner)),
       m_windowManager(new WindowManager(mainWindow, &m_owner)) {}
 
@@ -40,10 +38,6 @@ PlatformServices::~PlatformServices() {
     // owner deletes it.
     m_audioEngine.detachSource(m_clickGenerator);
     m_clickGenerator->setOutputClock(nullptr);
-}
-
-HostServices PlatformServices::forApplication() const {
-    return HostServices{m_clickGenerator, m_preferences, m_windowManager};
 }
 
 }  // namespace velmora

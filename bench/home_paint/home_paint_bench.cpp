@@ -6,22 +6,22 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "app/service_binder.h"
 #include "audio/audio_engine.h"
 #include "audio/offline_backend.h"
 #include "desktop/app_context.h"
 #include "platform/preferences_store.h"
 #include "screens/home_screen.h"
-#include "screens/home_screen_state.h"
 #include "services/audio_controller.h"
 #include "services/click_generator.h"
+#include "session/setlist_session.h"
+#include "session/stage_services.h"
+#include "session/stage_session.h"
 
 namespace {
 
 struct Screen {
     Screen() {
         qputenv("HOME", home.path().toLocal8Bit());
-        velmora::ServiceBinder::bindAll(context);
         window.resize(1280, 800);
         screen = new velmora::HomeScreen(context, &window);
         screen->resize(window.size());
@@ -33,8 +33,9 @@ struct Screen {
     velmora::AudioEngine engine{std::make_unique<velmora::OfflineBackend>()};
     velmora::AudioController audio{engine};
     velmora::ClickGenerator generator;
+    velmora::StageServices stage{audio, &generator, store};
     QWidget window;
-    velmora::AppContext context{&window, audio, velmora::HostServices{&generator, &store, nullptr}};
+    velmora::AppContext context{&window, stage};
     velmora::HomeScreen* screen;
 };
 

@@ -9,17 +9,18 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "app/service_binder.h"
 #include "audio/audio_engine.h"
 #include "audio/offline_backend.h"
 #include "desktop/app_context.h"
 #include "platform/preferences_store.h"
 #include "screens/home_screen.h"
-#include "screens/home_screen_state.h"
 #include "services/audio_controller.h"
 #include "services/click_generator.h"
 #include "services/setlist_file.h"
 #include "services/setlist_storage.h"
+#include "session/setlist_session.h"
+#include "session/stage_services.h"
+#include "session/stage_session.h"
 
 namespace {
 
@@ -35,14 +36,13 @@ struct Screen {
             songs.push_back({"song" + std::to_string(i), "Música " + std::to_string(i), config});
         }
         velmora::SetlistStorage(store).save(songs);
-        velmora::ServiceBinder::bindAll(context);
         window.resize(1280, 800);
         screen = new velmora::HomeScreen(context, &window);
         screen->resize(window.size());
         window.show();
         QElapsedTimer waited;
         waited.start();
-        while (screen->state().songs().size() != kSongs && waited.elapsed() < 60000) {
+        while (screen->state().setlist().songs().size() != kSongs && waited.elapsed() < 60000) {
             QApplication::processEvents();
             QThread::msleep(5);
         }
@@ -58,8 +58,9 @@ struct Screen {
     velmora::AudioEngine engine{std::make_unique<velmora::OfflineBackend>()};
     velmora::AudioController audio{engine};
     velmora::ClickGenerator generator;
+    velmora::StageServices stage{audio, &generator, store};
     QWidget window;
-    velmora::AppContext context{&window, audio, velmora::HostServices{&generator, &store, nullptr}};
+    velmora::AppContext context{&window, stage};
     velmora::HomeScreen* screen;
 };
 
@@ -93,7 +94,7 @@ BENCHMARK(BM_FrameOf2000Songs)->Unit(benchmark::kMillisecond);
 // What every recall cost when the strip was built anew each time.
 void BM_StripRebuiltFor2000Songs(benchmark::State& state) {
     for (auto _ : state) {
-        screen().screen->state().toggleSetlistEditing();
+        screen().screen->state().setlist().toggleEditing();
         QApplication::processEvents();
     }
 }

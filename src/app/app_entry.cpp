@@ -4,7 +4,6 @@
 #include <QLayout>
 #include <QVBoxLayout>
 
-#include "app/service_binder.h"
 #include "app/velmora_app.h"
 #include "app/velmora_theme.h"
 #include "app/widget_map_writer.h"
@@ -22,7 +21,6 @@ WindowOptions mainWindowOptions() {
 }  // namespace
 
 VelmoraApp* startApplication(AppContext& context) {
-    ServiceBinder::bindAll(context);
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         application->setApplicationDisplayName(VelmoraApp::kTitle);
         theme::applyDarkTheme(*application);

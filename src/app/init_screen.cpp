@@ -62,14 +62,8 @@ void InitScreen::check() {
 }
 
 void InitScreen::finishCheck(bool downloaded) {
-    PreferencesStore* store = m_context.preferences();
-    bool skipped = false;
-    if (store) {
-        skipped = store->boolean(QStringLiteral("notes_skipped")).value_or(false);
-    } else {
-        logDebug(
-            QStringLiteral("[Startup] No preferences store: \"notes_skipped\" counts as false"));
-    }
+    const bool skipped =
+        m_context.preferences().boolean(QStringLiteral("notes_skipped")).value_or(false);
     route(downloaded || skipped);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -21,5 +22,9 @@ struct SetlistSong {
 
     bool operator==(const SetlistSong&) const = default;
 };
+
+// A song as the stage holds it: shared, so that "this very song" (the object a card shows, the
+// song armed for the bar line) can be told apart from another song with the same identifier.
+using SongRef = std::shared_ptr<const SetlistSong>;
 
 }  // namespace velmora

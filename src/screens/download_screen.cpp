@@ -14,7 +14,6 @@
 #include "desktop/app_context.h"
 #include "desktop/display_fonts.h"
 #include "platform/debug_log.h"
-#include "platform/path_provider.h"
 #include "platform/preferences_store.h"
 #include "services/notes_path_service.h"
 #include "widgets/kit/linear_progress_bar.h"
@@ -64,9 +63,6 @@ DownloadScreen::DownloadScreen(AppContext& context, std::function<void()> openHo
       m_openHome(std::move(openHome)),
       m_settings(DownloadService::defaultSettings()) {
     setObjectName(QStringLiteral("DownloadScreen"));
-    if (const PathProvider* paths = context.pathProvider()) {
-        m_settings.tempFolder = paths->temporaryDirectory();
-    }
 
     auto* column = new QWidget(this);
     column->setMaximumWidth(kColumnMaxWidth);
@@ -265,13 +261,7 @@ void DownloadScreen::skip() {
 }
 
 bool DownloadScreen::storeFlag(const QString& key, QString& error) {
-    PreferencesStore* store = m_context.preferences();
-    if (!store) {
-        error =
-            QStringLiteral("Nao foi possivel gravar as preferencias: armazenamento indisponivel");
-        return false;
-    }
-    return store->setBoolean(key, true, &error);
+    return m_context.preferences().setBoolean(key, true, &error);
 }
 
 void DownloadScreen::releaseAttempt() {

@@ -9,14 +9,13 @@
 #include "desktop/app_context.h"
 #include "platform/preferences_store.h"
 #include "screens/home_header.h"
-#include "screens/home_screen_state.h"
 #include "screens/midi_control.h"
 #include "screens/midi_setup_flow.h"
 #include "screens/setlist_file_flow.h"
-#include "services/click_generator_commands.h"
-#include "services/metronome_service.h"
+#include "screens/stage_keys.h"
 #include "services/notes_loader.h"
-#include "services/pad_audio_service.h"
+#include "session/setlist_session.h"
+#include "session/stage_session.h"
 #include "widgets/dialogs/about_dialog.h"
 #include "widgets/dialogs/blessing_modal.h"
 #include "widgets/dialogs/modal_overlay.h"
@@ -41,21 +40,13 @@ std::vector<SetlistSong> songValues(const std::vector<SongRef>& songs) {
     return values;
 }
 
-PreferencesStore* storeOf(AppContext& context, std::unique_ptr<PreferencesStore>& own) {
-    if (context.preferences()) return context.preferences();
-    own = std::make_unique<PreferencesStore>();
-    return own.get();
-}
-
 }  // namespace
 
 HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("HomeScreen"));
     setFocusPolicy(Qt::StrongFocus);
-    PreferencesStore* store = storeOf(context, m_ownStore);
-    auto* generator = context.clickGenerator();
-    m_state = std::make_unique<HomeScreenState>(context.audioController(), generator, *store);
-    HomeScreenState& state = *m_state;
+    m_state = std::make_unique<StageSession>(context.stage());
+    StageSession& state = *m_state;
 
     m_metronomePanel =
         new MetronomePanel(MetronomePanel::Inputs{state.config(), false, std::nullopt});
@@ -69,7 +60,7 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QWidget(parent) {
     column->setSpacing(kGap);
     auto* header = new HomeHeader([this] { showAbout(); }, this);
     column->addWidget(header);
-    m_midi = new MidiControl(state, *store, {}, this);
+    m_midi = new MidiControl(state, context.preferences(), this);
     m_midiSetup = new MidiSetupFlow(this, *header->midiChip(), *m_midi, this);
     auto* modules = new QHBoxLayout();
     modules->setSpacing(kGap);
@@ -85,17 +76,17 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QWidget(parent) {
     column->addWidget(m_setlistBar);
 
     // Each panel redraws for the concerns it shows, and for nothing else.
-    for (auto concern : {&HomeScreenState::configChanged, &HomeScreenState::metronomeChanged})
+    for (auto concern : {&StageSession::configChanged, &StageSession::metronomeChanged})
         connect(&state, concern, this, &HomeScreen::refreshMetronome);
-    for (auto concern : {&HomeScreenState::configChanged, &HomeScreenState::padChanged,
-                         &HomeScreenState::catalogueChanged})
+    for (auto concern :
+         {&StageSession::configChanged, &StageSession::padChanged, &StageSession::catalogueChanged})
         connect(&state, concern, this, &HomeScreen::refreshPad);
-    for (auto concern : {&HomeScreenState::configChanged, &HomeScreenState::devicesChanged})
+    for (auto concern : {&StageSession::configChanged, &StageSession::devicesChanged})
         connect(&state, concern, this, &HomeScreen::refreshMixer);
-    for (auto concern : {&HomeScreenState::setlistChanged, &HomeScreenState::catalogueChanged})
+    for (auto concern : {&StageSession::setlistChanged, &StageSession::catalogueChanged})
         connect(&state, concern, this, &HomeScreen::refreshSetlist);
-    connect(&state, &HomeScreenState::beatChanged, this, &HomeScreen::rebuildBeat);
-    connect(&state, &HomeScreenState::transitionsChanged, this, &HomeScreen::refreshMetronome);
+    connect(&state, &StageSession::beatChanged, this, &HomeScreen::rebuildBeat);
+    connect(&state, &StageSession::transitionsChanged, this, &HomeScreen::refreshMetronome);
     refreshMetronome();
     refreshPad();
     refreshMixer();
@@ -116,72 +107,73 @@ HomeScreen::~HomeScreen() {
 }
 
 void HomeScreen::bindPanels() {
-    HomeScreenState* state = m_state.get();
+    StageSession* state = m_state.get();
     connect(m_metronomePanel, &MetronomePanel::configProposed, state,
-            &HomeScreenState::applyMetronomeConfig);
-    connect(m_metronomePanel, &MetronomePanel::tempoCommitted, state, &HomeScreenState::commitBpm);
+            &StageSession::applyMetronomeConfig);
+    connect(m_metronomePanel, &MetronomePanel::tempoCommitted, state, &StageSession::commitBpm);
     connect(m_metronomePanel, &MetronomePanel::startStopPressed, state,
-            &HomeScreenState::toggleMetronome);
-    connect(m_metronomePanel, &MetronomePanel::tempoTapped, state,
-            [state](qint64 bpm) { state->applyTappedBpm(static_cast<int>(bpm)); });
+            [state] { state->perform(StageCommand::of(StageCommand::Kind::toggleClick)); });
+    connect(m_metronomePanel, &MetronomePanel::tapPressed, state,
+            [state] { state->perform(StageCommand::of(StageCommand::Kind::tap)); });
     connect(m_metronomePanel, &MetronomePanel::transitionsProposed, state,
-            &HomeScreenState::setTransitions);
-    connect(m_padPanel, &PadPanel::padFolderChosen, state, &HomeScreenState::selectPadFolder);
-    connect(m_padPanel, &PadPanel::noteTapped, state, &HomeScreenState::togglePad);
-    connect(m_mixerPanel, &MixerPanel::configProposed, state, &HomeScreenState::applyMixerConfig);
-    connect(m_mixerPanel, &MixerPanel::deviceChosen, state, &HomeScreenState::changeDevice);
+            &StageSession::setTransitions);
+    connect(m_padPanel, &PadPanel::padFolderChosen, state, &StageSession::selectPadFolder);
+    connect(m_padPanel, &PadPanel::noteTapped, state,
+            [state](const Note& note) { state->perform(StageCommand::togglePad(note.id)); });
+    connect(m_mixerPanel, &MixerPanel::configProposed, state, &StageSession::applyMixerConfig);
+    connect(m_mixerPanel, &MixerPanel::deviceChosen, state, &StageSession::changeDevice);
 
     // The bar names songs by their place in the list it shows, which is the controller's list
     // as of the last setlistChanged: the bar is rebuilt on every change before it can report.
-    connect(m_setlistBar, &SetlistBar::editToggled, state, &HomeScreenState::toggleSetlistEditing);
-    connect(m_setlistBar, &SetlistBar::songChosen, this, [this](int position) {
-        if (const SongRef song = songAt(position)) m_state->selectSong(song);
-    });
+    SetlistSession* setlist = &state->setlist();
+    connect(m_setlistBar, &SetlistBar::editToggled, setlist, &SetlistSession::toggleEditing);
+    connect(m_setlistBar, &SetlistBar::songChosen, state,
+            [state](int position) { state->perform(StageCommand::selectSong(position)); });
     connect(m_setlistBar, &SetlistBar::storeRequested, this,
             [this](int position) { m_state->updateSong(songAt(position)); });
     connect(m_setlistBar, &SetlistBar::removeRequested, this,
-            [this](int position) { m_state->deleteSong(songAt(position)); });
+            [this](int position) { m_state->setlist().deleteSong(songAt(position)); });
     connect(m_setlistBar, &SetlistBar::renameRequested, this,
             [this](int position, const QString& name) {
-                m_state->renameSong(songAt(position), name.toStdString());
+                m_state->setlist().renameSong(songAt(position), name.toStdString());
             });
     connect(m_setlistBar, &SetlistBar::addRequested, this, &HomeScreen::showSaveModal);
-    connect(m_setlistBar, &SetlistBar::previousRequested, state, &HomeScreenState::prevSong);
-    connect(m_setlistBar, &SetlistBar::nextRequested, state, &HomeScreenState::nextSong);
-    connect(m_setlistBar, &SetlistBar::moveRequested, state, &HomeScreenState::reorderSong);
-    m_setlistFiles = new SetlistFileFlow(this, *state, this);
+    connect(m_setlistBar, &SetlistBar::previousRequested, state,
+            [state] { state->perform(StageCommand::of(StageCommand::Kind::previousSong)); });
+    connect(m_setlistBar, &SetlistBar::nextRequested, state,
+            [state] { state->perform(StageCommand::of(StageCommand::Kind::nextSong)); });
+    connect(m_setlistBar, &SetlistBar::moveRequested, setlist, &SetlistSession::reorderSong);
+    m_setlistFiles = new SetlistFileFlow(this, *setlist, this);
     connect(m_setlistBar, &SetlistBar::exportRequested, m_setlistFiles,
             &SetlistFileFlow::exportSetlist);
     connect(m_setlistBar, &SetlistBar::importRequested, m_setlistFiles,
             &SetlistFileFlow::importSetlist);
     connect(m_setlistBar, &SetlistBar::historyRequested, m_setlistFiles,
             &SetlistFileFlow::showHistory);
-    connect(state, &HomeScreenState::notice, m_setlistFiles,
+    connect(state, &StageSession::notice, m_setlistFiles,
             [this](const QString& text) { m_setlistFiles->notify(text, true); });
 }
 
 SongRef HomeScreen::songAt(int position) const {
-    const std::vector<SongRef>& songs = m_state->songs();
-    if (position < 0 || position >= static_cast<int>(songs.size())) return nullptr;
-    return songs[static_cast<std::size_t>(position)];
+    return m_state->setlist().songAt(position);
 }
 
 void HomeScreen::refreshMetronome() {
-    const HomeScreenState& state = *m_state;
+    const StageSession& state = *m_state;
     m_metronomePanel->setInputs(MetronomePanel::Inputs{state.config(), state.metronomeRunning(),
                                                        state.currentBeat(), state.transitions()});
 }
 
 void HomeScreen::refreshPad() {
-    HomeScreenState& state = *m_state;
-    NotesLoader& catalogue = state.notesLoader();
+    const StageSession& state = *m_state;
+    const NotesLoader& catalogue = state.catalogue();
     m_padPanel->setInputs(PadPanel::Inputs{catalogue.notes(), catalogue.padFolders(),
                                            state.config().padFolder, state.currentNoteId(),
                                            catalogue.usingDefaults()});
 }
 
 void HomeScreen::refreshMixer() {
-    const HomeScreenState& state = *m_state;
+    const StageSession& state = *m_state;
     MixerPanelInputs mixer = m_mixerPanel->inputs();
     mixer.config = state.config();
     mixer.devices = state.devices();
@@ -191,13 +183,14 @@ void HomeScreen::refreshMixer() {
 }
 
 void HomeScreen::refreshSetlist() {
-    HomeScreenState& state = *m_state;
+    const StageSession& state = *m_state;
+    const SetlistSession& setlist = state.setlist();
     SetlistBarInputs bar;
-    bar.songs = songValues(state.songs());
-    bar.activeSongId = state.activeSongId();
+    bar.songs = songValues(setlist.songs());
+    bar.activeSongId = setlist.activeSongId();
     bar.armedIndex = state.armedIndex();
-    bar.editMode = state.setlistEditing();
-    bar.notes = state.notesLoader().notes();
+    bar.editMode = setlist.editing();
+    bar.notes = state.catalogue().notes();
     m_setlistBar->setInputs(std::move(bar));
 }
 
@@ -212,7 +205,7 @@ void HomeScreen::showSaveModal() {
     const QPointer<HomeScreen> self(this);
     auto overlay = std::make_shared<QPointer<ModalOverlay>>();
     auto* modal = new SaveSongModal(
-        m_state->currentConfig(), m_state->notesLoader().notes(),
+        m_state->currentConfig(), m_state->catalogue().notes(),
         [self, overlay](const std::string& name) {
             if (!self) return;
             self->m_state->saveNewSong(name);
@@ -253,7 +246,8 @@ void HomeScreen::paintEvent(QPaintEvent* event) {
 }
 
 void HomeScreen::keyPressEvent(QKeyEvent* event) {
-    if (m_state->handleKeyEvent(*event)) {
+    if (const std::optional<StageCommand> command = StageKeys::commandFor(*event)) {
+        m_state->perform(*command);
         event->accept();
         return;
     }

@@ -4,16 +4,14 @@
 #include <QWidget>
 #include <memory>
 
-#include "screens/home_screen_state.h"
+#include "session/stage_session.h"
 
 namespace velmora {
 
 class AppContext;
-class HomeScreenState;
 class MetronomePanel;
 class MixerPanel;
 class PadPanel;
-class PreferencesStore;
 class SetlistBar;
 class SetlistFileFlow;
 class MidiControl;
@@ -29,7 +27,7 @@ class HomeScreen : public QWidget {
     explicit HomeScreen(AppContext& context, QWidget* parent = nullptr);
     ~HomeScreen() override;
 
-    HomeScreenState& state() { return *m_state; }
+    StageSession& state() { return *m_state; }
     MetronomePanel* metronomePanel() const { return m_metronomePanel; }
     PadPanel* padPanel() const { return m_padPanel; }
     MixerPanel* mixerPanel() const { return m_mixerPanel; }
@@ -57,8 +55,7 @@ class HomeScreen : public QWidget {
     SongRef songAt(int position) const;
     void rebuildBeat();
 
-    std::unique_ptr<PreferencesStore> m_ownStore;  // only when the host bound none
-    std::unique_ptr<HomeScreenState> m_state;
+    std::unique_ptr<StageSession> m_state;
     MetronomePanel* m_metronomePanel = nullptr;
     PadPanel* m_padPanel = nullptr;
     MixerPanel* m_mixerPanel = nullptr;

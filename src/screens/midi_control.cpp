@@ -2,13 +2,12 @@
 
 #include "platform/debug_log.h"
 #include "platform/preferences_store.h"
-#include "screens/home_screen_state.h"
+#include "session/stage_session.h"
 
 namespace velmora {
 
-MidiControl::MidiControl(HomeScreenState& state, PreferencesStore& store,
-                         MetronomePanelState::Clock tapClock, QObject* parent)
-    : QObject(parent), m_state(state), m_store(store), m_taps(std::move(tapClock)) {
+MidiControl::MidiControl(StageSession& session, PreferencesStore& store, QObject* parent)
+    : QObject(parent), m_session(session), m_store(store) {
     if (const auto mapping = m_store.text(kMappingKey))
         m_mapping = MidiMapping::fromJson(mapping->toStdString());
     connect(&m_input, &MidiInput::received, this, &MidiControl::handle);
@@ -57,31 +56,26 @@ void MidiControl::handle(const MidiMessage& message) {
     }
     const MidiMapping::Outcome outcome = m_mapping.interpret(message);
     if (outcome.action) act(*outcome.action);
-    if (outcome.songIndex) m_state.recallSongAt(*outcome.songIndex);
+    if (outcome.songIndex) m_session.perform(StageCommand::selectSong(*outcome.songIndex));
 }
 
 void MidiControl::act(MidiAction action) {
+    using Kind = StageCommand::Kind;
     switch (action) {
         case MidiAction::nextSong:
-            m_state.nextSong();
+            m_session.perform(StageCommand::of(Kind::nextSong));
             break;
         case MidiAction::previousSong:
-            m_state.prevSong();
+            m_session.perform(StageCommand::of(Kind::previousSong));
             break;
         case MidiAction::toggleClick:
-            m_state.toggleMetronome();
+            m_session.perform(StageCommand::of(Kind::toggleClick));
             break;
         case MidiAction::stopAll:
-            m_state.stopAll();
+            m_session.perform(StageCommand::of(Kind::stopAll));
             break;
         case MidiAction::tapTempo:
-            if (const std::optional<std::int64_t> bpm = m_taps.handleTap()) {
-                // As the TAP key does: the tempo shows, then the click takes it.
-                AppConfig config = m_state.config();
-                config.bpm = *bpm;
-                m_state.applyMetronomeConfig(config);
-                m_state.applyTappedBpm(static_cast<int>(*bpm));
-            }
+            m_session.perform(StageCommand::of(Kind::tap));
             break;
     }
 }

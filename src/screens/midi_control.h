@@ -5,11 +5,10 @@
 
 #include "services/midi_input.h"
 #include "services/midi_mapping.h"
-#include "widgets/metronome/metronome_panel_state.h"
 
 namespace velmora {
 
-class HomeScreenState;
+class StageSession;
 class PreferencesStore;
 
 // Hands-free control of the main screen from MIDI pedals and controllers: a program change
@@ -22,8 +21,7 @@ class MidiControl : public QObject {
     static constexpr const char* kPortKey = "midi_port";
     static constexpr const char* kMappingKey = "midi_mapping";
 
-    MidiControl(HomeScreenState& state, PreferencesStore& store,
-                MetronomePanelState::Clock tapClock = {}, QObject* parent = nullptr);
+    MidiControl(StageSession& session, PreferencesStore& store, QObject* parent = nullptr);
 
     MidiInput& input() { return m_input; }
     const MidiMapping& mapping() const { return m_mapping; }
@@ -48,11 +46,10 @@ class MidiControl : public QObject {
     void act(MidiAction action);
     void saveMapping();
 
-    HomeScreenState& m_state;
+    StageSession& m_session;
     PreferencesStore& m_store;
     MidiInput m_input;
     MidiMapping m_mapping;
-    MetronomePanelState m_taps;
 };
 
 }  // namespace velmora

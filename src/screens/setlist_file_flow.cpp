@@ -8,8 +8,8 @@
 #include <chrono>
 #include <memory>
 
-#include "screens/home_screen_state.h"
 #include "services/setlist_file.h"
+#include "session/setlist_session.h"
 #include "widgets/dialogs/choice_box.h"
 #include "widgets/dialogs/modal_overlay.h"
 #include "widgets/dialogs/transient_notice.h"
@@ -32,8 +32,8 @@ QString exportFolder() {
 
 }  // namespace
 
-SetlistFileFlow::SetlistFileFlow(QWidget* screen, HomeScreenState& state, QObject* parent)
-    : QObject(parent), m_screen(screen), m_state(state) {}
+SetlistFileFlow::SetlistFileFlow(QWidget* screen, SetlistSession& setlist, QObject* parent)
+    : QObject(parent), m_screen(screen), m_setlist(setlist) {}
 
 void SetlistFileFlow::notify(const QString& text, bool problem) {
     if (!m_screen) return;
@@ -43,7 +43,7 @@ void SetlistFileFlow::notify(const QString& text, bool problem) {
 }
 
 bool SetlistFileFlow::ready() {
-    if (m_state.setlistLoaded()) return true;
+    if (m_setlist.loaded()) return true;
     notify(QStringLiteral("O setlist ainda está sendo lido; tente de novo em um instante."), true);
     return false;
 }
@@ -54,13 +54,13 @@ void SetlistFileFlow::exportSetlist() {
         QDir(exportFolder()).filePath(SetlistFile::defaultFileName(QDate::currentDate()));
     const QString path = m_picker.exportPath ? m_picker.exportPath(m_screen, suggested) : QString();
     if (path.isEmpty()) return;
-    const QString problem = m_state.exportSetlist(path);
+    const QString problem = m_setlist.exportTo(path);
     if (!problem.isEmpty()) {
         notify(problem, true);
         return;
     }
     notify(QStringLiteral("Setlist exportado: %1 em %2")
-               .arg(songsText(m_state.songs().size()), QFileInfo(path).fileName()),
+               .arg(songsText(m_setlist.songs().size()), QFileInfo(path).fileName()),
            false);
 }
 
@@ -88,14 +88,14 @@ void SetlistFileFlow::importSetlist() {
         if (guard) guard->dismiss();
         if (answer == 0) return;
         const bool append = answer == 2;
-        const std::size_t total = songs.size() + (append ? m_state.songs().size() : 0);
+        const std::size_t total = songs.size() + (append ? m_setlist.songs().size() : 0);
         if (total > static_cast<std::size_t>(SetlistFile::kMaxSongs)) {
             notify(SetlistFile::tooManySongs(total, "O setlist com essas músicas") +
                        QStringLiteral(" Nada foi importado."),
                    true);
             return;
         }
-        m_state.importSongs(songs, append);
+        m_setlist.importSongs(songs, append);
         notify(append ? QStringLiteral("%1 de %2 adicionadas ao setlist.")
                             .arg(songsText(songs.size()), file)
                       : QStringLiteral("Setlist substituído pelas %1 de %2.")
@@ -106,7 +106,7 @@ void SetlistFileFlow::importSetlist() {
 
 void SetlistFileFlow::showHistory() {
     if (!m_screen || !ready()) return;
-    const std::vector<SetlistVersion> versions = m_state.setlistHistory();
+    const std::vector<SetlistVersion> versions = m_setlist.history();
     std::vector<SetlistHistoryBox::Row> rows;
     const QLocale portuguese(QLocale::Portuguese, QLocale::Brazil);
     for (const SetlistVersion& version : versions)
@@ -122,7 +122,7 @@ void SetlistFileFlow::showHistory() {
     connect(box, &SetlistHistoryBox::restoreChosen, this, [this, guard, versions, rows](int index) {
         if (guard) guard->dismiss();
         if (index < 0 || index >= static_cast<int>(versions.size())) return;
-        m_state.restoreSetlist(versions[static_cast<std::size_t>(index)]);
+        m_setlist.restore(versions[static_cast<std::size_t>(index)]);
         notify(QStringLiteral("Setlist de %1 restaurado; o anterior está no histórico.")
                    .arg(rows[static_cast<std::size_t>(index)].savedAt),
                false);

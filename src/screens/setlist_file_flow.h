@@ -8,7 +8,7 @@
 
 namespace velmora {
 
-class HomeScreenState;
+class SetlistSession;
 
 // What the setlist bar's EXPORTAR, IMPORTAR and HISTÓRICO lead to on the main screen: the
 // file dialogs, the question whether an import is added or takes the list's place, the list of
@@ -16,7 +16,7 @@ class HomeScreenState;
 class SetlistFileFlow : public QObject {
     Q_OBJECT
   public:
-    SetlistFileFlow(QWidget* screen, HomeScreenState& state, QObject* parent = nullptr);
+    SetlistFileFlow(QWidget* screen, SetlistSession& setlist, QObject* parent = nullptr);
 
     void setPicker(SetlistFilePicker picker) { m_picker = std::move(picker); }
 
@@ -30,7 +30,7 @@ class SetlistFileFlow : public QObject {
     bool ready();
 
     QPointer<QWidget> m_screen;
-    HomeScreenState& m_state;
+    SetlistSession& m_setlist;
     SetlistFilePicker m_picker = SetlistFilePicker::system();
 };
 

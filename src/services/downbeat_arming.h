@@ -10,8 +10,6 @@
 
 namespace velmora {
 
-using SongRef = std::shared_ptr<const SetlistSong>;
-
 class AudioEngine;
 class MetronomeService;
 

@@ -7,13 +7,13 @@
 #include <QTest>
 
 #include "app/init_screen.h"
-#include "app/service_binder.h"
 #include "audio/audio_engine.h"
 #include "audio/offline_backend.h"
 #include "desktop/app_context.h"
 #include "platform/preferences_store.h"
 #include "services/audio_controller.h"
 #include "services/notes_path_service.h"
+#include "session/stage_services.h"
 #include "support/log_capture.h"
 #include "support/temp_home.h"
 
@@ -22,8 +22,6 @@ namespace {
 
 class InitScreenTest : public ::testing::Test {
   protected:
-    InitScreenTest() { ServiceBinder::bindAll(context); }
-
     void writeCatalogueFile(const char* name) {
         QFile file(getNotesDirectory() + "/" + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -35,7 +33,8 @@ class InitScreenTest : public ::testing::Test {
     QWidget view;
     AudioEngine engine{std::make_unique<OfflineBackend>()};
     AudioController audio{engine};
-    AppContext context{&view, audio, HostServices{nullptr, &store, nullptr}};
+    StageServices stage{audio, nullptr, store};
+    AppContext context{&view, stage};
 };
 
 struct RoutingCase {
@@ -101,21 +100,6 @@ TEST_F(InitScreenTest, AnUnusableNotesFolderLeadsToTheDownloadScreen) {
     ASSERT_TRUE(routed.wait(5000));
     EXPECT_EQ(screen.showHome(), false);
     EXPECT_TRUE(log.contains("[Startup] Could not check the notes folder: "));
-}
-
-TEST(ServiceBinderTest, AFailingBindingWritesOneLineAndTheNextStillRuns) {
-    test::LogCapture log;
-    QWidget view;
-    AudioEngine engine{std::make_unique<OfflineBackend>()};
-    AudioController audio{engine};
-    AppContext context(&view, audio);
-    ServiceBinder::bindAll(context);
-    EXPECT_NE(context.pathProvider(), nullptr);
-    EXPECT_EQ(context.preferences(), nullptr);
-    ASSERT_EQ(log.lines().size(), 1);
-    EXPECT_EQ(log.lines().front(),
-              "`PreferencesStore` threw an error: the program provided no preferences store. The "
-              "app may not function as expected until you remove this plugin from CMakeLists.txt");
 }
 
 }  // namespace

@@ -13,11 +13,13 @@
 #include "jack_midi_sender.h"
 #include "jack_test_server.h"
 #include "platform/preferences_store.h"
-#include "screens/home_screen_state.h"
 #include "screens/midi_control.h"
 #include "services/audio_controller.h"
 #include "services/click_generator.h"
 #include "services/setlist_storage.h"
+#include "session/setlist_session.h"
+#include "session/stage_services.h"
+#include "session/stage_session.h"
 #include "support/log_capture.h"
 #include "support/temp_home.h"
 
@@ -55,9 +57,10 @@ class MidiJackTest : public ::testing::Test {
         ASSERT_TRUE(SetlistStorage(store).save({SetlistSong{"a", "Um", AppConfig{}},
                                                 SetlistSong{"b", "Dois", AppConfig{}},
                                                 SetlistSong{"c", "Tres", AppConfig{}}}));
-        state = std::make_unique<HomeScreenState>(audio, &generator, store);
+        services = std::make_unique<StageServices>(audio, &generator, store);
+        state = std::make_unique<StageSession>(*services);
         state->start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return state->songs().size() == 3; }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state->setlist().songs().size() == 3; }, kWaitMs));
         midi = std::make_unique<MidiControl>(*state, store);
         midi->choosePort(MidiInput::kAllPorts);
     }
@@ -65,6 +68,7 @@ class MidiJackTest : public ::testing::Test {
     void TearDown() override {
         midi.reset();
         state.reset();
+        services.reset();
     }
 
     // Waits until the MIDI input listens to `sender`.
@@ -79,7 +83,8 @@ class MidiJackTest : public ::testing::Test {
     AudioEngine engine{std::make_unique<OfflineBackend>()};
     AudioController audio{engine};
     ClickGenerator generator;
-    std::unique_ptr<HomeScreenState> state;
+    std::unique_ptr<StageServices> services;
+    std::unique_ptr<StageSession> state;
     std::unique_ptr<MidiControl> midi;
 };
 
@@ -91,20 +96,20 @@ TEST_F(MidiJackTest, ProgramChangesAndTaughtPedalsDriveTheSetlistAndTheClick) {
     ASSERT_TRUE(listening(pedal));
 
     pedal.send({0xC0, 2});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->activeIndex() == 2; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->setlist().activeIndex() == 2; }, kWaitMs));
     pedal.send({0xC0, 9});  // past the end: nothing
     pedal.send({0xC0, 0});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->activeIndex() == 0; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->setlist().activeIndex() == 0; }, kWaitMs));
 
     // Taught: a sustain pedal steps on, a foot switch on a note starts the click.
     midi->learn(MidiAction::nextSong);
     pedal.send({0xB0, 64, 127});
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return midi->mapping().trigger(MidiAction::nextSong).has_value(); }, kWaitMs));
-    EXPECT_EQ(state->activeIndex(), 0) << "the press that teaches does nothing else";
+    EXPECT_EQ(state->setlist().activeIndex(), 0) << "the press that teaches does nothing else";
     pedal.send({0xB0, 64, 0});
     pedal.send({0xB0, 64, 127});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->activeIndex() == 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->setlist().activeIndex() == 1; }, kWaitMs));
     midi->learn(MidiAction::toggleClick);
     pedal.send({0x90, 36, 100});
     ASSERT_TRUE(QTest::qWaitFor(
@@ -131,7 +136,7 @@ TEST_F(MidiJackTest, APortThatVanishesIsDroppedAndPickedUpWhenItComesBack) {
     pedal = std::make_unique<JackMidiSender>("stomp");
     ASSERT_TRUE(listening(*pedal));
     pedal->send({0xC0, 1});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return state->activeIndex() == 1; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state->setlist().activeIndex() == 1; }, kWaitMs));
     EXPECT_EQ(log.count("[MIDI] Listening to " + port), 2);
 }
 
@@ -151,7 +156,7 @@ TEST_F(MidiJackTest, APortBackUnderItsNameBeforeTheNextLookIsOpenedAgain) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return pedal->connected(); }, kWaitMs));
     EXPECT_EQ(log.count("[MIDI] Port came back: " + port), 1);
     pedal->send({0xC0, 2});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return state->activeIndex() == 2; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state->setlist().activeIndex() == 2; }, kWaitMs));
 }
 
 TEST_F(MidiJackTest, AFloodOfTenThousandInASecondArrivesWholeAndInOrder) {
@@ -216,7 +221,7 @@ TEST_F(MidiJackTest, PedalToSongLatencyIsMeasured) {
     QElapsedTimer clock;
     qint64 recalledAt = -1;
     QEventLoop loop;
-    QObject::connect(state.get(), &HomeScreenState::setlistChanged, &loop, [&] {
+    QObject::connect(state.get(), &StageSession::setlistChanged, &loop, [&] {
         recalledAt = clock.nsecsElapsed();
         loop.quit();
     });

@@ -20,6 +20,7 @@
 #include "screens/download_screen.h"
 #include "services/audio_controller.h"
 #include "services/notes_loader.h"
+#include "session/stage_services.h"
 #include "support/https_library_server.h"
 #include "support/log_capture.h"
 #include "support/temp_home.h"
@@ -117,8 +118,6 @@ class FileSizeLimit {
 
 class DownloadFaultsTest : public ::testing::Test {
   protected:
-    DownloadFaultsTest() { m_context.bindPreferences(&m_store); }
-
     void SetUp() override {
         ASSERT_TRUE(m_server.startError().isEmpty()) << m_server.startError().toStdString();
         m_server.setLibrary(newLibrary());
@@ -176,7 +175,8 @@ class DownloadFaultsTest : public ::testing::Test {
     PreferencesStore m_store{m_home.path() + "/.config/Velmora/preferences.json"};
     AudioEngine m_engine{std::make_unique<OfflineBackend>()};
     AudioController m_audio{m_engine};
-    AppContext m_context{nullptr, m_audio};
+    StageServices m_stage{m_audio, nullptr, m_store};
+    AppContext m_context{nullptr, m_stage};
     std::unique_ptr<DownloadScreen> m_screen;
     int m_homeOpened = 0;
 };

@@ -19,6 +19,7 @@
 #include "screens/download_screen.h"
 #include "services/audio_controller.h"
 #include "services/notes_path_service.h"
+#include "session/stage_services.h"
 #include "support/https_library_server.h"
 #include "support/log_capture.h"
 #include "support/temp_home.h"
@@ -59,10 +60,14 @@ void saveScreenshot(QWidget& screen, const char* name) {
 
 class DownloadScreenTest : public ::testing::Test {
   protected:
-    DownloadScreenTest() { m_context.bindPreferences(&m_store); }
+    void makeScreen() {
+        m_stage = std::make_unique<StageServices>(m_audio, nullptr, *m_storeInUse);
+        m_context = std::make_unique<AppContext>(nullptr, *m_stage);
+        m_screen = std::make_unique<DownloadScreen>(*m_context, [this] { ++m_homeOpened; });
+    }
 
     void openScreen(const HttpsLibraryServer* server = nullptr) {
-        m_screen = std::make_unique<DownloadScreen>(m_context, [this] { ++m_homeOpened; });
+        makeScreen();
         if (server) {
             DownloadService::Settings settings;
             settings.url = server->libraryUrl();
@@ -100,7 +105,9 @@ class DownloadScreenTest : public ::testing::Test {
     PreferencesStore m_store{m_home.path() + "/.config/Velmora/Velmora.conf"};
     AudioEngine m_engine{std::make_unique<OfflineBackend>()};
     AudioController m_audio{m_engine};
-    AppContext m_context{nullptr, m_audio};
+    PreferencesStore* m_storeInUse = &m_store;
+    std::unique_ptr<StageServices> m_stage;
+    std::unique_ptr<AppContext> m_context;
     int m_homeOpened = 0;
     std::unique_ptr<DownloadScreen> m_screen;
 };
@@ -138,7 +145,7 @@ TEST_F(DownloadScreenTest, UnavailableFolderLeavesOutTheFolderLine) {
     // A file where the folder's parent should be: the notes folder cannot be created.
     ASSERT_TRUE(m_home.blockNotesFolder());
     test::LogCapture log;
-    m_screen = std::make_unique<DownloadScreen>(m_context, [this] { ++m_homeOpened; });
+    makeScreen();
     m_screen->show();
 
     ASSERT_TRUE(QTest::qWaitFor(
@@ -257,7 +264,7 @@ class UnwritableStoreTest : public DownloadScreenTest {
     UnwritableStoreTest() {
         QFile blocker(m_home.path() + "/blocker");
         EXPECT_TRUE(blocker.open(QIODevice::WriteOnly));
-        m_context.bindPreferences(&m_unwritable);
+        m_storeInUse = &m_unwritable;
     }
     PreferencesStore m_unwritable{m_home.path() + "/blocker/Velmora.conf"};
 };
@@ -288,16 +295,6 @@ TEST_F(UnwritableStoreTest, SuccessWhoseFlagCannotBeStoredEndsFailed) {
         << m_screen->state().error->toStdString();
     EXPECT_EQ(mainButton()->text(), "Tentar novamente");
     EXPECT_TRUE(errorBox()->isVisible());
-}
-
-TEST_F(DownloadScreenTest, WithoutAPreferencesStoreNothingIsLeft) {
-    m_context.bindPreferences(nullptr);
-    openScreen();
-
-    click(skipButton());
-
-    EXPECT_EQ(m_homeOpened, 0);
-    EXPECT_TRUE(skipButton()->isVisible());
 }
 
 }  // namespace

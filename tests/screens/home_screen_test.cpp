@@ -9,17 +9,18 @@
 #include <QTest>
 #include <optional>
 
-#include "app/service_binder.h"
 #include "audio/audio_engine.h"
 #include "audio/offline_backend.h"
 #include "desktop/app_context.h"
 #include "platform/preferences_store.h"
 #include "screens/home_screen.h"
-#include "screens/home_screen_state.h"
 #include "screens/setlist_file_flow.h"
 #include "services/audio_controller.h"
 #include "services/click_generator.h"
 #include "services/setlist_file.h"
+#include "session/setlist_session.h"
+#include "session/stage_services.h"
+#include "session/stage_session.h"
 #include "support/temp_home.h"
 #include "widgets/dialogs/blessing_dialog.h"
 #include "widgets/dialogs/modal_overlay.h"
@@ -35,7 +36,6 @@ namespace {
 class HomeScreenTest : public ::testing::Test {
   protected:
     HomeScreenTest() {
-        ServiceBinder::bindAll(context);
         window.resize(1280, 800);
         screen = new HomeScreen(context, &window);
         screen->resize(window.size());
@@ -82,8 +82,9 @@ class HomeScreenTest : public ::testing::Test {
     AudioController audio{engine};
     FirstPaintProbe firstPaint{engine};
     ClickGenerator generator;
+    StageServices stage{audio, &generator, store};
     QWidget window;
-    AppContext context{&window, audio, HostServices{&generator, &store, nullptr}};
+    AppContext context{&window, stage};
     HomeScreen* screen;
 };
 
@@ -141,9 +142,9 @@ TEST_F(HomeScreenTest, TheSaveDialogTakesTheKeysAndSavesTheCurrentSettings) {
     QTest::keyClicks(name, "  Grande e o Senhor  ");
     QTest::keyClick(name, Qt::Key_Return);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_EQ(screen->state().songs().size(), 1u);
-    EXPECT_EQ(screen->state().songs()[0]->name, "Grande e o Senhor");
-    EXPECT_EQ(screen->state().activeIndex(), 0);
+    ASSERT_EQ(screen->state().setlist().songs().size(), 1u);
+    EXPECT_EQ(screen->state().setlist().songs()[0]->name, "Grande e o Senhor");
+    EXPECT_EQ(screen->state().setlist().activeIndex(), 0);
     EXPECT_EQ(screen->findChild<ModalOverlay*>(), nullptr);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_TRUE(screen->state().metronomeRunning());
@@ -166,10 +167,10 @@ class SetlistFilesTest : public HomeScreenTest {
                               },
                               [this](QWidget*) { return chosenPath; }});
         // The files wait for the stored setlist, which a busy machine reads a moment late.
-        EXPECT_TRUE(QTest::qWaitFor([this] { return screen->state().setlistLoaded(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return screen->state().setlist().loaded(); }, 5000));
         screen->state().saveNewSong("Um");
         screen->state().saveNewSong("Dois");
-        screen->state().toggleSetlistEditing();
+        screen->state().setlist().toggleEditing();
     }
 
     void press(const char* label) {
@@ -193,7 +194,7 @@ class SetlistFilesTest : public HomeScreenTest {
 
     std::vector<std::string> names() {
         std::vector<std::string> result;
-        for (const SongRef& song : screen->state().songs()) result.push_back(song->name);
+        for (const SongRef& song : screen->state().setlist().songs()) result.push_back(song->name);
         return result;
     }
 
@@ -213,7 +214,7 @@ TEST_F(SetlistFilesTest, ExportImportAndHistoryFromTheBar) {
     press("IMPORTAR");
     answer("answer2");
     EXPECT_EQ(names(), (std::vector<std::string>{"Um", "Dois", "Um", "Dois"}));
-    EXPECT_NE(screen->state().songs()[2]->id, screen->state().songs()[0]->id);
+    EXPECT_NE(screen->state().setlist().songs()[2]->id, screen->state().setlist().songs()[0]->id);
 
     // A file that is not a setlist changes nothing and says why.
     const QString bad = folder.filePath("notas.txt");
@@ -231,7 +232,7 @@ TEST_F(SetlistFilesTest, ExportImportAndHistoryFromTheBar) {
 
     // Replaced, then taken back from the history.
     chosenPath = folder.filePath("domingo.velmora-setlist");
-    screen->state().renameSong(screen->state().songs()[0], "Abertura");
+    screen->state().setlist().renameSong(screen->state().setlist().songs()[0], "Abertura");
     press("IMPORTAR");
     answer("answer1");
     EXPECT_EQ(names(), (std::vector<std::string>{"Um", "Dois"}));
@@ -244,7 +245,7 @@ TEST_F(SetlistFilesTest, ExportImportAndHistoryFromTheBar) {
     answer("restoreButton");  // the newest: the list before the replace
     EXPECT_EQ(names(), (std::vector<std::string>{"Abertura", "Dois", "Um", "Dois"}));
     // The restore can itself be undone.
-    EXPECT_EQ(screen->state().setlistHistory().front().songs.size(), 2U);
+    EXPECT_EQ(screen->state().setlist().history().front().songs.size(), 2U);
 }
 
 }  // namespace

@@ -21,19 +21,18 @@
 namespace velmora {
 namespace {
 
-// Records the callbacks in order, as text ("config bpm=69", "commit", "tap 120", "toggle").
+// Records the callbacks in order, as text ("config bpm=69", "commit", "tap", "toggle").
 // With `rebuilds`, it behaves like the main screen: a proposed configuration is taken at once.
 class MetronomePanelTest : public test::WidgetTest {
   protected:
     std::vector<std::string> calls;
     std::vector<AppConfig> proposed;
     bool rebuilds = false;
-    std::int64_t clockMicros = 0;
     test::KeyHolder holder;
     MetronomePanel* panel = nullptr;
 
     void build(AppConfig config, bool running = false, std::optional<int> beat = std::nullopt) {
-        panel = new MetronomePanel({config, running, beat}, [this] { return clockMicros; });
+        panel = new MetronomePanel({config, running, beat});
         QObject::connect(panel, &MetronomePanel::configProposed, [this](const AppConfig& c) {
             calls.push_back("config bpm=" + std::to_string(c.bpm));
             proposed.push_back(c);
@@ -44,8 +43,7 @@ class MetronomePanelTest : public test::WidgetTest {
                          [this] { calls.push_back("commit"); });
         QObject::connect(panel, &MetronomePanel::startStopPressed,
                          [this] { calls.push_back("toggle"); });
-        QObject::connect(panel, &MetronomePanel::tempoTapped,
-                         [this](qint64 bpm) { calls.push_back("tap " + std::to_string(bpm)); });
+        QObject::connect(panel, &MetronomePanel::tapPressed, [this] { calls.push_back("tap"); });
         auto* module = new EquipmentModule(QStringLiteral("METRONOME"), panel, &holder);
         module->setGeometry(10, 10, 300, 560);
         holder.resize(320, 580);
@@ -161,43 +159,20 @@ TEST_F(MetronomePanelTest, NewTempoRecreatesTheFieldKeepingTheTypingFocus) {
     EXPECT_EQ(calls, (std::vector<std::string>{"config bpm=65", "commit"}));
 }
 
-TEST_F(MetronomePanelTest, TapTempoProposesThenReportsTheTappedTempo) {
-    build(withBpm(68));
-    for (const std::int64_t at : {0, 500'000, 1'000'000}) {
-        clockMicros = at;
-        QTest::mouseClick(panel->tapKey(), Qt::LeftButton);
-    }
-    EXPECT_EQ(calls,
-              (std::vector<std::string>{"config bpm=120", "tap 120", "config bpm=120", "tap 120"}));
-    // The series survives rebuilds with other tempos.
-    panel->setInputs({withBpm(90), false, std::nullopt});
-    clockMicros = 1'500'000;
-    QTest::mouseClick(panel->tapKey(), Qt::LeftButton);
-    EXPECT_EQ(panel->state().tapTimes().size(), 4u);
-    EXPECT_EQ(proposed.back().bpm, 120);
-}
-
-// A tap is the moment the key goes down: how long each press is held, or a finger sliding off
-// the key before it lifts, changes nothing.
-TEST_F(MetronomePanelTest, TapTempoCountsPressesHoweverLongTheyAreHeld) {
+// A tap is the moment the key goes down: a finger sliding off the key before it lifts changes
+// nothing.
+TEST_F(MetronomePanelTest, TapIsReportedAsTheKeyGoesDown) {
     build(withBpm(68));
     const QPoint centre(panel->tapKey()->width() / 2, panel->tapKey()->height() / 2);
     const QPoint offTheKey(centre.x(), -40);
-    const struct {
-        std::int64_t heldMicros;
-        QPoint releasedAt;
-    } presses[] = {{20'000, centre}, {380'000, centre}, {90'000, offTheKey}, {250'000, centre}};
-    std::int64_t pressAt = 0;
-    for (const auto& press : presses) {
-        clockMicros = pressAt;
+    std::size_t pressed = 0;
+    for (const QPoint releasedAt : {centre, centre, offTheKey, centre}) {
         QTest::mousePress(panel->tapKey(), Qt::LeftButton, {}, centre);
-        clockMicros = pressAt + press.heldMicros;
-        QTest::mouseRelease(panel->tapKey(), Qt::LeftButton, {}, press.releasedAt);
-        pressAt += 500'000;
+        EXPECT_EQ(calls.size(), ++pressed) << "reported as the key goes down";
+        QTest::mouseRelease(panel->tapKey(), Qt::LeftButton, {}, releasedAt);
     }
-    EXPECT_EQ(panel->state().tapTimes().size(), 4u);
-    EXPECT_EQ(calls.back(), "tap 120");
-    EXPECT_EQ(proposed.back().bpm, 120);
+    EXPECT_EQ(calls, std::vector<std::string>(4, "tap"));
+    EXPECT_TRUE(proposed.empty()) << "the tempo is the stage's to derive";
 }
 
 TEST_F(MetronomePanelTest, BeatLampsFollowMetreAccentAndRunning) {

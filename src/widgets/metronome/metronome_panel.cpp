@@ -55,8 +55,8 @@ QLabel* caption(const QString& text) {
 
 }  // namespace
 
-MetronomePanel::MetronomePanel(Inputs inputs, MetronomePanelState::Clock tapClock, QWidget* parent)
-    : QWidget(parent), m_inputs(std::move(inputs)), m_state(std::move(tapClock)) {
+MetronomePanel::MetronomePanel(Inputs inputs, QWidget* parent)
+    : QWidget(parent), m_inputs(std::move(inputs)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kSpacing);
@@ -74,7 +74,7 @@ MetronomePanel::MetronomePanel(Inputs inputs, MetronomePanelState::Clock tapCloc
     tempoLine->addWidget(m_plus, 0, Qt::AlignVCenter);
     column->addWidget(tempoBox);
 
-    m_tap = new RidiActionButton(QStringLiteral("TAP"), [this] { tapTempo(); });
+    m_tap = new RidiActionButton(QStringLiteral("TAP"), [this] { emit tapPressed(); });
     m_tap->setFixedHeight(kTapHeight);
     column->addWidget(m_tap);
 
@@ -182,15 +182,6 @@ void MetronomePanel::typedTempo(const QString& text) {
     proposeTempo(*bpm);
     // No further digit can make a valid tempo: the stage keys are the musician's again.
     if (*bpm * 10 > MetronomeTempo::kMax) m_display->finishEditing();
-}
-
-void MetronomePanel::tapTempo() {
-    const std::optional<std::int64_t> bpm = m_state.handleTap();
-    if (!bpm) return;
-    AppConfigChanges changes;
-    changes.bpm = *bpm;
-    emit configProposed(m_inputs.config.copyWith(changes));
-    emit tempoTapped(*bpm);
 }
 
 void MetronomePanel::pickSound(int index) {

@@ -6,7 +6,6 @@
 
 #include "models/app_config.h"
 #include "models/transition_options.h"
-#include "widgets/metronome/metronome_panel_state.h"
 
 class QLineEdit;
 
@@ -35,14 +34,12 @@ class MetronomePanel : public QWidget {
         TransitionOptions transitions;
     };
 
-    explicit MetronomePanel(Inputs inputs, MetronomePanelState::Clock tapClock = {},
-                            QWidget* parent = nullptr);
+    explicit MetronomePanel(Inputs inputs, QWidget* parent = nullptr);
 
     // Rebuild with new inputs. Only the parts whose inputs changed are touched: a new beat
     // repaints the lamps and nothing else.
     void setInputs(const Inputs& inputs);
     const Inputs& inputs() const { return m_inputs; }
-    const MetronomePanelState& state() const { return m_state; }
 
     // The parts, for the owner's layout and for tests.
     QLineEdit* tempoField() const;
@@ -65,15 +62,14 @@ class MetronomePanel : public QWidget {
     // Follows configProposed for a tempo stepped or typed.
     void tempoCommitted();
     void startStopPressed();
-    // Follows configProposed for a tapped tempo.
-    void tempoTapped(qint64 bpm);
+    // The TAP key went down; the stage derives the tempo from the presses.
+    void tapPressed();
     // The transition options with the one the musician switched.
     void transitionsProposed(const TransitionOptions& options);
 
   private:
     void stepTempo(std::int64_t delta);
     void typedTempo(const QString& text);
-    void tapTempo();
     void proposeTempo(std::int64_t bpm);
     void pickSound(int index);
     void propose(const AppConfigChanges& changes);
@@ -82,7 +78,6 @@ class MetronomePanel : public QWidget {
     QString soundText() const;
 
     Inputs m_inputs;
-    MetronomePanelState m_state;
     TempoDisplay* m_display;
     RidiButton* m_minus;
     RidiButton* m_plus;

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "widgets/metronome/metronome_panel_state.h"
+#include "session/tap_tempo.h"
 
 namespace velmora {
 namespace {
@@ -19,7 +19,7 @@ constexpr std::int64_t ms(double millis) {
     return static_cast<std::int64_t>(millis * 1000);
 }
 
-TEST(MetronomePanelState, TapTempoTable) {
+TEST(TapTempo, TapTempoTable) {
     const std::optional<std::int64_t> none;
     const std::vector<TapCase> cases = {
         {"steady 500 ms", {0, ms(500), ms(1000), ms(1500)}, {none, 120, 120, 120}},
@@ -36,16 +36,16 @@ TEST(MetronomePanelState, TapTempoTable) {
     };
     for (const TapCase& c : cases) {
         std::size_t next = 0;
-        MetronomePanelState state([&] { return c.tapsMicros[next++]; });
+        TapTempo state([&] { return c.tapsMicros[next++]; });
         for (std::size_t i = 0; i < c.tapsMicros.size(); ++i) {
             EXPECT_EQ(state.handleTap(), c.tempos[i]) << c.name << ", tap " << i;
         }
     }
 }
 
-TEST(MetronomePanelState, KeepsTheLastSixPresses) {
+TEST(TapTempo, KeepsTheLastSixPresses) {
     std::int64_t now = 0;
-    MetronomePanelState state([&] { return now; });
+    TapTempo state([&] { return now; });
     // The first interval is slow; once it drops out of the six, only 600 ms intervals remain.
     state.handleTap();
     now = ms(1500);
@@ -63,9 +63,9 @@ TEST(MetronomePanelState, KeepsTheLastSixPresses) {
     EXPECT_EQ(state.tapTimes().front(), ms(1500)) << "the press at 0 dropped out";
 }
 
-TEST(MetronomePanelState, SameMillisecondPressStaysRecorded) {
+TEST(TapTempo, SameMillisecondPressStaysRecorded) {
     std::int64_t now = 0;
-    MetronomePanelState state([&] { return now; });
+    TapTempo state([&] { return now; });
     state.handleTap();
     now = 300;
     EXPECT_EQ(state.handleTap(), std::nullopt);

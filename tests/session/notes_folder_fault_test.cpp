@@ -8,18 +8,20 @@
 #include "audio/audio_engine.h"
 #include "audio/offline_backend.h"
 #include "platform/preferences_store.h"
-#include "screens/home_screen_state.h"
 #include "services/audio_controller.h"
 #include "services/click_generator.h"
 #include "services/notes_loader.h"
 #include "services/setlist_storage.h"
+#include "session/setlist_session.h"
+#include "session/stage_services.h"
+#include "session/stage_session.h"
 #include "support/log_capture.h"
 #include "support/temp_home.h"
 
 namespace velmora {
 namespace {
 
-TEST(HomeScreenStateNotesFolderTest, AFolderThatCannotBeMadeLeavesTheBuiltInKeysAndALine) {
+TEST(StageSessionNotesFolderTest, AFolderThatCannotBeMadeLeavesTheBuiltInKeysAndALine) {
     test::TempHome home;
     ASSERT_TRUE(home.blockNotesFolder());
     PreferencesStore store;
@@ -30,17 +32,18 @@ TEST(HomeScreenStateNotesFolderTest, AFolderThatCannotBeMadeLeavesTheBuiltInKeys
     ClickGenerator generator;
     test::LogCapture log;
 
-    HomeScreenState state(audio, &generator, store);
+    StageServices services(audio, &generator, store);
+    StageSession state(services);
     state.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.notesLoader().notesPath().has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return services.notes().notesPath().has_value(); }, 5000));
 
     EXPECT_EQ(log.count("[Home] Could not open the notes folder: "), 1)
         << log.lines().join('\n').toStdString();
-    EXPECT_EQ(state.notesLoader().notes().size(), 12u);
-    EXPECT_EQ(state.notesLoader().padFolders().size(), 6u);
-    ASSERT_EQ(state.songs().size(), 1u);
+    EXPECT_EQ(services.notes().notes().size(), 12u);
+    EXPECT_EQ(services.notes().padFolders().size(), 6u);
+    ASSERT_EQ(state.setlist().songs().size(), 1u);
 
-    const Note key = state.notesLoader().notes().front();
+    const Note key = services.notes().notes().front();
     state.togglePad(key);
     QTest::qWait(20);
     backend->render(1024);

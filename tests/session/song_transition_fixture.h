@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QTest>
 #include <algorithm>
 #include <random>
@@ -13,10 +12,10 @@
 #include <vector>
 
 #include "platform/preferences_store.h"
-#include "screens/home_screen_state.h"
 #include "services/downbeat_arming.h"
 #include "services/setlist_storage.h"
-#include "support/offline_home_screen.h"
+#include "session/stage_session.h"
+#include "support/offline_stage_session.h"
 
 namespace velmora::test {
 
@@ -42,7 +41,7 @@ inline AppConfig padSong(const char* key, int padVol) {
     return config;
 }
 
-class SongTransitionFixture : public test::OfflineHomeScreen {
+class SongTransitionFixture : public test::OfflineStageSession {
   protected:
     SongTransitionFixture() { engine->attachSource(&generator); }
 
@@ -53,7 +52,8 @@ class SongTransitionFixture : public test::OfflineHomeScreen {
         SetlistStorage(store).save(stored);
         makeState();
         state->start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return state->songs().size() == songs.size(); }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return state->setlist().songs().size() == songs.size(); }, 5000));
         state->setTransitions(options);
     }
 
@@ -85,10 +85,7 @@ class SongTransitionFixture : public test::OfflineHomeScreen {
         return found;
     }
 
-    void press(int key) {
-        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
-        state->handleKeyEvent(event);
-    }
+    void press(StageCommand::Kind kind) { state->perform(StageCommand::of(kind)); }
 
     std::vector<float> output;  // stereo, from stream frame 0
     std::mt19937 random{11};

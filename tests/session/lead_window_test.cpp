@@ -124,7 +124,7 @@ class LeadWindow : public test::SongTransitionFixture,
     }
 
     Note noteNamed(const char* id) {
-        for (const Note& note : state->notesLoader().notes())
+        for (const Note& note : services->notes().notes())
             if (note.id == id) return note;
         ADD_FAILURE() << "no key " << id;
         return {};
@@ -141,8 +141,7 @@ TEST_P(LeadWindow, WhatSoundsAfterTheBarLineIsWhatTheMusicianAskedFor) {
         {song(120, c.time68, "A", 80), song(100, c.time68, "B", 60), song(90, c.time68, "D", 70)},
         {.changeOnDownbeat = true});
     state->recallSongAt(0);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return state->padAudioService().currentHandle().has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return services->pad().currentHandle().has_value(); }, 5000));
     play(kRate + 12345);
 
     state->recallSongAt(1);
@@ -152,12 +151,12 @@ TEST_P(LeadWindow, WhatSoundsAfterTheBarLineIsWhatTheMusicianAskedFor) {
     const auto lead = static_cast<std::uint64_t>(c.leadMs) * kRate / 1000;
     play(barLine - lead - engine->framesRendered());
     ASSERT_FALSE(state->armedIndex()) << "handed on to the bar line";
-    ASSERT_EQ(state->activeIndex(), 1);
+    ASSERT_EQ(state->setlist().activeIndex(), 1);
     const std::uint64_t given = engine->framesRendered();
 
     switch (c.command) {
         case Command::stop:
-            press(Qt::Key_Escape);
+            press(StageCommand::Kind::takeBackOrStopAll);
             break;
         case Command::padKey:
             state->togglePad(noteNamed("C"));

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QKeyEvent>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -15,7 +14,6 @@
 #include "audio/click_sound_decoder.h"
 #include "audio/offline_backend.h"
 #include "platform/preferences_store.h"
-#include "screens/home_screen_state.h"
 #include "services/audio_controller.h"
 #include "services/click_generator.h"
 #include "services/downbeat_arming.h"
@@ -24,8 +22,9 @@
 #include "services/notes_path_service.h"
 #include "services/pad_audio_service.h"
 #include "services/setlist_storage.h"
+#include "session/stage_session.h"
 #include "song_transition_fixture.h"
-#include "support/offline_home_screen.h"
+#include "support/offline_stage_session.h"
 #include "support/tone_wav.h"
 
 namespace velmora {
@@ -50,14 +49,14 @@ TEST_P(ArmedRecall, LandsOnTheNextBarLineToTheSample) {
     const BarLineCase c = GetParam();
     startWith({clickSong(120, false), clickSong(c.bpm, c.time68)}, {.changeOnDownbeat = true});
     state->recallSongAt(0);  // the click is stopped: at once
-    ASSERT_EQ(state->activeIndex(), 0);
+    ASSERT_EQ(state->setlist().activeIndex(), 0);
     ASSERT_TRUE(state->metronomeRunning());
     const std::uint64_t start = engine->framesRendered();
     play(kRate * 2 + 12345);  // into the second bar
 
     state->recallSongAt(1);
     EXPECT_EQ(state->armedIndex(), 1);
-    EXPECT_EQ(state->activeIndex(), 0) << "still the first song until the bar line";
+    EXPECT_EQ(state->setlist().activeIndex(), 0) << "still the first song until the bar line";
     ASSERT_TRUE(state->downbeatArming().barLine());
     const std::uint64_t barLine = *state->downbeatArming().barLine();
     EXPECT_EQ((barLine - start) % (4 * kRate / 2), 0U) << "a bar line of the first song";
@@ -65,7 +64,7 @@ TEST_P(ArmedRecall, LandsOnTheNextBarLineToTheSample) {
     const int tempo = c.time68 ? 2 * c.bpm : c.bpm;
     const std::uint64_t perBar = c.time68 ? 6 : 4;
     play(barLine - engine->framesRendered() + (perBar * 2) * kRate * 60 / tempo + 100);
-    EXPECT_EQ(state->activeIndex(), 1);
+    EXPECT_EQ(state->setlist().activeIndex(), 1);
     EXPECT_FALSE(state->armedIndex());
 
     std::vector<std::uint64_t> expected;
@@ -100,12 +99,12 @@ TEST_F(SongTransitionsTest, ASecondPressOrEscapeTakesTheArmedSongBack) {
     play(10000);
     state->recallSongAt(1);
     ASSERT_EQ(state->armedIndex(), 1);
-    press(Qt::Key_Escape);
+    press(StageCommand::Kind::takeBackOrStopAll);
     EXPECT_FALSE(state->armedIndex());
     EXPECT_TRUE(state->metronomeRunning()) << "Escape took the change back, not the click";
 
     play(3 * kRate);
-    EXPECT_EQ(state->activeIndex(), 0);
+    EXPECT_EQ(state->setlist().activeIndex(), 0);
     const std::vector<std::uint64_t> found = onsets();
     ASSERT_GE(found.size(), 8U);
     for (std::size_t k = 1; k < found.size(); ++k)
@@ -120,20 +119,20 @@ TEST_F(SongTransitionsTest, AnArmedSongFollowsTheClickThatCarriesIt) {
     // Stopped, the click has no bar line left to wait for.
     state->recallSongAt(1);
     ASSERT_EQ(state->armedIndex(), 1);
-    press(Qt::Key_Space);
+    press(StageCommand::Kind::toggleClick);
     EXPECT_FALSE(state->armedIndex());
     play(2 * kRate);
-    EXPECT_EQ(state->activeIndex(), 0);
+    EXPECT_EQ(state->setlist().activeIndex(), 0);
 
     // A tapped tempo starts the bars over: the song comes in on one of the new ones.
-    press(Qt::Key_Space);
+    press(StageCommand::Kind::toggleClick);
     play(30000);
     state->recallSongAt(1);
     ASSERT_EQ(state->armedIndex(), 1);
     const std::uint64_t tapped = engine->framesRendered();
     state->applyTappedBpm(100);
     play(4 * kRate);
-    EXPECT_EQ(state->activeIndex(), 1);
+    EXPECT_EQ(state->setlist().activeIndex(), 1);
 
     const std::vector<std::uint64_t> found = onsets();
     const auto restart = std::find_if(found.begin(), found.end(),
@@ -151,11 +150,11 @@ TEST_F(SongTransitionsTest, WithoutTheClickARecallIsImmediate) {
     quiet.metronomeOn = false;
     startWith({quiet, clickSong(140, false)}, {.changeOnDownbeat = true});
     state->recallSongAt(0);
-    EXPECT_EQ(state->activeIndex(), 0);
+    EXPECT_EQ(state->setlist().activeIndex(), 0);
     state->recallSongAt(1);
-    EXPECT_EQ(state->activeIndex(), 1);
+    EXPECT_EQ(state->setlist().activeIndex(), 1);
     EXPECT_FALSE(state->armedIndex());
-    EXPECT_EQ(state->metronomeService().bpm(), 140);
+    EXPECT_EQ(services->metronome().bpm(), 140);
 }
 
 // Same key and timbre: the voice plays on, its sound is not decoded again, and the level only
@@ -166,19 +165,18 @@ TEST_F(SongTransitionsTest, APadInTheSameKeyAndTimbrePlaysOnThroughARecall) {
     soft.bpm = 90;
     startWith({padSong("A", 80), soft}, {.keepPad = true});
     state->recallSongAt(0);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return state->padAudioService().currentHandle().has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return services->pad().currentHandle().has_value(); }, 5000));
     play(kRate);
-    const auto voice = state->padAudioService().currentHandle();
-    const auto sound = state->padAudioService().currentSource();
+    const auto voice = services->pad().currentHandle();
+    const auto sound = services->pad().currentSource();
     const std::size_t before = output.size() / 2;
 
     state->recallSongAt(1);
     QTest::qWait(50);
     play(kRate);
-    EXPECT_EQ(state->padAudioService().currentHandle(), voice) << "the same voice";
-    EXPECT_EQ(state->padAudioService().currentSource(), sound) << "no second decode";
-    EXPECT_EQ(state->activeIndex(), 1);
+    EXPECT_EQ(services->pad().currentHandle(), voice) << "the same voice";
+    EXPECT_EQ(services->pad().currentSource(), sound) << "no second decode";
+    EXPECT_EQ(state->setlist().activeIndex(), 1);
 
     // Peak of each 10 ms window (more than two periods of the tone) around the recall.
     const float softPeak = 8000.0F / 32768.0F * 0.5F;
@@ -232,15 +230,14 @@ TEST_F(SongTransitionsTest, ANewKeyTakesUpTheOldKeysPlaceInItsLoop) {
         ASSERT_TRUE(test::writeToneWav(getNotesDirectory() + "/Pad #0 Default/" + key, 441.0, 2.0));
     startWith({padSong("A", 100), padSong("B", 100)}, {.keepPad = true});
     state->recallSongAt(0);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return state->padAudioService().currentHandle().has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return services->pad().currentHandle().has_value(); }, 5000));
     backend->render(20050, 20050);  // 200 periods and a half into the loop
 
     state->recallSongAt(1);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return state->padAudioService().currentNoteId() == std::optional<std::string>("B") &&
-                   state->padAudioService().currentHandle().has_value();
+            return services->pad().currentNoteId() == std::optional<std::string>("B") &&
+                   services->pad().currentHandle().has_value();
         },
         5000));
     const std::vector<float> out = backend->render(kRate / 2, 512);

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtEndian>
@@ -12,7 +11,6 @@
 #include "audio/audio_engine.h"
 #include "audio/offline_backend.h"
 #include "platform/preferences_store.h"
-#include "screens/home_screen_state.h"
 #include "services/audio_controller.h"
 #include "services/click_generator.h"
 #include "services/metronome_service.h"
@@ -20,8 +18,9 @@
 #include "services/notes_path_service.h"
 #include "services/pad_audio_service.h"
 #include "services/setlist_storage.h"
+#include "session/stage_session.h"
 #include "support/log_capture.h"
-#include "support/offline_home_screen.h"
+#include "support/offline_stage_session.h"
 #include "support/tone_wav.h"
 
 namespace velmora {
@@ -32,15 +31,16 @@ void writeTone(const QString& path, double frequency) {
     ASSERT_TRUE(test::writeToneWav(path, frequency, 0.5));
 }
 
-class HomeScreenStateTest : public test::OfflineHomeScreen {
+class StageSessionTest : public test::OfflineStageSession {
   protected:
     // Starts the controller and waits until the catalogue and setlist are in.
     void startState() {
         makeState();
-        state->setClock(SongClock{[this] { return ++clockMs; }, [this] { return ++clockUs; }});
+        state->setlist().setClock(
+            SongClock{[this] { return ++clockMs; }, [this] { return ++clockUs; }});
         state->start();
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return state->notesLoader().notesPath().has_value(); }, 5000));
+            QTest::qWaitFor([&] { return services->notes().notesPath().has_value(); }, 5000));
     }
 
     // Lets asynchronous loads and starts of the pad player finish.
@@ -51,12 +51,9 @@ class HomeScreenStateTest : public test::OfflineHomeScreen {
         }
     }
 
-    SongRef songAt(int index) { return state->songs()[static_cast<std::size_t>(index)]; }
+    SongRef songAt(int index) { return state->setlist().songs()[static_cast<std::size_t>(index)]; }
 
-    void pressKey(int key, bool autoRepeat = false) {
-        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, QString(), autoRepeat);
-        state->handleKeyEvent(event);
-    }
+    void perform(StageCommand::Kind kind) { state->perform(StageCommand::of(kind)); }
 
     std::vector<SetlistSong> storedSongs() { return SetlistStorage(store).load(); }
 
@@ -64,34 +61,34 @@ class HomeScreenStateTest : public test::OfflineHomeScreen {
     std::int64_t clockUs = 1700000000123456;
 };
 
-TEST_F(HomeScreenStateTest, LoadingSelectsTheFirstPadFolderAndTheStoredSetlist) {
+TEST_F(StageSessionTest, LoadingSelectsTheFirstPadFolderAndTheStoredSetlist) {
     SetlistStorage(store).save({SetlistSong{"a", "One", AppConfig{}}});
     startState();
     EXPECT_EQ(state->config().padFolder, "Pad #0 Default");
-    ASSERT_EQ(state->songs().size(), 1u);
-    EXPECT_EQ(state->songs()[0]->name, "One");
+    ASSERT_EQ(state->setlist().songs().size(), 1u);
+    EXPECT_EQ(state->setlist().songs()[0]->name, "One");
     EXPECT_TRUE(engine->isInitialized());
-    EXPECT_EQ(state->activeIndex(), -1);
+    EXPECT_EQ(state->setlist().activeIndex(), -1);
 }
 
 // A song stored before the stored list has been read joins the list instead of replacing it.
-TEST_F(HomeScreenStateTest, ASongStoredBeforeTheListIsReadFollowsIt) {
+TEST_F(StageSessionTest, ASongStoredBeforeTheListIsReadFollowsIt) {
     SetlistStorage(store).save({SetlistSong{"a", "One", AppConfig{}}});
     makeState();
     state->start();
     state->saveNewSong("Two");
     EXPECT_EQ(storedSongs().size(), 1U) << "nothing written over the list not yet read";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->setlistLoaded(); }, 5000));
-    ASSERT_EQ(state->songs().size(), 2U);
-    EXPECT_EQ(state->songs()[0]->name, "One");
-    EXPECT_EQ(state->songs()[1]->name, "Two");
-    EXPECT_EQ(state->activeIndex(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->setlist().loaded(); }, 5000));
+    ASSERT_EQ(state->setlist().songs().size(), 2U);
+    EXPECT_EQ(state->setlist().songs()[0]->name, "One");
+    EXPECT_EQ(state->setlist().songs()[1]->name, "Two");
+    EXPECT_EQ(state->setlist().activeIndex(), 1);
     const std::vector<SetlistSong> stored = storedSongs();
     ASSERT_EQ(stored.size(), 2U);
     EXPECT_EQ(stored[1].name, "Two");
 }
 
-TEST_F(HomeScreenStateTest, DeviceChoiceFollowsTheDefaultFlagOrTheFirstDevice) {
+TEST_F(StageSessionTest, DeviceChoiceFollowsTheDefaultFlagOrTheFirstDevice) {
     const struct {
         std::vector<PlaybackDevice> devices;
         std::optional<int> expected;
@@ -111,7 +108,7 @@ TEST_F(HomeScreenStateTest, DeviceChoiceFollowsTheDefaultFlagOrTheFirstDevice) {
     }
 }
 
-TEST_F(HomeScreenStateTest, ChangingTheDeviceSetsTheMasterVolume) {
+TEST_F(StageSessionTest, ChangingTheDeviceSetsTheMasterVolume) {
     backend->setDevices({{1, "One", true}, {2, "Two", false}});
     startState();
     engine->setGlobalVolume(0.2);
@@ -130,34 +127,34 @@ std::vector<float> outputPeaks(const std::vector<float>& out, int outputs) {
 
 // The sound server's default output changed while the stream was away: it comes back wider,
 // and each source goes where its stored choice says, as after a device change.
-TEST_F(HomeScreenStateTest, AStreamThatComesBackWiderPlacesEachSourceAgain) {
+TEST_F(StageSessionTest, AStreamThatComesBackWiderPlacesEachSourceAgain) {
     backend->setDevices({{0, "default", true, 2}});
     startState();
     AppConfig song;
     song.padChannel = outputPair(3);
     song.metChannel = singleOutput(3);
     state->applyConfig(song);
-    ASSERT_EQ(state->padAudioService().heardChannel(), OutputChannel::both);
-    ASSERT_EQ(state->metronomeService().heardChannel(), OutputChannel::both);
+    ASSERT_EQ(services->pad().heardChannel(), OutputChannel::both);
+    ASSERT_EQ(services->metronome().heardChannel(), OutputChannel::both);
 
     int redrawn = 0;
-    QObject::connect(state.get(), &HomeScreenState::devicesChanged, [&] { ++redrawn; });
+    QObject::connect(state.get(), &StageSession::devicesChanged, [&] { ++redrawn; });
     backend->setDevices({{0, "default", true, 4}});
     backend->breakStream("the server's sink went away");
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->outputCount() == 4; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return redrawn > 0; }, 1000));
-    EXPECT_EQ(state->padAudioService().heardChannel(), outputPair(3));
-    EXPECT_EQ(state->metronomeService().heardChannel(), singleOutput(3));
+    EXPECT_EQ(services->pad().heardChannel(), outputPair(3));
+    EXPECT_EQ(services->metronome().heardChannel(), singleOutput(3));
 }
 
 // The history is the way back, not the setlist: when it cannot be written the musician is told
 // once, and every change is still saved.
-TEST_F(HomeScreenStateTest, AHistoryThatCannotBeWrittenIsToldOnceAndTheSetlistStillSaved) {
+TEST_F(StageSessionTest, AHistoryThatCannotBeWrittenIsToldOnceAndTheSetlistStillSaved) {
     startState();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->setlistLoaded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->setlist().loaded(); }, 5000));
     ASSERT_TRUE(QDir().mkpath(SetlistStorage(store).history().filePath()));
     QStringList notices;
-    QObject::connect(state.get(), &HomeScreenState::notice,
+    QObject::connect(state.get(), &StageSession::notice,
                      [&](const QString& text) { notices << text; });
     state->saveNewSong("Um");
     state->saveNewSong("Dois");
@@ -166,7 +163,7 @@ TEST_F(HomeScreenStateTest, AHistoryThatCannotBeWrittenIsToldOnceAndTheSetlistSt
     EXPECT_EQ(SetlistStorage(store).load().size(), 3U);
 }
 
-TEST_F(HomeScreenStateTest, SongsRouteEachSourceToTheStoredOutputsOfALargerInterface) {
+TEST_F(StageSessionTest, SongsRouteEachSourceToTheStoredOutputsOfALargerInterface) {
     backend->setDevices({{0, "Stereo", false, 2}, {1, "Quad", true, 4}});
     writeTone(getNotesDirectory() + "/Pad #0 Default/C#.mp3", 277.18);
     startState();
@@ -180,7 +177,7 @@ TEST_F(HomeScreenStateTest, SongsRouteEachSourceToTheStoredOutputsOfALargerInter
     first.metChannel = OutputChannel::ch1;
     first.metronomeOn = true;
     state->applyConfig(first);
-    state->metronomeService().start();
+    services->metronome().start();
     settle();
     backend->render(4096);
     std::vector<float> peak = outputPeaks(backend->render(44100), 4);
@@ -209,18 +206,18 @@ TEST_F(HomeScreenStateTest, SongsRouteEachSourceToTheStoredOutputsOfALargerInter
     EXPECT_TRUE(
         log.contains("[Audio] Pad output 3+4 is not on this device (2 outputs); it plays on L+R"));
     EXPECT_EQ(state->config().padChannel, outputPair(3));
-    EXPECT_EQ(state->padAudioService().heardChannel(), OutputChannel::both);
-    EXPECT_EQ(state->metronomeService().heardChannel(), OutputChannel::ch2);
+    EXPECT_EQ(services->pad().heardChannel(), OutputChannel::both);
+    EXPECT_EQ(services->metronome().heardChannel(), OutputChannel::ch2);
     settle();
     backend->render(44100);
     const std::vector<float> stereo = backend->render(44100);
     EXPECT_EQ(stereo.size(), 2U * 44100);
     EXPECT_GT(outputPeaks(stereo, 2)[0], 0.0F) << "the pad on the left of the first pair";
 
-    state->metronomeService().stop();
+    services->metronome().stop();
 }
 
-TEST_F(HomeScreenStateTest, AFailedEngineStartLeavesNoDevicesAndALine) {
+TEST_F(StageSessionTest, AFailedEngineStartLeavesNoDevicesAndALine) {
     backend->failInitialize("no sound card");
     test::LogCapture log;
     startState();
@@ -229,10 +226,10 @@ TEST_F(HomeScreenStateTest, AFailedEngineStartLeavesNoDevicesAndALine) {
     EXPECT_TRUE(log.contains("[Metronome] Loaded (bpm=120, ts=4, sound=beep, vol=100)"));
 }
 
-TEST_F(HomeScreenStateTest, RecallAppliesEverySettingAndRestartsOnlyWhatTheSongSays) {
+TEST_F(StageSessionTest, RecallAppliesEverySettingAndRestartsOnlyWhatTheSongSays) {
     writeTone(getNotesDirectory() + "/Pad #2 Shimmer/C#.mp3", 277.18);
     startState();
-    state->metronomeService().start();
+    services->metronome().start();
 
     AppConfig song;
     song.bpm = 97;
@@ -250,14 +247,14 @@ TEST_F(HomeScreenStateTest, RecallAppliesEverySettingAndRestartsOnlyWhatTheSongS
     state->applyConfig(song);
     settle();
 
-    MetronomeService& metronome = state->metronomeService();
+    MetronomeService& metronome = services->metronome();
     EXPECT_FALSE(metronome.running());
     EXPECT_EQ(metronome.bpm(), 97);
     EXPECT_EQ(metronome.beatsPerMeasure(), 6);
     EXPECT_TRUE(metronome.accent());
     EXPECT_EQ(metronome.nativeVolume(), 40);
     EXPECT_EQ(metronome.channel(), OutputChannel::ch1);
-    PadAudioService& pad = state->padAudioService();
+    PadAudioService& pad = services->pad();
     EXPECT_EQ(pad.currentNoteId(), "Db");
     ASSERT_TRUE(pad.currentHandle().has_value());
     EXPECT_TRUE(engine->isValidVoiceHandle(*pad.currentHandle()));
@@ -288,9 +285,9 @@ TEST_F(HomeScreenStateTest, RecallAppliesEverySettingAndRestartsOnlyWhatTheSongS
     EXPECT_FALSE(pad.currentNoteId().has_value());
 }
 
-TEST_F(HomeScreenStateTest, CurrentConfigCarriesTheLiveKeyAndClick) {
+TEST_F(StageSessionTest, CurrentConfigCarriesTheLiveKeyAndClick) {
     startState();
-    state->togglePad(state->notesLoader().notes()[4]);  // E: no file, still the key asked for
+    state->togglePad(services->notes().notes()[4]);  // E: no file, still the key asked for
     settle();
     state->toggleMetronome();
     const AppConfig live = state->currentConfig();
@@ -300,53 +297,41 @@ TEST_F(HomeScreenStateTest, CurrentConfigCarriesTheLiveKeyAndClick) {
     EXPECT_FALSE(state->config().metronomeOn);
 }
 
-TEST_F(HomeScreenStateTest, ArrowsAndPageKeysStepThroughTheSetlistWithoutWrapping) {
+TEST_F(StageSessionTest, SongStepsGoThroughTheSetlistWithoutWrapping) {
     startState();
     for (const char* name : {"One", "Two", "Three"}) state->saveNewSong(name);
-    ASSERT_EQ(state->activeIndex(), 2);  // the last one saved
+    ASSERT_EQ(state->setlist().activeIndex(), 2);  // the last one saved
     state->selectSong(songAt(1));
+    using Kind = StageCommand::Kind;
     const struct {
-        int key;
+        Kind command;
         int expectedIndex;
-    } steps[] = {{Qt::Key_Right, 2},    {Qt::Key_Right, 2},    {Qt::Key_Left, 1},
-                 {Qt::Key_Left, 0},     {Qt::Key_Left, 0},     {Qt::Key_Right, 1},
-                 {Qt::Key_PageDown, 2}, {Qt::Key_PageDown, 2}, {Qt::Key_PageUp, 1},
-                 {Qt::Key_PageUp, 0},   {Qt::Key_PageUp, 0}};
+    } steps[] = {{Kind::nextSong, 2},     {Kind::nextSong, 2},     {Kind::previousSong, 1},
+                 {Kind::previousSong, 0}, {Kind::previousSong, 0}, {Kind::nextSong, 1}};
     for (const auto& step : steps) {
-        pressKey(step.key);
-        EXPECT_EQ(state->activeIndex(), step.expectedIndex);
+        perform(step.command);
+        EXPECT_EQ(state->setlist().activeIndex(), step.expectedIndex);
     }
-    // A page turner's held pedal repeats; only the first press counts.
-    pressKey(Qt::Key_PageDown);
-    pressKey(Qt::Key_PageDown, true);
-    EXPECT_EQ(state->activeIndex(), 1);
 }
 
-TEST_F(HomeScreenStateTest, ArrowsDoNothingWithoutAnActiveSongAndSpaceAndEscapeStillWork) {
+TEST_F(StageSessionTest, SongStepsDoNothingWithoutAnActiveSongAndTheClickKeysStillWork) {
     startState();
-    pressKey(Qt::Key_Right);
-    pressKey(Qt::Key_Left);
-    EXPECT_EQ(state->activeIndex(), -1);
-    pressKey(Qt::Key_Space);
+    perform(StageCommand::Kind::nextSong);
+    perform(StageCommand::Kind::previousSong);
+    EXPECT_EQ(state->setlist().activeIndex(), -1);
+    perform(StageCommand::Kind::toggleClick);
     EXPECT_TRUE(state->metronomeRunning());
-    pressKey(Qt::Key_Space, true);  // held down: the repeat does nothing
-    EXPECT_TRUE(state->metronomeRunning());
-    pressKey(Qt::Key_Escape);
+    perform(StageCommand::Kind::takeBackOrStopAll);
     EXPECT_FALSE(state->metronomeRunning());
     EXPECT_FALSE(state->currentBeat().has_value());
-    QKeyEvent shifted(QEvent::KeyPress, Qt::Key_Space, Qt::ShiftModifier);
-    EXPECT_TRUE(state->handleKeyEvent(shifted));
+    perform(StageCommand::Kind::toggleClick);
     EXPECT_TRUE(state->metronomeRunning());
-    QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
-    EXPECT_FALSE(state->handleKeyEvent(other));
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
-    EXPECT_FALSE(state->handleKeyEvent(release));
 }
 
 // The pad panel draws the key from the controller's fields at each signal it is bound to; a key
 // that starts sounding after its file has loaded must bring one more. Every other panel redraws
 // once for the recall.
-TEST_F(HomeScreenStateTest, ARecallRedrawsOnceAndAgainWhenItsKeySoundsOrFails) {
+TEST_F(StageSessionTest, ARecallRedrawsOnceAndAgainWhenItsKeySoundsOrFails) {
     const QString folder = getNotesDirectory() + "/Pad #0 Default/";
     writeTone(folder + "G.mp3", 392.0);
     writeTone(folder + "C.mp3", 261.63);
@@ -367,22 +352,22 @@ TEST_F(HomeScreenStateTest, ARecallRedrawsOnceAndAgainWhenItsKeySoundsOrFails) {
     startState();
 
     std::vector<std::optional<std::string>> keysDrawn;
-    for (auto padConcern : {&HomeScreenState::configChanged, &HomeScreenState::padChanged,
-                            &HomeScreenState::catalogueChanged}) {
+    for (auto padConcern : {&StageSession::configChanged, &StageSession::padChanged,
+                            &StageSession::catalogueChanged}) {
         QObject::connect(state.get(), padConcern,
                          [&] { keysDrawn.push_back(state->currentNoteId()); });
     }
-    QSignalSpy settings(state.get(), &HomeScreenState::configChanged);
-    QSignalSpy setlist(state.get(), &HomeScreenState::setlistChanged);
-    QSignalSpy metronome(state.get(), &HomeScreenState::metronomeChanged);
-    QSignalSpy devices(state.get(), &HomeScreenState::devicesChanged);
-    QSignalSpy catalogue(state.get(), &HomeScreenState::catalogueChanged);
+    QSignalSpy settings(state.get(), &StageSession::configChanged);
+    QSignalSpy setlist(state.get(), &StageSession::setlistChanged);
+    QSignalSpy metronome(state.get(), &StageSession::metronomeChanged);
+    QSignalSpy devices(state.get(), &StageSession::devicesChanged);
+    QSignalSpy catalogue(state.get(), &StageSession::catalogueChanged);
     const struct {
         std::function<void()> recall;
         const char* key;
     } steps[] = {{[&] { state->selectSong(songAt(0)); }, "G"},
-                 {[&] { pressKey(Qt::Key_Right); }, "C"},
-                 {[&] { pressKey(Qt::Key_Left); }, "G"},
+                 {[&] { perform(StageCommand::Kind::nextSong); }, "C"},
+                 {[&] { perform(StageCommand::Kind::previousSong); }, "G"},
                  {[&] { state->selectSong(songAt(2)); }, "D"}};  // its file cannot be decoded
     for (const auto& step : steps) {
         keysDrawn.clear();
@@ -400,7 +385,7 @@ TEST_F(HomeScreenStateTest, ARecallRedrawsOnceAndAgainWhenItsKeySoundsOrFails) {
     }
 }
 
-TEST_F(HomeScreenStateTest, SetlistEditsAreStoredAfterEveryChange) {
+TEST_F(StageSessionTest, SetlistEditsAreStoredAfterEveryChange) {
     startState();
     state->saveNewSong("One");
     state->saveNewSong("Two");
@@ -408,92 +393,92 @@ TEST_F(HomeScreenStateTest, SetlistEditsAreStoredAfterEveryChange) {
     EXPECT_EQ(storedSongs().size(), 3u);
     EXPECT_NE(songAt(1)->id, songAt(2)->id);
 
-    state->renameSong(songAt(1), "Renamed");
+    state->setlist().renameSong(songAt(1), "Renamed");
     EXPECT_EQ(storedSongs()[1].name, "Renamed");
     EXPECT_EQ(storedSongs()[2].name, "Two");
 
     // The active song (the last saved) moves one place left; Right recalls the one after it.
-    const std::string activeId = *state->activeSongId();
-    state->reorderSong(2, 1);
+    const std::string activeId = *state->setlist().activeSongId();
+    state->setlist().reorderSong(2, 1);
     EXPECT_EQ(storedSongs()[1].id, activeId);
-    EXPECT_EQ(state->activeIndex(), 1);
-    pressKey(Qt::Key_Right);
-    EXPECT_EQ(state->activeIndex(), 2);
-    EXPECT_EQ(*state->activeSongId(), storedSongs()[2].id);
+    EXPECT_EQ(state->setlist().activeIndex(), 1);
+    perform(StageCommand::Kind::nextSong);
+    EXPECT_EQ(state->setlist().activeIndex(), 2);
+    EXPECT_EQ(*state->setlist().activeSongId(), storedSongs()[2].id);
 
     state->toggleMetronome();
     state->updateSong(songAt(0));
     EXPECT_TRUE(storedSongs()[0].config.metronomeOn);
 
-    state->deleteSong(songAt(2));  // the active one
-    EXPECT_EQ(state->activeIndex(), -1);
+    state->setlist().deleteSong(songAt(2));  // the active one
+    EXPECT_EQ(state->setlist().activeIndex(), -1);
     EXPECT_EQ(storedSongs().size(), 2u);
-    pressKey(Qt::Key_Left);
-    pressKey(Qt::Key_Right);
-    EXPECT_EQ(state->activeIndex(), -1);
+    perform(StageCommand::Kind::previousSong);
+    perform(StageCommand::Kind::nextSong);
+    EXPECT_EQ(state->setlist().activeIndex(), -1);
 
     // A song no longer in the list changes nothing but the list is still stored.
     const SongRef gone = std::make_shared<const SetlistSong>(SetlistSong{"x", "x", AppConfig{}});
     state->updateSong(gone);
-    state->renameSong(gone, "y");
+    state->setlist().renameSong(gone, "y");
     EXPECT_EQ(storedSongs().size(), 2u);
     EXPECT_EQ(*store.text(SetlistStorage::kKey),
               QString::fromStdString(SetlistStorage::encode(storedSongs())));
 }
 
-TEST_F(HomeScreenStateTest, EditsReachTheSongAskedForWhenStoredSongsShareAnId) {
+TEST_F(StageSessionTest, EditsReachTheSongAskedForWhenStoredSongsShareAnId) {
     ASSERT_TRUE(SetlistStorage(store).save(
         {SetlistSong{"same", "One", AppConfig{}}, SetlistSong{"same", "Two", AppConfig{}}}));
     startState();
-    state->renameSong(songAt(1), "Renamed");
+    state->setlist().renameSong(songAt(1), "Renamed");
     EXPECT_EQ(storedSongs()[0].name, "One");
     EXPECT_EQ(storedSongs()[1].name, "Renamed");
-    state->deleteSong(songAt(0));
+    state->setlist().deleteSong(songAt(0));
     ASSERT_EQ(storedSongs().size(), 1u);
     EXPECT_EQ(storedSongs()[0].name, "Renamed");
 }
 
-TEST_F(HomeScreenStateTest, ImportsAndRestoresKeepTheActiveSongOnlyWhileItIsInTheList) {
+TEST_F(StageSessionTest, ImportsAndRestoresKeepTheActiveSongOnlyWhileItIsInTheList) {
     ASSERT_TRUE(SetlistStorage(store).save(
         {SetlistSong{"a", "Um", AppConfig{}}, SetlistSong{"b", "Dois", AppConfig{}}}));
     startState();
     state->selectSong(songAt(1));
-    state->importSongs({SetlistSong{"b", "Outro dois", AppConfig{}}}, true);
+    state->setlist().importSongs({SetlistSong{"b", "Outro dois", AppConfig{}}}, true);
     ASSERT_EQ(storedSongs().size(), 3U);
     EXPECT_NE(storedSongs()[2].id, "b");
-    EXPECT_EQ(state->activeIndex(), 1);
+    EXPECT_EQ(state->setlist().activeIndex(), 1);
 
-    state->importSongs({SetlistSong{"c", "Tres", AppConfig{}}}, false);
+    state->setlist().importSongs({SetlistSong{"c", "Tres", AppConfig{}}}, false);
     EXPECT_EQ(storedSongs().size(), 1U);
-    EXPECT_EQ(state->activeIndex(), -1);
-    EXPECT_FALSE(state->activeSongId().has_value());
+    EXPECT_EQ(state->setlist().activeIndex(), -1);
+    EXPECT_FALSE(state->setlist().activeSongId().has_value());
 
     // The list the import replaced is the newest version; restoring it brings it back, and
     // the list it replaced is kept in its turn.
-    const std::vector<SetlistVersion> history = state->setlistHistory();
+    const std::vector<SetlistVersion> history = state->setlist().history();
     ASSERT_FALSE(history.empty());
     EXPECT_EQ(history.front().songs.size(), 3U);
-    state->restoreSetlist(history.front());
+    state->setlist().restore(history.front());
     EXPECT_EQ(storedSongs().size(), 3U);
-    EXPECT_EQ(state->setlistHistory().front().songs.size(), 1U);
+    EXPECT_EQ(state->setlist().history().front().songs.size(), 1U);
 }
 
-TEST_F(HomeScreenStateTest, SavingWhileNoSongIsActiveAppendsAndActivates) {
+TEST_F(StageSessionTest, SavingWhileNoSongIsActiveAppendsAndActivates) {
     startState();
     state->saveNewSong("One");
-    state->deleteSong(songAt(0));
+    state->setlist().deleteSong(songAt(0));
     state->saveNewSong("Two");
     state->saveNewSong("Three");
-    state->deleteSong(songAt(1));  // "Three", the active one
-    ASSERT_EQ(state->activeIndex(), -1);
+    state->setlist().deleteSong(songAt(1));  // "Three", the active one
+    ASSERT_EQ(state->setlist().activeIndex(), -1);
     state->saveNewSong("Four");
-    EXPECT_EQ(state->activeIndex(), 1);
-    pressKey(Qt::Key_Left);
-    EXPECT_EQ(state->activeIndex(), 0);
+    EXPECT_EQ(state->setlist().activeIndex(), 1);
+    perform(StageCommand::Kind::previousSong);
+    EXPECT_EQ(state->setlist().activeIndex(), 0);
     EXPECT_EQ(songAt(0)->name, "Two");
 }
 
-TEST_F(HomeScreenStateTest, SongIdentifiersAreBase36MillisecondsAndFourMicrosecondDigits) {
+TEST_F(StageSessionTest, SongIdentifiersAreBase36MillisecondsAndFourMicrosecondDigits) {
     EXPECT_EQ(makeSongId(SongClock{[] { return std::int64_t{1700000000000}; },
                                    [] { return std::int64_t{1700000000123456}; }}),
               "loyw3v283456");
@@ -502,11 +487,11 @@ TEST_F(HomeScreenStateTest, SongIdentifiersAreBase36MillisecondsAndFourMicroseco
               "loyw3v280042");
 }
 
-TEST_F(HomeScreenStateTest, SavingWhileAKeySoundsStoresTheKeyAndFolder) {
+TEST_F(StageSessionTest, SavingWhileAKeySoundsStoresTheKeyAndFolder) {
     writeTone(getNotesDirectory() + "/Pad #2 Shimmer/E.mp3", 329.63);
     startState();
     state->selectPadFolder("Pad #2 Shimmer");
-    state->togglePad(state->notesLoader().notes()[4]);
+    state->togglePad(services->notes().notes()[4]);
     settle();
     state->saveNewSong("Live");
     const SetlistSong saved = storedSongs().at(0);
@@ -514,12 +499,12 @@ TEST_F(HomeScreenStateTest, SavingWhileAKeySoundsStoresTheKeyAndFolder) {
     EXPECT_EQ(saved.config.padFolder, "Pad #2 Shimmer");
     EXPECT_FALSE(saved.config.metronomeOn);
     // Clicking the lit key stops it.
-    state->togglePad(state->notesLoader().notes()[4]);
+    state->togglePad(services->notes().notes()[4]);
     settle();
     EXPECT_FALSE(state->currentNoteId().has_value());
 }
 
-TEST_F(HomeScreenStateTest, MixerReportsReachEveryService) {
+TEST_F(StageSessionTest, MixerReportsReachEveryService) {
     startState();
     AppConfig config = state->config();
     config.padVol = 60;
@@ -529,16 +514,16 @@ TEST_F(HomeScreenStateTest, MixerReportsReachEveryService) {
     config.metChannel = OutputChannel::ch2;
     config.lowCut = 0.25;
     state->applyMixerConfig(config);
-    EXPECT_EQ(state->metronomeService().nativeVolume(), 63);
-    EXPECT_EQ(state->metronomeService().channel(), OutputChannel::ch2);
-    EXPECT_DOUBLE_EQ(state->padAudioService().volume(), 0.6);
-    EXPECT_EQ(state->padAudioService().channel(), OutputChannel::ch1);
-    EXPECT_DOUBLE_EQ(state->padAudioService().lowCut(), 0.25);
+    EXPECT_EQ(services->metronome().nativeVolume(), 63);
+    EXPECT_EQ(services->metronome().channel(), OutputChannel::ch2);
+    EXPECT_DOUBLE_EQ(services->pad().volume(), 0.6);
+    EXPECT_EQ(services->pad().channel(), OutputChannel::ch1);
+    EXPECT_DOUBLE_EQ(services->pad().lowCut(), 0.25);
     EXPECT_DOUBLE_EQ(engine->globalVolume(), 0.9);
 }
 
-TEST_F(HomeScreenStateTest, AClosedScreenDropsTheLateCatalogue) {
-    state = std::make_unique<HomeScreenState>(*audio, &generator, store);
+TEST_F(StageSessionTest, AClosedScreenDropsTheLateCatalogue) {
+    makeState();
     state->start();
     state.reset();
     QTest::qWait(100);
@@ -548,15 +533,14 @@ TEST_F(HomeScreenStateTest, AClosedScreenDropsTheLateCatalogue) {
 // The panels hold the configuration they were last given and report it back whole: each change
 // of it must reach them, or a stale copy would undo it (the pad folder chosen at load, lost with
 // the next tempo change, left every saved song without its pad).
-TEST_F(HomeScreenStateTest, EveryChangeOfTheConfigurationIsAnnounced) {
+TEST_F(StageSessionTest, EveryChangeOfTheConfigurationIsAnnounced) {
     QDir().mkpath(getNotesDirectory() + "/Pad #0 Default");
     std::optional<AppConfig> panelCopy;
-    state = std::make_unique<HomeScreenState>(*audio, &generator, store);
-    QObject::connect(state.get(), &HomeScreenState::configChanged,
+    makeState();
+    QObject::connect(state.get(), &StageSession::configChanged,
                      [&] { panelCopy = state->config(); });
     state->start();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return state->notesLoader().notesPath().has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return services->notes().notesPath().has_value(); }, 5000));
     ASSERT_TRUE(state->config().padFolder.has_value());
     ASSERT_TRUE(panelCopy.has_value());
     EXPECT_EQ(*panelCopy, state->config());

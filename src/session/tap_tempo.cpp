@@ -1,9 +1,10 @@
-#include "widgets/metronome/metronome_panel_state.h"
+#include "session/tap_tempo.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
-#include "widgets/metronome/metronome_tempo.h"
+#include "models/audible_config.h"
 
 namespace velmora {
 namespace {
@@ -19,10 +20,9 @@ std::int64_t steadyMicros() {
 
 }  // namespace
 
-MetronomePanelState::MetronomePanelState(Clock clock)
-    : m_clock(clock ? std::move(clock) : Clock(steadyMicros)) {}
+TapTempo::TapTempo(Clock clock) : m_clock(clock ? std::move(clock) : Clock(steadyMicros)) {}
 
-std::optional<std::int64_t> MetronomePanelState::handleTap() {
+std::optional<std::int64_t> TapTempo::handleTap() {
     const std::int64_t now = m_clock();
     if (!m_tapTimes.empty()) {
         const std::int64_t sinceLast = now - m_tapTimes.back();
@@ -39,7 +39,8 @@ std::optional<std::int64_t> MetronomePanelState::handleTap() {
     }
     const double mean = static_cast<double>(sum) / static_cast<double>(m_tapTimes.size() - 1);
     if (mean <= 0) return std::nullopt;
-    return MetronomeTempo::clamp(std::llround(kMillisPerMinute / mean));
+    return std::clamp<std::int64_t>(std::llround(kMillisPerMinute / mean), AudibleConfig::kMinBpm,
+                                    AudibleConfig::kMaxBpm);
 }
 
 }  // namespace velmora

@@ -1,4 +1,4 @@
-#include "screens/song_id.h"
+#include "session/song_id.h"
 
 #include <QDateTime>
 #include <chrono>

@@ -8,12 +8,12 @@
 
 #include "audio/audio_engine.h"
 #include "platform/preferences_store.h"
-#include "screens/home_screen_state.h"
 #include "services/metronome_service.h"
 #include "services/pad_audio_service.h"
 #include "services/setlist_storage.h"
+#include "session/stage_session.h"
 #include "support/log_capture.h"
-#include "support/offline_home_screen.h"
+#include "support/offline_stage_session.h"
 
 namespace velmora {
 namespace {
@@ -24,7 +24,7 @@ struct StoredCase {
     std::int64_t heardBpm;     // as a tempo
 };
 
-class StoredValuesTest : public test::OfflineHomeScreen {};
+class StoredValuesTest : public test::OfflineStageSession {};
 
 TEST_F(StoredValuesTest, LevelsAndTempoOutsideTheControlsPlayAtTheirNearestEnd) {
     const StoredCase cases[] = {{-5, 0, 40},     {0, 0, 40},      {39, 39, 40},
@@ -43,7 +43,8 @@ TEST_F(StoredValuesTest, LevelsAndTempoOutsideTheControlsPlayAtTheirNearestEnd) 
     SetlistStorage(store).save(songs);
     makeState();
     state->start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->songs().size() == songs.size(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return state->setlist().songs().size() == songs.size(); }, 5000));
 
     std::cout << "| stored | master heard | pad heard | click heard | tempo heard | screen shows "
                  "(master/pad/click/tempo) |\n";
@@ -54,10 +55,10 @@ TEST_F(StoredValuesTest, LevelsAndTempoOutsideTheControlsPlayAtTheirNearestEnd) 
         state->recallSongAt(static_cast<int>(i));
         const double volume = static_cast<double>(c.heardVolume) / 100.0;
         EXPECT_DOUBLE_EQ(engine->globalVolume(), volume);
-        EXPECT_DOUBLE_EQ(state->padAudioService().volume(), volume);
-        EXPECT_DOUBLE_EQ(state->metronomeService().metVolume(), volume);
-        EXPECT_EQ(state->metronomeService().bpm(), c.heardBpm);
-        EXPECT_DOUBLE_EQ(state->padAudioService().lowCut(), std::clamp(volume, 0.0, 1.0));
+        EXPECT_DOUBLE_EQ(services->pad().volume(), volume);
+        EXPECT_DOUBLE_EQ(services->metronome().metVolume(), volume);
+        EXPECT_EQ(services->metronome().bpm(), c.heardBpm);
+        EXPECT_DOUBLE_EQ(services->pad().lowCut(), std::clamp(volume, 0.0, 1.0));
         const AppConfig& shown = state->config();
         EXPECT_EQ(shown.masterVol, c.heardVolume);
         EXPECT_EQ(shown.padVol, c.heardVolume);
@@ -65,12 +66,13 @@ TEST_F(StoredValuesTest, LevelsAndTempoOutsideTheControlsPlayAtTheirNearestEnd) 
         EXPECT_EQ(shown.bpm, c.heardBpm);
         const bool clamped = c.heardVolume != c.stored || c.heardBpm != c.stored;
         EXPECT_EQ(log.count(QStringLiteral("[Home] Song values out of range")), clamped ? 1 : 0);
-        EXPECT_EQ(state->songs()[i]->config.masterVol, c.stored) << "the song keeps its values";
+        EXPECT_EQ(state->setlist().songs()[i]->config.masterVol, c.stored)
+            << "the song keeps its values";
         std::cout << "| " << c.stored << " | " << engine->globalVolume() * 100 << " % | "
-                  << state->padAudioService().volume() * 100 << " % | "
-                  << state->metronomeService().nativeVolume() << " % | "
-                  << state->metronomeService().bpm() << " | " << shown.masterVol << "/"
-                  << shown.padVol << "/" << shown.metVol << "/" << shown.bpm << " |\n";
+                  << services->pad().volume() * 100 << " % | "
+                  << services->metronome().nativeVolume() << " % | " << services->metronome().bpm()
+                  << " | " << shown.masterVol << "/" << shown.padVol << "/" << shown.metVol << "/"
+                  << shown.bpm << " |\n";
     }
     // Stored back as they were, whatever was played.
     EXPECT_EQ(SetlistStorage(store).load(), songs);

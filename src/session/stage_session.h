@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,59 +11,51 @@
 #include "models/note.h"
 #include "models/setlist_song.h"
 #include "models/transition_options.h"
-#include "screens/song_id.h"
-#include "services/setlist_history.h"
-
-class QKeyEvent;
+#include "session/stage_command.h"
+#include "session/tap_tempo.h"
 
 namespace velmora {
 
-class AudioController;
 class AudioEngine;
 class DownbeatArming;
-class ClickGeneratorCommands;
 class MetronomeService;
 class NotesLoader;
 class PadAudioService;
 class PreferencesStore;
-class SetlistStorage;
+class SetlistSession;
+class StageServices;
 
-// A song of the setlist as the controller holds it: shared so that "this very song" (the object a
-// card shows) can be told apart from another song with the same identifier.
-using SongRef = std::shared_ptr<const SetlistSong>;
-
-// The main screen's controller: owns the four services for the life of the screen, starts and
-// stops the audio engine, loads the catalogue and the setlist, keeps the configuration the panels
-// show and applies whole song configurations. Every change ends in the signal of its concern,
-// and only the panels that show that concern redraw; a beat ends in `beatChanged()` only, so
-// just the beat lamps repaint. UI thread only.
-class HomeScreenState : public QObject {
+// The stage as the musician drives it, from any input: the setlist and the song recalled, the
+// click, the pad and the mixer, the output device. Keys, controls on screen and MIDI all send
+// it `StageCommand`s, or, for a panel that shows a whole configuration, that configuration; it
+// sends the audio core only what changed. Starts and stops the audio engine. Every change ends
+// in the signal of its concern, so only what shows that concern redraws; a beat ends in
+// `beatChanged()` only. UI thread only.
+class StageSession : public QObject {
     Q_OBJECT
   public:
-    HomeScreenState(AudioController& audio, ClickGeneratorCommands* clickGenerator,
-                    PreferencesStore& preferences, QObject* parent = nullptr);
+    explicit StageSession(StageServices& services, QObject* parent = nullptr);
     // The close sequence: metronome, pad player, then the engine.
-    ~HomeScreenState() override;
+    ~StageSession() override;
 
-    // The start of the screen: services exist already; starts the engine and the loading.
+    // Starts the engine and the loading of the catalogue and the setlist.
     void start();
-    void setClock(SongClock clock) { m_clock = std::move(clock); }
+    SetlistSession& setlist() { return *m_setlist; }
+    const SetlistSession& setlist() const { return *m_setlist; }
+    void setTapClock(TapTempo::Clock clock) { m_taps = TapTempo(std::move(clock)); }
 
-    // --- fields the screen reads
-    const std::vector<SongRef>& songs() const { return m_songs; }
-    const std::optional<std::string>& activeSongId() const { return m_activeSongId; }
-    bool setlistEditing() const { return m_setlistEditing; }
+    // --- what the screen shows
     const AppConfig& config() const { return m_config; }
     std::optional<int> currentBeat() const { return m_currentBeat; }
     const std::vector<PlaybackDevice>& devices() const { return m_devices; }
     const std::optional<PlaybackDevice>& currentDevice() const { return m_currentDevice; }
     // Outputs of the stream playing; 2 while the engine is off.
     int outputCount() const;
-    NotesLoader& notesLoader() { return *m_notesLoader; }
-    MetronomeService& metronomeService() { return *m_metronomeService; }
-    PadAudioService& padAudioService() { return *m_padAudioService; }
+    const NotesLoader& catalogue() const;
     bool metronomeRunning() const;
     std::optional<std::string> currentNoteId() const;
+    // The settings as they sound now: the key and whether the click runs included.
+    AppConfig currentConfig() const;
 
     // --- song transitions
     const TransitionOptions& transitions() const { return m_transitions; }
@@ -74,19 +65,14 @@ class HomeScreenState : public QObject {
     std::optional<int> armedIndex() const;
     DownbeatArming& downbeatArming() { return *m_arming; }
 
-    // --- start-up and configuration
+    // --- start-up and devices
     void initAudioEngine();
     void refreshDevices();
     void changeDevice(const PlaybackDevice& device);
     void load();
-    AppConfig currentConfig() const;
-    void applyConfig(const AppConfig& newConfig);
-    int activeIndex() const;
-    void saveSetlist();
 
-    // --- stage keys and setlist operations
-    // True when the key was handled (Space, Escape, Left, Right on key-down, repeats excluded).
-    bool handleKeyEvent(const QKeyEvent& event);
+    // --- what every input asks
+    void perform(const StageCommand& command);
     void toggleMetronome();
     void stopAll();
     void nextSong();
@@ -94,30 +80,15 @@ class HomeScreenState : public QObject {
     void selectSong(const SongRef& song);
     // The song at `index` of the setlist (0 the first); nothing past its end.
     void recallSongAt(int index);
-    void renameSong(const SongRef& song, const std::string& newName);
+    // A whole song's settings, at once.
+    void applyConfig(const AppConfig& newConfig);
+    // The song takes the settings as they sound now.
     void updateSong(const SongRef& song);
-    void deleteSong(const SongRef& song);
-    void reorderSong(int from, int to);
-    void toggleSetlistEditing();
     // The steps after the save dialog confirmed `name` (already trimmed and not empty).
     void saveNewSong(const std::string& name);
+    void tap();
 
-    // --- setlist files and history
-    // Until the stored setlist is in, a file or a version would replace a list not yet read.
-    bool setlistLoaded() const { return m_setlistLoaded; }
-    // The whole setlist to `path`; the problem in Portuguese, or empty once it is written.
-    QString exportSetlist(const QString& path) const;
-    // A file's songs after the setlist (`append`) or in its place; a song whose id the list
-    // has already gets a new one. The active song stays active while it is in the list.
-    // False, and nothing changed, when the result would hold more songs than a file may.
-    bool importSongs(const std::vector<SetlistSong>& songs, bool append);
-    // Earlier versions of the setlist, newest first.
-    std::vector<SetlistVersion> setlistHistory() const;
-    // Puts `version` in place of the setlist; the list it replaces goes into the history, so a
-    // restore can itself be undone.
-    void restoreSetlist(const SetlistVersion& version);
-
-    // --- panel reports
+    // --- panel reports: a whole configuration, of which only what changed is sent on
     void applyMetronomeConfig(const AppConfig& config);
     void commitBpm();
     void applyTappedBpm(int bpm);
@@ -149,37 +120,36 @@ class HomeScreenState : public QObject {
     // The bar line a song handed on is still waiting for, while the click runs towards it.
     std::optional<std::uint64_t> barLineAhead() const;
     bool changeWaitingClick();
+    // Sends on what differs between the settings sounding and `next`, one command each.
+    void applyChanges(const AppConfig& next);
     void onBeat(int beat);
+    void onSetlistChanged();
     void recall(const SongRef& song);
     void recallOnBarLine(const SongRef& song, std::uint64_t frame);
     void applySong(const AppConfig& newConfig, std::optional<std::uint64_t> barLine);
     bool keepsSoundingPad(const AppConfig& newConfig) const;
     std::optional<Note> noteOf(const AppConfig& config) const;
-    void setSongs(std::vector<SongRef> songs, bool replacesWhole = false);
-    void saveSongs(bool replacesWhole);
-    void replaceSongs(const std::vector<SetlistSong>& songs);
+    std::optional<Note> noteWithId(const std::string& id) const;
     void startPad(const Note& note, const std::string& folder, std::uint64_t atFrame = 0);
+    void setFader(StageCommand::Fader fader, int percent);
 
     AudioEngine& m_engine;
     PreferencesStore& m_preferences;
-    TransitionOptions m_transitions;
-    std::unique_ptr<NotesLoader> m_notesLoader;
-    std::unique_ptr<SetlistStorage> m_setlistStorage;
-    std::unique_ptr<MetronomeService> m_metronomeService;
-    std::unique_ptr<PadAudioService> m_padAudioService;
+    NotesLoader& m_notes;
+    MetronomeService& m_metronome;
+    PadAudioService& m_pad;
+    SetlistSession* m_setlist;
     DownbeatArming* m_arming;
+    TransitionOptions m_transitions;
+    TapTempo m_taps;
 
-    std::vector<SongRef> m_songs;
-    std::optional<std::string> m_activeSongId;
-    bool m_setlistEditing = false;
     AppConfig m_config;
+    // What the audio core was last given; nothing until the first whole configuration.
+    std::optional<AppConfig> m_sent;
     std::optional<int> m_currentBeat;
     std::vector<PlaybackDevice> m_devices;
     std::optional<PlaybackDevice> m_currentDevice;
-    SongClock m_clock = SongClock::system();
-    bool m_setlistLoaded = false;
     std::optional<std::uint64_t> m_barLineAhead;
-    bool m_historyProblemShown = false;
 };
 
 }  // namespace velmora

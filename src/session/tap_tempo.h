@@ -7,18 +7,19 @@
 
 namespace velmora {
 
-// What the metronome panel keeps across rebuilds: the recent TAP presses, from which tap
-// tempo derives a tempo. Lives as long as the panel is on screen. UI thread.
-class MetronomePanelState {
+// Tap tempo: the recent presses, from which a tempo derives. One series for the whole stage,
+// whether a press comes from the TAP key, a pedal or any other input, so presses from two of
+// them in a row still make one tempo. UI thread.
+class TapTempo {
   public:
     // Microseconds on a clock that only moves forward.
     using Clock = std::function<std::int64_t()>;
 
     // The default clock is the system's monotonic clock, so adjusting the computer's time
     // between two presses cannot produce a nonsense tempo.
-    explicit MetronomePanelState(Clock clock = {});
+    explicit TapTempo(Clock clock = {});
 
-    // One TAP press. Returns the tempo (40..240) once the series has two or more presses, or
+    // One press. Returns the tempo (40..240) once the series has two or more presses, or
     // nothing: after a pause of more than 2000 ms a new series begins, and presses within the
     // same millisecond give no tempo. The series keeps the last six presses.
     std::optional<std::int64_t> handleTap();

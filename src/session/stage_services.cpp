@@ -1,0 +1,22 @@
+#include "session/stage_services.h"
+
+#include "services/audio_controller.h"
+#include "services/metronome_service.h"
+#include "services/notes_loader.h"
+#include "services/pad_audio_service.h"
+
+namespace velmora {
+
+StageServices::StageServices(AudioController& audio, ClickGeneratorCommands* clickGenerator,
+                             PreferencesStore& preferences, QObject* parent)
+    : QObject(parent),
+      m_audio(audio),
+      m_preferences(preferences),
+      m_notes(std::make_unique<NotesLoader>()),
+      m_metronome(std::make_unique<MetronomeService>(
+          clickGenerator, [this](int heard, bool) { emit beat(heard); })),
+      m_pad(std::make_unique<PadAudioService>(*m_notes, audio)) {}
+
+StageServices::~StageServices() = default;
+
+}  // namespace velmora

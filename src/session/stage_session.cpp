@@ -1,0 +1,638 @@
+#include "session/stage_session.h"
+
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QtConcurrent>
+#include <algorithm>
+#include <bitset>
+#include <utility>
+
+#include "audio/audio_engine.h"
+#include "audio/command_frame_scope.h"
+#include "models/audible_config.h"
+#include "platform/debug_log.h"
+#include "platform/preferences_store.h"
+#include "services/audio_controller.h"
+#include "services/downbeat_arming.h"
+#include "services/metronome_service.h"
+#include "services/notes_loader.h"
+#include "services/notes_path_service.h"
+#include "services/pad_audio_service.h"
+#include "session/setlist_session.h"
+#include "session/stage_services.h"
+
+namespace velmora {
+namespace {
+
+constexpr double kPercent = 100.0;
+constexpr int kBeatsIn44 = 4;
+constexpr int kBeatsIn68 = 6;
+
+double fraction(std::int64_t percent) {
+    return static_cast<double>(percent) / kPercent;
+}
+
+int beatsPerMeasure(const AppConfig& config) {
+    return config.time68 ? kBeatsIn68 : kBeatsIn44;
+}
+
+// Stored tempos are taken as they are; the metronome clamps them to its own range anyway.
+int clampToInt(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+MetronomeService::Settings clickSettings(const AppConfig& config) {
+    return {.bpm = clampToInt(config.bpm),
+            .beatsPerMeasure = beatsPerMeasure(config),
+            .accent = config.accent,
+            .sound = QString::fromStdString(config.metroSound),
+            .metVolume = fraction(config.metVol),
+            .masterVolume = fraction(config.masterVol),
+            .channel = config.metChannel};
+}
+
+QString errorText(const std::exception& error) {
+    return QString::fromUtf8(error.what());
+}
+
+// The catalogue read on a worker, or why the notes folder could not be used.
+struct LoadedCatalogue {
+    QString folder;
+    Catalogue catalogue;
+    QString error;
+};
+
+// What the audio core is sent when an audible setting changes. The master level reaches both:
+// the click is mixed at its own level times the master, the pad through the engine's.
+enum Send : std::size_t {
+    clickMetre,
+    clickAccent,
+    clickSound,
+    clickLevel,
+    clickRoute,
+    padLevel,
+    padRoute,
+    padTone,
+    masterLevel,
+    kSendCount
+};
+using SendSet = std::bitset<kSendCount>;
+const SendSet kClickRestarts = SendSet().set(clickMetre).set(clickAccent).set(clickSound);
+const SendSet kClickSends = SendSet(kClickRestarts).set(clickLevel).set(clickRoute);
+
+template <auto Field>
+bool differs(const AppConfig& a, const AppConfig& b) {
+    return !(a.*Field == b.*Field);
+}
+
+// Each audible field of the configuration and the send its change needs; the fields left out
+// (tempo, key, pad folder, click on) are sent by the operations that change them.
+constexpr struct {
+    bool (*changed)(const AppConfig&, const AppConfig&);
+    Send send;
+} kFieldSends[] = {
+    {differs<&AppConfig::time68>, clickMetre},     {differs<&AppConfig::accent>, clickAccent},
+    {differs<&AppConfig::metroSound>, clickSound}, {differs<&AppConfig::metVol>, clickLevel},
+    {differs<&AppConfig::masterVol>, clickLevel},  {differs<&AppConfig::metChannel>, clickRoute},
+    {differs<&AppConfig::padVol>, padLevel},       {differs<&AppConfig::padChannel>, padRoute},
+    {differs<&AppConfig::softPad>, padTone},       {differs<&AppConfig::lowCut>, padTone},
+    {differs<&AppConfig::masterVol>, masterLevel},
+};
+
+SendSet sendsBetween(const AppConfig& sent, const AppConfig& next) {
+    SendSet sends;
+    for (const auto& field : kFieldSends)
+        if (field.changed(sent, next)) sends.set(field.send);
+    return sends;
+}
+
+// Each transition option and the preferences key it is stored under.
+constexpr struct {
+    const char* key;
+    bool TransitionOptions::*option;
+} kTransitionKeys[] = {
+    {"change_on_downbeat", &TransitionOptions::changeOnDownbeat},
+    {"keep_pad", &TransitionOptions::keepPad},
+    {"count_in", &TransitionOptions::countIn},
+};
+
+}  // namespace
+
+StageSession::StageSession(StageServices& services, QObject* parent)
+    : QObject(parent),
+      m_engine(services.audio().engine()),
+      m_preferences(services.preferences()),
+      m_notes(services.notes()),
+      m_metronome(services.metronome()),
+      m_pad(services.pad()),
+      m_setlist(new SetlistSession(m_preferences, this)),
+      m_arming(new DownbeatArming(m_engine, m_metronome, this)) {
+    for (const auto& [key, option] : kTransitionKeys)
+        m_transitions.*option = m_preferences.boolean(QString::fromLatin1(key)).value_or(false);
+    m_pad.setFollowsLoop(m_transitions.keepPad);
+    m_metronome.setCountIn(m_transitions.countIn);
+    connect(&services, &StageServices::beat, this, &StageSession::onBeat);
+    connect(m_arming, &DownbeatArming::due, this, &StageSession::recallOnBarLine);
+    connect(m_setlist, &SetlistSession::changed, this, &StageSession::onSetlistChanged);
+    connect(m_setlist, &SetlistSession::notice, this, &StageSession::notice);
+    // A stream that comes back may have another width (the sound server's default output
+    // changed meanwhile): each source goes where its stored choice says on what it now has.
+    connect(&services.audio(), &AudioController::streamResumed, this, [this] {
+        placeOutputs();
+        emit devicesChanged();
+    });
+    connect(m_arming, &DownbeatArming::armedChanged, this, [this] {
+        emit transitionsChanged();
+        emit setlistChanged();
+    });
+}
+
+StageSession::~StageSession() {
+    m_metronome.dispose();
+    m_pad.dispose();
+    if (m_engine.isInitialized()) {
+        try {
+            m_engine.deinit();
+        } catch (const std::exception&) {
+            // Nothing is left to tell at close.
+        }
+    }
+}
+
+void StageSession::start() {
+    initAudioEngine();
+    load();
+}
+
+bool StageSession::metronomeRunning() const {
+    return m_metronome.running();
+}
+
+const NotesLoader& StageSession::catalogue() const {
+    return m_notes;
+}
+
+std::optional<std::string> StageSession::currentNoteId() const {
+    return m_pad.currentNoteId();
+}
+
+// ---------------------------------------------------------------- start-up and configuration
+
+void StageSession::initAudioEngine() {
+    try {
+        m_engine.init();
+        refreshDevices();
+    } catch (const std::exception& error) {
+        logDebug(QStringLiteral("[Audio] Error initializing: ") + errorText(error));
+    }
+    m_metronome.loadSounds();
+}
+
+int StageSession::outputCount() const {
+    return m_engine.isInitialized() ? m_engine.outputChannelCount() : 2;
+}
+
+// Tells the services how many outputs the stream has, so each source plays where its channel
+// is, or on the first pair when the device lacks it.
+void StageSession::placeOutputs() {
+    m_pad.setOutputCount(outputCount());
+    m_metronome.setOutputCount(outputCount());
+}
+
+void StageSession::refreshDevices() {
+    if (!m_engine.isInitialized()) return;
+    placeOutputs();
+    try {
+        m_devices = m_engine.listPlaybackDevices();
+        if (m_devices.empty()) {
+            m_currentDevice.reset();
+        } else {
+            const auto chosen = std::find_if(m_devices.begin(), m_devices.end(),
+                                             [](const PlaybackDevice& d) { return d.isDefault; });
+            m_currentDevice = chosen != m_devices.end() ? *chosen : m_devices.front();
+        }
+        emit devicesChanged();
+    } catch (const std::exception& error) {
+        logDebug(QStringLiteral("[Audio] Error listing devices: ") + errorText(error));
+    }
+}
+
+void StageSession::changeDevice(const PlaybackDevice& device) {
+    if (!m_engine.isInitialized()) return;
+    try {
+        m_engine.changeDevice(device.id);
+        m_engine.setGlobalVolume(fraction(m_config.masterVol));
+        m_currentDevice = device;
+        placeOutputs();
+        emit devicesChanged();
+    } catch (const std::exception& error) {
+        logDebug(QStringLiteral("[Audio] Error changing device: ") + errorText(error));
+    }
+}
+
+void StageSession::load() {
+    auto* watcher = new QFutureWatcher<LoadedCatalogue>(this);
+    connect(watcher, &QFutureWatcher<LoadedCatalogue>::finished, this, [this, watcher] {
+        LoadedCatalogue loaded = watcher->result();
+        watcher->deleteLater();
+        if (loaded.error.isEmpty()) {
+            m_notes.apply(loaded.folder, std::move(loaded.catalogue));
+        } else {
+            // Without a notes folder the pads cannot sound; the keys still show.
+            logDebug(QStringLiteral("[Home] Could not open the notes folder: ") + loaded.error);
+            m_notes.apply(QString(), NotesLoader::builtInCatalogue());
+        }
+        m_setlist->loadStored();
+        const auto folders = m_notes.padFolders();
+        if (!folders.empty()) m_config = m_config.copyWith({.padFolder = folders.front()});
+        emit catalogueChanged();
+        emit setlistChanged();
+        // The panels report whole configurations back: one that kept the configuration from
+        // before the pad folder was chosen would drop the folder with the next tempo change.
+        emit configChanged();
+    });
+    // The watcher is a child of this controller: when the screen closes first, the result is
+    // dropped with it.
+    watcher->setFuture(QtConcurrent::run([] {
+        LoadedCatalogue loaded;
+        try {
+            loaded.folder = getNotesDirectory();
+            loaded.catalogue = NotesLoader::readCatalogue(loaded.folder);
+        } catch (const std::exception& error) {
+            loaded.error = errorText(error);
+        }
+        return loaded;
+    }));
+}
+
+AppConfig StageSession::currentConfig() const {
+    AppConfig live = m_config;
+    live.noteId = m_pad.currentNoteId();
+    live.metronomeOn = m_metronome.running();
+    return live;
+}
+
+std::optional<Note> StageSession::noteOf(const AppConfig& config) const {
+    if (!config.noteId) return std::nullopt;
+    return noteWithId(*config.noteId);
+}
+
+std::optional<Note> StageSession::noteWithId(const std::string& id) const {
+    for (const Note& note : m_notes.notes())
+        if (note.id == id) return note;
+    return std::nullopt;
+}
+
+// The pad goes on untouched when the song asks for the key and timbre already sounding.
+bool StageSession::keepsSoundingPad(const AppConfig& newConfig) const {
+    if (!m_transitions.keepPad || !newConfig.padFolder) return false;
+    const std::optional<Note> note = noteOf(newConfig);
+    return note && m_pad.sounds(*note, QString::fromStdString(*newConfig.padFolder));
+}
+
+void StageSession::applyConfig(const AppConfig& newConfig) {
+    applySong(newConfig, std::nullopt);
+}
+
+// A recall, at once or on the bar line at stream frame `barLine`: there the click carries on
+// into the song's settings from beat 1 (or ends), and every pad command lands on that frame too.
+void StageSession::applySong(const AppConfig& storedConfig, std::optional<std::uint64_t> barLine) {
+    // The song keeps what it stores; the speakers and the panels get what the controls allow.
+    const AudibleConfig audible = AudibleConfig::of(storedConfig);
+    const AppConfig& newConfig = audible.config;
+    if (!audible.clamped.isEmpty())
+        logDebug(QStringLiteral("[Home] Song values out of range, played as: ") +
+                 audible.clamped.join(QStringLiteral(", ")));
+    m_barLineAhead = barLine;
+    const bool keepPad = keepsSoundingPad(newConfig);
+    if (barLine) {
+        m_metronome.changeOnDownbeat(*barLine, clickSettings(newConfig), newConfig.metronomeOn);
+        if (!newConfig.metronomeOn) m_currentBeat.reset();
+    } else {
+        m_metronome.stop();
+        m_metronome.apply(clickSettings(newConfig));
+    }
+
+    AppConfig next = newConfig;
+    next.noteId = m_config.noteId;
+    next.metronomeOn = m_config.metronomeOn;
+    if (!newConfig.padFolder) next.padFolder = m_config.padFolder;
+    m_config = next;
+    m_sent = next;
+
+    {
+        const CommandFrameScope stamp(m_engine, barLine.value_or(0));
+        if (!keepPad) m_pad.stopCurrent();
+        m_pad.setVolume(fraction(newConfig.padVol));
+        m_pad.setChannel(newConfig.padChannel);
+        m_pad.setFilters(newConfig.softPad, newConfig.lowCut);
+        if (m_engine.isInitialized()) {
+            try {
+                m_engine.setGlobalVolume(fraction(newConfig.masterVol));
+            } catch (const std::exception&) {
+                // The master volume stays as it was; nothing else depends on it.
+            }
+        }
+    }
+
+    const std::optional<Note> note = noteOf(newConfig);
+    if (!keepPad && note && newConfig.padFolder)
+        startPad(*note, *newConfig.padFolder, barLine.value_or(0));
+    if (!barLine && newConfig.metronomeOn) m_metronome.start();
+    // One signal for the whole recall: every panel that shows a setting redraws once, and
+    // the pad panel again when the key sounds (or fails to).
+    emit configChanged();
+    // On a bar line the click may end with the change.
+    if (barLine) emit metronomeChanged();
+}
+
+void StageSession::setTransitions(const TransitionOptions& options) {
+    m_transitions = options;
+    for (const auto& [key, option] : kTransitionKeys)
+        m_preferences.setBoolean(QString::fromLatin1(key), options.*option);
+    m_pad.setFollowsLoop(options.keepPad);
+    m_metronome.setCountIn(options.countIn);
+    if (!options.changeOnDownbeat) m_arming->cancel();
+    emit transitionsChanged();
+}
+
+std::optional<int> StageSession::armedIndex() const {
+    const SongRef& armed = m_arming->armed();
+    if (!armed) return std::nullopt;
+    const std::vector<SongRef>& songs = m_setlist->songs();
+    for (std::size_t i = 0; i < songs.size(); ++i)
+        if (songs[i] == armed) return static_cast<int>(i);
+    return std::nullopt;
+}
+
+void StageSession::onBeat(int beat) {
+    m_currentBeat = beat;
+    emit beatChanged();
+}
+
+// ---------------------------------------------------------------- stage keys
+
+void StageSession::perform(const StageCommand& command) {
+    using Kind = StageCommand::Kind;
+    switch (command.kind) {
+        case Kind::nextSong:
+            nextSong();
+            break;
+        case Kind::previousSong:
+            prevSong();
+            break;
+        case Kind::selectSong:
+            recallSongAt(command.number);
+            break;
+        case Kind::toggleClick:
+            toggleMetronome();
+            break;
+        case Kind::startClick:
+            if (!metronomeRunning()) toggleMetronome();
+            break;
+        case Kind::stopClick:
+            if (metronomeRunning()) toggleMetronome();
+            break;
+        case Kind::stopAll:
+            stopAll();
+            break;
+        case Kind::takeBackOrStopAll:
+            // A song armed for the bar line is taken back first; the music plays on.
+            if (m_arming->armed())
+                m_arming->cancel();
+            else
+                stopAll();
+            break;
+        case Kind::tap:
+            tap();
+            break;
+        case Kind::setTempo:
+            applyMetronomeConfig(m_config.copyWith(
+                {.bpm = std::clamp<std::int64_t>(command.number, AudibleConfig::kMinBpm,
+                                                 AudibleConfig::kMaxBpm)}));
+            commitBpm();
+            break;
+        case Kind::togglePad:
+            if (const std::optional<Note> note = noteWithId(command.key)) togglePad(*note);
+            break;
+        case Kind::setFader:
+            setFader(command.fader, command.number);
+            break;
+    }
+}
+
+void StageSession::setFader(StageCommand::Fader fader, int percent) {
+    const std::int64_t level =
+        std::clamp<std::int64_t>(percent, AudibleConfig::kMinPercent, AudibleConfig::kMaxPercent);
+    AppConfig config = m_config;
+    switch (fader) {
+        case StageCommand::Fader::pad:
+            config.padVol = level;
+            break;
+        case StageCommand::Fader::click:
+            config.metVol = level;
+            break;
+        case StageCommand::Fader::master:
+            config.masterVol = level;
+            break;
+    }
+    applyMixerConfig(config);
+}
+
+void StageSession::tap() {
+    const std::optional<std::int64_t> bpm = m_taps.handleTap();
+    if (!bpm) return;
+    // As before a tap reached the click: the tempo shows, then the click takes it.
+    applyMetronomeConfig(m_config.copyWith({.bpm = *bpm}));
+    applyTappedBpm(static_cast<int>(*bpm));
+}
+
+void StageSession::toggleMetronome() {
+    if (m_metronome.running()) {
+        // Without the click there is no bar line to wait for: the armed song is taken back.
+        m_arming->cancel();
+        m_metronome.stop();
+        m_currentBeat.reset();
+    } else {
+        m_metronome.start();
+    }
+    emit metronomeChanged();
+}
+
+void StageSession::stopAll() {
+    m_arming->cancel();
+    m_barLineAhead.reset();
+    m_metronome.stop();
+    m_pad.stopCurrent();
+    m_currentBeat.reset();
+    emit metronomeChanged();
+    emit padChanged();
+}
+
+void StageSession::nextSong() {
+    const int index = m_setlist->activeIndex();
+    if (index < 0) return;
+    if (const SongRef next = m_setlist->songAt(index + 1)) recall(next);
+}
+
+void StageSession::prevSong() {
+    const int index = m_setlist->activeIndex();
+    if (index <= 0) return;
+    recall(m_setlist->songAt(index - 1));
+}
+
+void StageSession::selectSong(const SongRef& song) {
+    if (song) recall(song);
+}
+
+void StageSession::recallSongAt(int index) {
+    if (const SongRef song = m_setlist->songAt(index)) recall(song);
+}
+
+void StageSession::recall(const SongRef& song) {
+    if (m_transitions.changeOnDownbeat && m_metronome.running()) {
+        // A second press of the armed song takes it back.
+        if (m_arming->armed() == song) {
+            m_arming->cancel();
+            return;
+        }
+        if (m_arming->arm(song)) {
+            // Decoded now, the new key is ready when the bar line comes.
+            const std::optional<Note> note = noteOf(song->config);
+            if (note && song->config.padFolder && !keepsSoundingPad(song->config))
+                m_pad.prepare(*note, QString::fromStdString(*song->config.padFolder));
+            return;
+        }
+    }
+    m_arming->cancel();
+    m_setlist->setActive(song->id);
+    applyConfig(song->config);
+    emit setlistChanged();
+}
+
+void StageSession::recallOnBarLine(const SongRef& song, std::uint64_t frame) {
+    m_setlist->setActive(song->id);
+    applySong(song->config, frame);
+    emit setlistChanged();
+}
+
+void StageSession::onSetlistChanged() {
+    // A song armed for the bar line that is no longer in the list (removed, renamed, stored
+    // over) does not come in.
+    const std::vector<SongRef>& songs = m_setlist->songs();
+    if (m_arming->armed() &&
+        std::find(songs.begin(), songs.end(), m_arming->armed()) == songs.end())
+        m_arming->cancel();
+    emit setlistChanged();
+}
+
+void StageSession::updateSong(const SongRef& song) {
+    m_setlist->updateSong(song, currentConfig());
+}
+
+void StageSession::saveNewSong(const std::string& name) {
+    m_setlist->addSong(name, currentConfig());
+}
+
+// ---------------------------------------------------------------- panel reports
+
+std::optional<std::uint64_t> StageSession::barLineAhead() const {
+    if (!m_barLineAhead || !m_metronome.running() || m_engine.framesRendered() >= *m_barLineAhead)
+        return std::nullopt;
+    return m_barLineAhead;
+}
+
+// A song handed on to its bar line has its click change waiting there: a setting given in the
+// last moment before it goes into that change, so click and pad still change together on the
+// bar line, and with what the panels now show.
+bool StageSession::changeWaitingClick() {
+    const std::optional<std::uint64_t> barLine = barLineAhead();
+    if (!barLine) return false;
+    m_metronome.changeOnDownbeat(*barLine, clickSettings(m_config), true);
+    return true;
+}
+
+void StageSession::applyMetronomeConfig(const AppConfig& config) {
+    applyChanges(config);
+}
+
+void StageSession::commitBpm() {
+    if (!changeWaitingClick()) {
+        m_metronome.setBpm(clampToInt(m_config.bpm));
+        m_metronome.applyBpm();
+    }
+    emit configChanged();
+}
+
+void StageSession::applyTappedBpm(int bpm) {
+    // The panel or the pedal has shown the tapped tempo in the configuration already.
+    if (!changeWaitingClick()) {
+        m_metronome.setBpm(bpm);
+        m_metronome.applyBpm();
+    }
+    emit configChanged();
+}
+
+void StageSession::applyMixerConfig(const AppConfig& config) {
+    applyChanges(config);
+}
+
+void StageSession::applyChanges(const AppConfig& next) {
+    const std::optional<AppConfig> sent = std::exchange(m_sent, next);
+    m_config = next;
+    emit configChanged();
+    const SendSet sends = sent ? sendsBetween(*sent, next) : SendSet().set();
+    const bool clickChanged = (sends & kClickSends).any();
+    if (clickChanged && changeWaitingClick()) {
+        // The click change waiting for its bar line now carries these settings.
+    } else {
+        if (sends[Send::clickMetre]) m_metronome.setBeatsPerMeasure(beatsPerMeasure(next));
+        if (sends[Send::clickAccent]) m_metronome.setAccent(next.accent);
+        if (sends[Send::clickSound]) m_metronome.setSound(QString::fromStdString(next.metroSound));
+        if (sends[Send::clickLevel])
+            m_metronome.setVolume(fraction(next.metVol), fraction(next.masterVol));
+        if (sends[Send::clickRoute]) m_metronome.setChannel(next.metChannel);
+        // A new metre, accent or sound starts the running click again from its first beat.
+        if ((sends & kClickRestarts).any()) m_metronome.applyBpm();
+    }
+    if (sends[Send::padLevel]) m_pad.setVolume(fraction(next.padVol));
+    if (sends[Send::padRoute]) m_pad.setChannel(next.padChannel);
+    if (sends[Send::masterLevel] && m_engine.isInitialized()) {
+        try {
+            m_engine.setGlobalVolume(fraction(next.masterVol));
+        } catch (const std::exception&) {
+            // The other values still apply.
+        }
+    }
+    if (sends[Send::padTone]) m_pad.setFilters(next.softPad, next.lowCut);
+}
+
+void StageSession::togglePad(const Note& note) {
+    if (m_pad.currentNoteId() == note.id) {
+        m_pad.stopCurrent();
+        emit padChanged();
+        return;
+    }
+    std::string folder;
+    if (m_config.padFolder) {
+        folder = *m_config.padFolder;
+    } else if (const auto folders = m_notes.padFolders(); !folders.empty()) {
+        folder = folders.front();
+    }
+    startPad(note, folder);
+}
+
+void StageSession::startPad(const Note& note, const std::string& folder, std::uint64_t atFrame) {
+    // The key sounds (or has failed) only once its file is loaded: the panels learn it then.
+    const QPointer<StageSession> self(this);
+    m_pad.playNote(note, QString::fromStdString(folder), atFrame).then(this, [self] {
+        if (self) emit self->padChanged();
+    });
+}
+
+void StageSession::selectPadFolder(const std::string& folder) {
+    m_config = m_config.copyWith({.padFolder = folder});
+    emit configChanged();
+}
+
+}  // namespace velmora

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <optional>
+
+#include "screens/stage_keys.h"
+
+namespace velmora {
+namespace {
+
+using Kind = StageCommand::Kind;
+
+TEST(StageKeys, EachStageKeyGivesItsCommandOnKeyDownOnly) {
+    const struct {
+        const char* name;
+        QEvent::Type type;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool autoRepeat;
+        std::optional<Kind> command;
+    } cases[] = {
+        {"Space", QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, false, Kind::toggleClick},
+        {"Escape", QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, false,
+         Kind::takeBackOrStopAll},
+        {"Left", QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier, false, Kind::previousSong},
+        {"Right", QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, false, Kind::nextSong},
+        {"a page turner's Page Up", QEvent::KeyPress, Qt::Key_PageUp, Qt::NoModifier, false,
+         Kind::previousSong},
+        {"a page turner's Page Down", QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier, false,
+         Kind::nextSong},
+        {"modifiers are ignored", QEvent::KeyPress, Qt::Key_Space, Qt::ShiftModifier, false,
+         Kind::toggleClick},
+        {"a held pedal's repeat", QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier, true,
+         std::nullopt},
+        {"a held Space's repeat", QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, true,
+         std::nullopt},
+        {"another key", QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, false, std::nullopt},
+        {"a release", QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const QKeyEvent event(c.type, c.key, c.modifiers, QString(), c.autoRepeat);
+        const std::optional<StageCommand> command = StageKeys::commandFor(event);
+        ASSERT_EQ(command.has_value(), c.command.has_value()) << c.name;
+        if (command) {
+            EXPECT_EQ(command->kind, *c.command) << c.name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velmora

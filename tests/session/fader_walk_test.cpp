@@ -1,0 +1,172 @@
+// A fader step, from the panel's report to the audio core: the one value that changed is sent,
+// as one command, and nothing is written to the debug log.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTest>
+
+#include "services/metronome_service.h"
+#include "services/notes_loader.h"
+#include "services/notes_path_service.h"
+#include "services/pad_audio_service.h"
+#include "support/log_capture.h"
+#include "support/offline_stage_session.h"
+#include "support/tone_wav.h"
+
+namespace velmora {
+namespace {
+
+// The program's click generator, with every command the session gives it counted on the way.
+class CountingClickGenerator : public ClickGeneratorCommands {
+  public:
+    explicit CountingClickGenerator(ClickGenerator& inner) : m_inner(inner) {
+        connect(&inner, &ClickGenerator::tick, this, &ClickGeneratorCommands::tick);
+    }
+
+    int commands = 0;
+
+    void initialize(const QByteArray& mainWav, const QByteArray& accentWav, int tempo, int volume,
+                    bool ticksOn, int beatsPerBar, int sampleRate) override {
+        ++commands;
+        m_inner.initialize(mainWav, accentWav, tempo, volume, ticksOn, beatsPerBar, sampleRate);
+    }
+    void play() override {
+        ++commands;
+        m_inner.play();
+    }
+    void stop() override {
+        ++commands;
+        m_inner.stop();
+    }
+    void setTempo(int tempo) override {
+        ++commands;
+        m_inner.setTempo(tempo);
+    }
+    void setVolume(int volume) override {
+        ++commands;
+        m_inner.setVolume(volume);
+    }
+    void setRoute(double pan, int outputPair) override {
+        ++commands;
+        m_inner.setRoute(pan, outputPair);
+    }
+    void setBeatsPerBar(int beats) override {
+        ++commands;
+        m_inner.setBeatsPerBar(beats);
+    }
+    void setSounds(const QByteArray& mainWav, const QByteArray& accentWav) override {
+        ++commands;
+        m_inner.setSounds(mainWav, accentWav);
+    }
+    void destroy() override {
+        ++commands;
+        m_inner.destroy();
+    }
+    void changeAt(std::uint64_t frame, const ClickTrack::RunChange& change) override {
+        ++commands;
+        m_inner.changeAt(frame, change);
+    }
+    void setCountIn(const QList<QByteArray>& words) override {
+        ++commands;
+        m_inner.setCountIn(words);
+    }
+    std::optional<std::array<std::uint64_t, 2>> nextBarLines() const override {
+        return m_inner.nextBarLines();
+    }
+
+  private:
+    ClickGenerator& m_inner;
+};
+
+class FaderWalkTest : public test::OfflineStageSession {
+  protected:
+    // A song on outputs 3+4 of a stereo device, its pad sounding and its click running: the
+    // case where every whole-configuration apply used to write two lines.
+    void SetUp() override {
+        ASSERT_TRUE(
+            test::writeToneWav(getNotesDirectory() + "/Pad #0 Default/C#.mp3", 277.18, 0.5));
+        makeState(&counting);
+        state->start();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return services->notes().notesPath().has_value(); }, 5000));
+        engine->attachSource(&generator);
+        AppConfig song = state->config();
+        song.noteId = "Db";
+        song.padChannel = outputPair(3);
+        song.metChannel = outputPair(3);
+        song.metronomeOn = true;
+        state->applyConfig(song);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                backend->render(512);
+                return state->currentNoteId() == "Db";
+            },
+            5000));
+        ASSERT_TRUE(state->metronomeRunning());
+    }
+
+    // Engine and click commands one report sends, and the lines it writes.
+    struct Sent {
+        std::uint64_t engineCommands;
+        int clickCommands;
+        int lines;
+    };
+    Sent report(void (StageSession::*apply)(const AppConfig&), const AppConfig& config) {
+        const std::uint64_t engineBefore = engine->commandsSent();
+        const int clickBefore = counting.commands;
+        test::LogCapture log;
+        (state.get()->*apply)(config);
+        return {engine->commandsSent() - engineBefore, counting.commands - clickBefore,
+                static_cast<int>(log.lines().size())};
+    }
+
+    CountingClickGenerator counting{generator};
+};
+
+TEST_F(FaderWalkTest, EachMixerStepSendsTheOneValueThatChanged) {
+    const struct {
+        const char* control;
+        void (*step)(AppConfig&);
+        Sent sent;
+    } cases[] = {
+        {"pad fader", [](AppConfig& c) { c.padVol += 1; }, {1, 0, 0}},
+        {"click fader", [](AppConfig& c) { c.metVol += 1; }, {0, 1, 0}},
+        // The click is mixed at its own level times the master: both sources take the step.
+        {"master fader", [](AppConfig& c) { c.masterVol += 1; }, {1, 1, 0}},
+        {"LO CUT knob", [](AppConfig& c) { c.lowCut += 0.01; }, {1, 0, 0}},
+        {"SOFT toggle", [](AppConfig& c) { c.softPad = !c.softPad; }, {1, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        for (int step = 0; step < 3; ++step) {
+            AppConfig next = state->config();
+            c.step(next);
+            const Sent sent = report(&StageSession::applyMixerConfig, next);
+            EXPECT_EQ(sent.engineCommands, c.sent.engineCommands) << c.control;
+            EXPECT_EQ(sent.clickCommands, c.sent.clickCommands) << c.control;
+            EXPECT_EQ(sent.lines, 0) << c.control;
+        }
+    }
+    // The same configuration reported again sends nothing.
+    const Sent again = report(&StageSession::applyMixerConfig, state->config());
+    EXPECT_EQ(again.engineCommands + static_cast<std::uint64_t>(again.clickCommands), 0u);
+    EXPECT_DOUBLE_EQ(services->pad().volume(), 0.48);
+    EXPECT_EQ(services->metronome().nativeVolume(), 68);  // 73 % of 93 %
+}
+
+TEST_F(FaderWalkTest, AMetronomeReportSendsOnlyWhatChanged) {
+    AppConfig next = state->config();
+    next.bpm += 1;  // the tempo is sent when it is committed, not with the shown value
+    Sent sent = report(&StageSession::applyMetronomeConfig, next);
+    EXPECT_EQ(sent.clickCommands, 0);
+    EXPECT_EQ(sent.engineCommands, 0u);
+    next.accent = !next.accent;
+    sent = report(&StageSession::applyMetronomeConfig, next);
+    // The accent sounds, and the running click starts again from its first beat (a stop, a
+    // tempo and a play around the new sounds).
+    EXPECT_EQ(sent.engineCommands, 0u);
+    EXPECT_GE(sent.clickCommands, 1);
+    EXPECT_TRUE(services->metronome().running());
+}
+
+}  // namespace
+}  // namespace velmora
