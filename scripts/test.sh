@@ -39,9 +39,9 @@ TSAN_DIR="${VELMORA_ROOT}/build-tsan"
 export CCACHE_BASEDIR="${VELMORA_ROOT}" CCACHE_NOHASHDIR=true
 CC=clang CXX=clang++ cmake -S "${VELMORA_ROOT}" -B "${TSAN_DIR}" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
   -DVELMORA_WERROR=OFF -DVELMORA_SANITIZE=thread -DVELMORA_BUILD_BENCH=OFF >/dev/null
-cmake --build "${TSAN_DIR}" -j "${JOBS}" --target tests_audio tests_services tests_screens
+cmake --build "${TSAN_DIR}" -j "${JOBS}" --target tests_audio tests_services tests_session
 # Qt's libraries are not instrumented: their own memory accesses are left out, their locks kept.
 export TSAN_OPTIONS="ignore_noninstrumented_modules=1 second_deadlock_stack=1 suppressions=${VELMORA_ROOT}/scripts/tsan_suppressions.txt"
 QT_QPA_PLATFORM=offscreen "${TSAN_DIR}/tests/audio/tests_audio"
 QT_QPA_PLATFORM=offscreen "${TSAN_DIR}/tests/tests_services" --gtest_filter='Metronome*:PadAudio*'
-QT_QPA_PLATFORM=offscreen "${TSAN_DIR}/tests/tests_screens" --gtest_filter='HomeScreenState*'
+QT_QPA_PLATFORM=offscreen "${TSAN_DIR}/tests/session/tests_session" --gtest_filter='StageSession*'

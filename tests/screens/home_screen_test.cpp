@@ -14,9 +14,11 @@
 #include "desktop/app_context.h"
 #include "platform/preferences_store.h"
 #include "screens/home_screen.h"
+#include "screens/midi_control.h"
 #include "screens/setlist_file_flow.h"
 #include "services/audio_controller.h"
 #include "services/click_generator.h"
+#include "services/metronome_service.h"
 #include "services/setlist_file.h"
 #include "session/setlist_session.h"
 #include "session/stage_services.h"
@@ -246,6 +248,32 @@ TEST_F(SetlistFilesTest, ExportImportAndHistoryFromTheBar) {
     EXPECT_EQ(names(), (std::vector<std::string>{"Abertura", "Dois", "Um", "Dois"}));
     // The restore can itself be undone.
     EXPECT_EQ(screen->state().setlist().history().front().songs.size(), 2U);
+}
+
+// The TAP key and a taught MIDI pedal count in one series: a drummer's pedal can finish what a
+// click on the key began, and the click takes the tempo both made.
+TEST_F(HomeScreenTest, TapKeyAndTapPedalMakeOneTempo) {
+    std::int64_t nowMicros = 0;
+    screen->state().setTapClock([&] { return nowMicros; });
+    const MidiMessage down{MidiMessage::Kind::controlChange, 1, 64, 127};
+    const MidiMessage up{MidiMessage::Kind::controlChange, 1, 64, 0};
+    const auto pedal = [&] {
+        screen->midi().handle(down);
+        screen->midi().handle(up);
+    };
+    screen->midi().learn(MidiAction::tapTempo);
+    pedal();  // taught, nothing tapped
+
+    QTest::mouseClick(screen->metronomePanel()->tapKey(), Qt::LeftButton);
+    nowMicros = 500'000;
+    pedal();
+    EXPECT_EQ(screen->state().config().bpm, 120);
+    EXPECT_EQ(stage.metronome().bpm(), 120);
+    nowMicros = 1'000'000;
+    QTest::mouseClick(screen->metronomePanel()->tapKey(), Qt::LeftButton);
+    nowMicros = 1'400'000;
+    pedal();
+    EXPECT_EQ(screen->state().config().bpm, 129) << "mean of 500, 500 and 400 ms";
 }
 
 }  // namespace

@@ -552,5 +552,31 @@ TEST_F(StageSessionTest, EveryChangeOfTheConfigurationIsAnnounced) {
     EXPECT_EQ(songAt(0)->config.padFolder, "Pad #0 Default");
 }
 
+// A tap is shown and then taken by the click, as a typed tempo is; the series goes on through
+// other tempo changes, and a tempo set directly is brought into range.
+TEST_F(StageSessionTest, TapsAndSetTempoReachTheClick) {
+    startState();
+    std::int64_t nowMicros = 0;
+    state->setTapClock([&] { return nowMicros; });
+    QSignalSpy shown(state.get(), &StageSession::configChanged);
+    for (const std::int64_t at : {0, 500'000, 1'000'000}) {
+        nowMicros = at;
+        state->perform(StageCommand::of(StageCommand::Kind::tap));
+    }
+    EXPECT_EQ(state->config().bpm, 120);
+    EXPECT_EQ(services->metronome().bpm(), 120);
+    EXPECT_EQ(shown.count(), 4) << "each tempo tapped is shown, then taken";
+    state->applyMetronomeConfig(state->config().copyWith({.bpm = 90}));
+    nowMicros = 1'500'000;
+    state->perform(StageCommand::of(StageCommand::Kind::tap));
+    EXPECT_EQ(state->config().bpm, 120) << "the fourth press of the same series";
+
+    state->perform(StageCommand::setTempo(300));
+    EXPECT_EQ(state->config().bpm, 240);
+    EXPECT_EQ(services->metronome().bpm(), 240);
+    state->perform(StageCommand::setTempo(97));
+    EXPECT_EQ(services->metronome().bpm(), 97);
+}
+
 }  // namespace
 }  // namespace velmora
