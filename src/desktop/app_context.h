@@ -4,7 +4,6 @@
 #include <QWidget>
 
 #include "platform/preferences_store.h"
-#include "services/audio_controller.h"
 #include "session/stage_services.h"
 
 namespace velmora {
