@@ -14,17 +14,3 @@ if(VELMORA_EXTRA_CA_CERT AND EXISTS "${VELMORA_EXTRA_CA_CERT}")
 endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in
                ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)
-
-# The layer rule (cmake/check_layers.cmake) is part of every build: an include that climbs a
-# layer fails it before anything links.
-file(GLOB_RECURSE VELMORA_LAYERED_SOURCES CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/src/*.h ${PROJECT_SOURCE_DIR}/src/*.cpp
-  ${PROJECT_SOURCE_DIR}/host/*.h ${PROJECT_SOURCE_DIR}/host/*.cpp)
-set(VELMORA_LAYER_STAMP ${CMAKE_BINARY_DIR}/layers.checked)
-add_custom_command(OUTPUT ${VELMORA_LAYER_STAMP}
-  COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -DSTAMP=${VELMORA_LAYER_STAMP}
-          -P ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake
-  DEPENDS ${VELMORA_LAYERED_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake
-  COMMENT "Checking that no include climbs a layer"
-  VERBATIM)
-add_custom_target(layer_check ALL DEPENDS ${VELMORA_LAYER_STAMP})

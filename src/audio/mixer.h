@@ -10,8 +10,8 @@
 #include "audio_source.h"
 #include "engine_command.h"
 #include "linear_ramp.h"
+#include "lock_free_fifo.h"
 #include "render_timing.h"
-#include "spsc_queue.h"
 #include "voice.h"
 
 namespace velmora {
@@ -122,13 +122,13 @@ class Mixer : public AudioRenderer {
     std::array<std::array<float, 2 * kMaxBlockFrames>, kMaxPairs> m_pairBuffers{};
     std::array<StereoDouble, kMaxBlockFrames> m_filterSignal{};
     std::array<StereoDouble, kMaxBlockFrames> m_filterDry{};
-    SpscQueue<EngineCommand, 4096> m_commands;
+    LockFreeFifo<EngineCommand, 4096> m_commands;
     // Commands waiting for their frame, in arrival order; audio thread only.
     std::array<EngineCommand, kMaxScheduled> m_scheduled{};
     std::uint32_t m_scheduledCount = 0;
     std::array<EndedPhase, kEndedPhases> m_endedPhases{};
     std::uint32_t m_nextEndedPhase = 0;
-    SpscQueue<VoiceHandle, 2 * kMaxVoices> m_retired;
+    LockFreeFifo<VoiceHandle, 2 * kMaxVoices> m_retired;
 };
 
 }  // namespace velmora
