@@ -298,8 +298,10 @@ TEST(SoundServerBackendTest, TicksStayWithTheHeardClickAfterTheBufferingGrew) {
     std::cout << "tick minus heard click (recorder's delay included): median " << medianBefore
               << " ms over " << before.size() << " clicks before, " << medianAfter << " ms over "
               << after.size() << " after" << std::endl;
-    // A lamp that kept the old delay would now light 100 ms before its click.
-    EXPECT_NEAR(medianAfter, medianBefore, 15.0);
+    // A lamp that kept the old delay would now light 100 ms before its click. On a loaded
+    // machine the two medians were seen 22 ms apart (the UI thread's timers wake late, and the
+    // server's latency answer moves with the load): the line sits at less than half the growth.
+    EXPECT_NEAR(medianAfter, medianBefore, 40.0);
     EXPECT_LT(std::abs(medianBefore), 60.0) << "ticks near their clicks at all";
 }
 
