@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QtConcurrent>
 #include <algorithm>
-#include <bitset>
 #include <utility>
 
 #include "audio/audio_engine.h"
@@ -18,6 +17,7 @@
 #include "services/notes_loader.h"
 #include "services/notes_path_service.h"
 #include "services/pad_audio_service.h"
+#include "session/audible_changes.h"
 #include "session/setlist_session.h"
 #include "session/stage_services.h"
 
@@ -61,50 +61,6 @@ struct LoadedCatalogue {
     Catalogue catalogue;
     QString error;
 };
-
-// What the audio core is sent when an audible setting changes. The master level reaches both:
-// the click is mixed at its own level times the master, the pad through the engine's.
-enum Send : std::size_t {
-    clickMetre,
-    clickAccent,
-    clickSound,
-    clickLevel,
-    clickRoute,
-    padLevel,
-    padRoute,
-    padTone,
-    masterLevel,
-    kSendCount
-};
-using SendSet = std::bitset<kSendCount>;
-const SendSet kClickRestarts = SendSet().set(clickMetre).set(clickAccent).set(clickSound);
-const SendSet kClickSends = SendSet(kClickRestarts).set(clickLevel).set(clickRoute);
-
-template <auto Field>
-bool differs(const AppConfig& a, const AppConfig& b) {
-    return !(a.*Field == b.*Field);
-}
-
-// Each audible field of the configuration and the send its change needs; the fields left out
-// (tempo, key, pad folder, click on) are sent by the operations that change them.
-constexpr struct {
-    bool (*changed)(const AppConfig&, const AppConfig&);
-    Send send;
-} kFieldSends[] = {
-    {differs<&AppConfig::time68>, clickMetre},     {differs<&AppConfig::accent>, clickAccent},
-    {differs<&AppConfig::metroSound>, clickSound}, {differs<&AppConfig::metVol>, clickLevel},
-    {differs<&AppConfig::masterVol>, clickLevel},  {differs<&AppConfig::metChannel>, clickRoute},
-    {differs<&AppConfig::padVol>, padLevel},       {differs<&AppConfig::padChannel>, padRoute},
-    {differs<&AppConfig::softPad>, padTone},       {differs<&AppConfig::lowCut>, padTone},
-    {differs<&AppConfig::masterVol>, masterLevel},
-};
-
-SendSet sendsBetween(const AppConfig& sent, const AppConfig& next) {
-    SendSet sends;
-    for (const auto& field : kFieldSends)
-        if (field.changed(sent, next)) sends.set(field.send);
-    return sends;
-}
 
 // Each transition option and the preferences key it is stored under.
 constexpr struct {
@@ -578,33 +534,33 @@ void StageSession::applyMixerConfig(const AppConfig& config) {
 }
 
 void StageSession::applyChanges(const AppConfig& next) {
+    using Send = AudibleChanges::Send;
     const std::optional<AppConfig> sent = std::exchange(m_sent, next);
     m_config = next;
     emit configChanged();
-    const SendSet sends = sent ? sendsBetween(*sent, next) : SendSet().set();
-    const bool clickChanged = (sends & kClickSends).any();
-    if (clickChanged && changeWaitingClick()) {
-        // The click change waiting for its bar line now carries these settings.
-    } else {
-        if (sends[Send::clickMetre]) m_metronome.setBeatsPerMeasure(beatsPerMeasure(next));
-        if (sends[Send::clickAccent]) m_metronome.setAccent(next.accent);
-        if (sends[Send::clickSound]) m_metronome.setSound(QString::fromStdString(next.metroSound));
-        if (sends[Send::clickLevel])
+    const AudibleChanges changes =
+        sent ? AudibleChanges::between(*sent, next) : AudibleChanges::all();
+    // A click change waiting for its bar line takes these settings instead (changeWaitingClick).
+    if (!changes.touchesClick() || !changeWaitingClick()) {
+        if (changes.has(Send::clickMetre)) m_metronome.setBeatsPerMeasure(beatsPerMeasure(next));
+        if (changes.has(Send::clickAccent)) m_metronome.setAccent(next.accent);
+        if (changes.has(Send::clickSound))
+            m_metronome.setSound(QString::fromStdString(next.metroSound));
+        if (changes.has(Send::clickLevel))
             m_metronome.setVolume(fraction(next.metVol), fraction(next.masterVol));
-        if (sends[Send::clickRoute]) m_metronome.setChannel(next.metChannel);
-        // A new metre, accent or sound starts the running click again from its first beat.
-        if ((sends & kClickRestarts).any()) m_metronome.applyBpm();
+        if (changes.has(Send::clickRoute)) m_metronome.setChannel(next.metChannel);
+        if (changes.restartsClick()) m_metronome.applyBpm();
     }
-    if (sends[Send::padLevel]) m_pad.setVolume(fraction(next.padVol));
-    if (sends[Send::padRoute]) m_pad.setChannel(next.padChannel);
-    if (sends[Send::masterLevel] && m_engine.isInitialized()) {
+    if (changes.has(Send::padLevel)) m_pad.setVolume(fraction(next.padVol));
+    if (changes.has(Send::padRoute)) m_pad.setChannel(next.padChannel);
+    if (changes.has(Send::masterLevel) && m_engine.isInitialized()) {
         try {
             m_engine.setGlobalVolume(fraction(next.masterVol));
         } catch (const std::exception&) {
             // The other values still apply.
         }
     }
-    if (sends[Send::padTone]) m_pad.setFilters(next.softPad, next.lowCut);
+    if (changes.has(Send::padTone)) m_pad.setFilters(next.softPad, next.lowCut);
 }
 
 void StageSession::togglePad(const Note& note) {

@@ -1,0 +1,54 @@
+#include "session/audible_changes.h"
+
+namespace velmora {
+namespace {
+
+using Send = AudibleChanges::Send;
+
+template <auto Field>
+bool differs(const AppConfig& a, const AppConfig& b) {
+    return !(a.*Field == b.*Field);
+}
+
+// Each audible field and the send its change needs; the master level has two.
+constexpr struct {
+    bool (*changed)(const AppConfig&, const AppConfig&);
+    Send send;
+} kFieldSends[] = {
+    {differs<&AppConfig::time68>, Send::clickMetre},
+    {differs<&AppConfig::accent>, Send::clickAccent},
+    {differs<&AppConfig::metroSound>, Send::clickSound},
+    {differs<&AppConfig::metVol>, Send::clickLevel},
+    {differs<&AppConfig::masterVol>, Send::clickLevel},
+    {differs<&AppConfig::metChannel>, Send::clickRoute},
+    {differs<&AppConfig::padVol>, Send::padLevel},
+    {differs<&AppConfig::padChannel>, Send::padRoute},
+    {differs<&AppConfig::softPad>, Send::padTone},
+    {differs<&AppConfig::lowCut>, Send::padTone},
+    {differs<&AppConfig::masterVol>, Send::masterLevel},
+};
+
+}  // namespace
+
+AudibleChanges AudibleChanges::between(const AppConfig& sent, const AppConfig& next) {
+    AudibleChanges changes;
+    for (const auto& field : kFieldSends)
+        if (field.changed(sent, next)) changes.m_sends.set(field.send);
+    return changes;
+}
+
+AudibleChanges AudibleChanges::all() {
+    AudibleChanges changes;
+    changes.m_sends.set();
+    return changes;
+}
+
+bool AudibleChanges::touchesClick() const {
+    return restartsClick() || has(clickLevel) || has(clickRoute);
+}
+
+bool AudibleChanges::restartsClick() const {
+    return has(clickMetre) || has(clickAccent) || has(clickSound);
+}
+
+}  // namespace velmora
