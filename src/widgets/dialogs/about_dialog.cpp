@@ -62,8 +62,7 @@ QString AboutDialog::copyrightLine(QDate today) {
         .arg(QString::fromUtf8(build::kDeveloperName), QString::fromUtf8(build::kRightsSentence));
 }
 
-AboutDialog::AboutDialog(QDate today, std::function<void()> onClose, QWidget* parent)
-    : QWidget(parent) {
+AboutDialog::AboutDialog(QDate today, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("AboutDialog"));
     setFixedWidth(kWidth);
     auto* column = new QVBoxLayout(this);
@@ -117,9 +116,7 @@ AboutDialog::AboutDialog(QDate today, std::function<void()> onClose, QWidget* pa
         QStringLiteral("QPushButton { background: #C1203B; color: white; "
                        "border: none; border-radius: 6px; }"
                        "QPushButton:pressed { background: #9E1A30; }"));
-    connect(close, &QPushButton::clicked, this, [onClose = std::move(onClose)] {
-        if (onClose) onClose();
-    });
+    connect(close, &QPushButton::clicked, this, &AboutDialog::closeChosen);
     column->addWidget(close);
 }
 

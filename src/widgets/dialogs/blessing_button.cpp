@@ -88,13 +88,4 @@ void BlessingButton::leaveEvent(QEvent* event) {
     QAbstractButton::leaveEvent(event);
 }
 
-BlessingButton* ridiButton(bool primary, const QString& label, std::function<void()> action,
-                           QWidget* parent) {
-    auto* button = new BlessingButton(primary, label, parent);
-    QObject::connect(button, &QAbstractButton::clicked, button, [action = std::move(action)] {
-        if (action) action();
-    });
-    return button;
-}
-
 }  // namespace velmora

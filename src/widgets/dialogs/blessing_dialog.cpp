@@ -287,14 +287,20 @@ QWidget* BlessingDialog::buildQuestionPage() {
 
     auto* answers = new QHBoxLayout;
     answers->setSpacing(12);
-    answers->addWidget(
-        ridiButton(true, QStringLiteral("SIM! 🙌"), [this] { showPage(BlessingPage::thankYou); }),
-        1);
-    answers->addWidget(ridiButton(false, QStringLiteral("AINDA NÃO"),
-                                  [this] { showPage(BlessingPage::suggestion); }),
-                       1);
+    auto* yes = new BlessingButton(true, QStringLiteral("SIM! 🙌"));
+    connect(yes, &BlessingButton::clicked, this, [this] { showPage(BlessingPage::thankYou); });
+    answers->addWidget(yes, 1);
+    auto* notYet = new BlessingButton(false, QStringLiteral("AINDA NÃO"));
+    connect(notYet, &BlessingButton::clicked, this, [this] { showPage(BlessingPage::suggestion); });
+    answers->addWidget(notYet, 1);
     layout->addLayout(answers);
     return page;
+}
+
+BlessingButton* BlessingDialog::closeButton() {
+    auto* close = new BlessingButton(true, QStringLiteral("FECHAR"));
+    connect(close, &BlessingButton::clicked, this, &BlessingDialog::accept);
+    return close;
 }
 
 QWidget* BlessingDialog::buildThankYouPage() {
@@ -351,7 +357,7 @@ QWidget* BlessingDialog::buildThankYouPage() {
     layout->addWidget(m_copiedNotice);
     layout->addSpacing(22);
 
-    layout->addWidget(ridiButton(true, QStringLiteral("FECHAR"), [this] { accept(); }));
+    layout->addWidget(closeButton());
     return page;
 }
 
@@ -403,7 +409,7 @@ QWidget* BlessingDialog::buildSuggestionPage() {
     layout->addWidget(card);
     layout->addSpacing(22);
 
-    layout->addWidget(ridiButton(true, QStringLiteral("FECHAR"), [this] { accept(); }));
+    layout->addWidget(closeButton());
     return page;
 }
 

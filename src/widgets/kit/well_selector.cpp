@@ -29,12 +29,8 @@ QString listStyle() {
 
 }  // namespace
 
-WellSelector::WellSelector(const QStringList& entries, const QString& currentText,
-                           std::function<void(int)> onPicked, QWidget* parent)
-    : QComboBox(parent),
-      m_entries(entries),
-      m_currentText(currentText),
-      m_onPicked(std::move(onPicked)) {
+WellSelector::WellSelector(const QStringList& entries, const QString& currentText, QWidget* parent)
+    : QComboBox(parent), m_entries(entries), m_currentText(currentText) {
     setFocusPolicy(Qt::NoFocus);
     setFont(DisplayFonts::monospace(kTextSize, kTextWeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -60,8 +56,7 @@ void WellSelector::setInputs(const QStringList& entries, const QString& currentT
 void WellSelector::pick(int index) {
     if (index < 0 || index >= m_entries.size()) return;
     QPointer<WellSelector> self(this);
-    const auto onPicked = m_onPicked;
-    if (onPicked) onPicked(index);
+    emit picked(index);
     // The list moved its own selection; it follows the inputs again, which the owner may just
     // have changed.
     if (self) self->syncCurrentIndex();

@@ -51,13 +51,10 @@ class OwnColourDelegate : public QStyledItemDelegate {
 }  // namespace
 
 DeviceSelector::DeviceSelector(std::vector<PlaybackDevice> devices,
-                               std::optional<PlaybackDevice> currentDevice,
-                               std::function<void(const PlaybackDevice&)> onDeviceChanged,
-                               QWidget* parent)
+                               std::optional<PlaybackDevice> currentDevice, QWidget* parent)
     : SectionFrame(parent),
       m_devices(std::move(devices)),
       m_current(std::move(currentDevice)),
-      m_onDeviceChanged(std::move(onDeviceChanged)),
       m_list(new QComboBox(this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
@@ -152,8 +149,7 @@ void DeviceSelector::picked(int index) {
             m_list->setCurrentIndex(chosenRow());
         }
         showChosenColour();
-        const auto onDeviceChanged = m_onDeviceChanged;
-        if (onDeviceChanged) onDeviceChanged(chosen);
+        emit deviceChosen(chosen);
         return;
     }
 }
