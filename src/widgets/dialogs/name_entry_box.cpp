@@ -26,10 +26,14 @@ constexpr int kSpacing = 14;
 constexpr int kDetailSpacing = 4;
 constexpr int kButtonGap = 10;
 
-const char* const kFieldStyle =
-    "QLineEdit { background: #0A0A0C; color: #E8DDD0; border: 1px solid #333336;"
-    " border-radius: 4px; padding: 7px 8px; selection-background-color: #C1203B; }"
-    "QLineEdit:focus { border-color: #C1203B; }";
+QString fieldStyle() {
+    return QStringLiteral(
+               "QLineEdit { background: %1; color: %2; border: 1px solid %3;"
+               " border-radius: 4px; padding: 7px 8px; selection-background-color: %4; }"
+               "QLineEdit:focus { border-color: %4; }")
+        .arg(kit::styleColour(kit::kKeyWell), kit::styleColour(kit::kText),
+             kit::styleColour(kBorder), kit::styleColour(kAccentRed));
+}
 }  // namespace
 
 NameEntryBox::NameEntryBox(const QString& title, const QString& name, const QStringList& details,
@@ -46,7 +50,7 @@ NameEntryBox::NameEntryBox(const QString& title, const QString& name, const QStr
     m_field->setObjectName(QStringLiteral("nameField"));
     m_field->setPlaceholderText(QStringLiteral("Nome da musica"));
     m_field->setFont(DisplayFonts::monospace(13, QFont::Normal));
-    m_field->setStyleSheet(QString::fromLatin1(kFieldStyle));
+    m_field->setStyleSheet(fieldStyle());
     QPalette fieldPalette = m_field->palette();
     fieldPalette.setColor(QPalette::PlaceholderText, QColor::fromRgba(kPlaceholder));
     m_field->setPalette(fieldPalette);

@@ -21,10 +21,13 @@ constexpr qreal kArrowHeight = 4;
 
 QString listStyle() {
     return QStringLiteral(
-        "QListView { background: #1A1A1C; color: #E8DDD0; border: 1px solid #333336;"
-        " outline: 0; padding: 2px; }"
-        "QListView::item { padding: 6px 8px; }"
-        "QListView::item:selected { background: #2A2A2E; color: #F5EDE2; }");
+               "QListView { background: %1; color: %2; border: 1px solid %3;"
+               " outline: 0; padding: 2px; }"
+               "QListView::item { padding: 6px 8px; }"
+               "QListView::item:selected { background: %4; color: %5; }")
+        .arg(kit::styleColour(kit::kModuleFill), kit::styleColour(kit::kText),
+             kit::styleColour(kit::kFrameBorder), kit::styleColour(kit::kKeyFace),
+             kit::styleColour(kit::kBrightText));
 }
 
 }  // namespace

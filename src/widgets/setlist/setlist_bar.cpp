@@ -46,13 +46,18 @@ constexpr int kFileButtonHeight = 28;
 
 const QString kNoKey = QStringLiteral("--");
 
-const char* const kScrollStyle =
-    "QScrollArea { background: transparent; border: none; }"
-    "QScrollArea > QWidget > QWidget { background: transparent; }"
-    "QScrollBar:horizontal { height: 5px; background: transparent; margin: 0; }"
-    "QScrollBar::handle:horizontal { background: #333336; border-radius: 2px; min-width: 40px; }"
-    "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
-    "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }";
+QString scrollStyle() {
+    return QStringLiteral(
+               "QScrollArea { background: transparent; border: none; }"
+               "QScrollArea > QWidget > QWidget { background: transparent; }"
+               "QScrollBar:horizontal { height: 5px; background: transparent; margin: 0; }"
+               "QScrollBar::handle:horizontal { background: %1; border-radius: 2px;"
+               " min-width: 40px; }"
+               "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+               "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal"
+               " { background: none; }")
+        .arg(kit::styleColour(kRule));
+}
 
 QColor withOpacity(QRgb rgba, qreal opacity) {
     QColor colour = QColor::fromRgba(rgba);
@@ -81,7 +86,7 @@ SetlistBar::SetlistBar(SetlistBarInputs inputs, QWidget* parent)
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->horizontalScrollBar()->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setStyleSheet(QString::fromLatin1(kScrollStyle));
+    m_scroll->setStyleSheet(scrollStyle());
     m_scroll->viewport()->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
