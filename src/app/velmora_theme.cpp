@@ -15,7 +15,7 @@ void applyDarkTheme(QApplication& application) {
     palette.setColor(QPalette::Button, kSurface);
     palette.setColor(QPalette::ButtonText, kOnSurface);
     palette.setColor(QPalette::Highlight, kPrimary);
-    palette.setColor(QPalette::HighlightedText, Qt::black);
+    palette.setColor(QPalette::HighlightedText, kOnPrimary);
     palette.setColor(QPalette::Link, kPrimary);
     palette.setColor(QPalette::ToolTipBase, kSurface);
     palette.setColor(QPalette::ToolTipText, kOnSurface);

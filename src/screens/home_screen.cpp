@@ -204,22 +204,22 @@ void HomeScreen::rebuildBeat() {
 void HomeScreen::showSaveModal() {
     const QPointer<HomeScreen> self(this);
     auto overlay = std::make_shared<QPointer<ModalOverlay>>();
-    auto* modal = new SaveSongModal(
-        m_state->currentConfig(), m_state->catalogue().notes(),
-        [self, overlay](const std::string& name) {
-            if (!self) return;
-            self->m_state->saveNewSong(name);
-            if (*overlay) (*overlay)->dismiss();
-        },
-        [overlay] {
-            if (*overlay) (*overlay)->dismiss();
-        });
+    auto* modal = new SaveSongModal(m_state->currentConfig(), m_state->catalogue().notes());
+    connect(modal, &SaveSongModal::saveChosen, modal, [self, overlay](const std::string& name) {
+        if (!self) return;
+        self->m_state->saveNewSong(name);
+        if (*overlay) (*overlay)->dismiss();
+    });
+    connect(modal, &SaveSongModal::cancelChosen, modal, [overlay] {
+        if (*overlay) (*overlay)->dismiss();
+    });
     *overlay = ModalOverlay::open(this, modal, true);
 }
 
 void HomeScreen::showAbout() {
     auto overlay = std::make_shared<QPointer<ModalOverlay>>();
-    auto* about = new AboutDialog(QDate::currentDate(), [overlay] {
+    auto* about = new AboutDialog(QDate::currentDate());
+    connect(about, &AboutDialog::closeChosen, about, [overlay] {
         if (*overlay) (*overlay)->dismiss();
     });
     *overlay = ModalOverlay::open(this, about, true);

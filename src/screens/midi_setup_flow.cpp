@@ -65,7 +65,8 @@ void MidiSetupFlow::open() {
     m_control.input().rescan();
     auto* panel = new MidiPanel(inputsOf(m_control, m_control.input()));
     m_panel = panel;
-    ModalOverlay* overlay = ModalOverlay::open(m_screen, panel, true, [this] {
+    ModalOverlay* overlay = ModalOverlay::open(m_screen, panel, true);
+    connect(overlay, &ModalOverlay::closed, this, [this] {
         m_rescan.stop();
         m_control.cancelLearning();
     });

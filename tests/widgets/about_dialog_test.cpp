@@ -70,10 +70,11 @@ TEST(ModalOverlayTest, AboutClosesOnFecharOrAClickOutsideAndHoldsTheKeysMeanwhil
         screen.show();
         screen.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
-        ModalOverlay* overlay = nullptr;
-        auto* dialog = new AboutDialog(QDate::currentDate(), [&] { overlay->dismiss(); });
+        auto* dialog = new AboutDialog(QDate::currentDate());
         int closed = 0;
-        overlay = ModalOverlay::open(&screen, dialog, true, [&] { ++closed; });
+        ModalOverlay* overlay = ModalOverlay::open(&screen, dialog, true);
+        QObject::connect(dialog, &AboutDialog::closeChosen, overlay, &ModalOverlay::dismiss);
+        QObject::connect(overlay, &ModalOverlay::closed, [&] { ++closed; });
         QApplication::processEvents();
 
         ASSERT_EQ(QApplication::focusWidget(), overlay);
@@ -102,7 +103,8 @@ TEST(ModalOverlayTest, AnUndismissibleLayerIgnoresOutsideClicksAndEscape) {
     auto* content = new QWidget;
     content->setFixedSize(200, 100);
     int closed = 0;
-    auto* overlay = ModalOverlay::open(&screen, content, false, [&] { ++closed; });
+    auto* overlay = ModalOverlay::open(&screen, content, false);
+    QObject::connect(overlay, &ModalOverlay::closed, [&] { ++closed; });
     QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::keyClick(overlay, Qt::Key_Escape);
     EXPECT_EQ(closed, 0);

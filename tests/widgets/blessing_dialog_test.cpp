@@ -156,8 +156,9 @@ TEST_F(BlessingFixture, ShowsTheBuiltInQrImageAt180OnTheThankYouPage) {
 
 TEST_F(BlessingFixture, ShowBlessingModalReportsTheCloseOnceAndOnlyAfterFechar) {
     int closes = 0;
-    QPointer<BlessingDialog> dialog = showBlessingModal(&m_host, [&] { ++closes; });
+    QPointer<BlessingDialog> dialog = showBlessingModal(&m_host);
     ASSERT_NE(dialog, nullptr);
+    QObject::connect(dialog, &BlessingDialog::finished, [&] { ++closes; });
     EXPECT_TRUE(dialog->isVisible());
     m_dialog = dialog;
     click(notYet());

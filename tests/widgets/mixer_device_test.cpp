@@ -20,8 +20,9 @@ std::vector<PlaybackDevice> twoDevices() {
 struct DeviceSelectorFixture {
     explicit DeviceSelectorFixture(std::vector<PlaybackDevice> devices,
                                    std::optional<PlaybackDevice> current = std::nullopt)
-        : selector(std::move(devices), std::move(current),
-                   [this](const PlaybackDevice& device) { reported.push_back(device); }) {
+        : selector(std::move(devices), std::move(current)) {
+        QObject::connect(&selector, &DeviceSelector::deviceChosen,
+                         [this](const PlaybackDevice& device) { reported.push_back(device); });
         selector.resize(250, selector.sizeHint().height());
         selector.show();
     }

@@ -18,7 +18,9 @@ void clickSegment(ChannelSelector* selector, OutputChannel channel) {
 TEST(MixerRouting, SegmentClickReportsOnlyThatChannel) {
     const AppConfig given = unusualConfig();
     std::vector<AppConfig> reports;
-    ChannelRoutingSection section(given, [&](const AppConfig& c) { reports.push_back(c); });
+    ChannelRoutingSection section(given);
+    QObject::connect(&section, &ChannelRoutingSection::configProposed,
+                     [&](const AppConfig& c) { reports.push_back(c); });
     section.resize(250, section.sizeHint().height());
     section.show();
 
@@ -55,7 +57,7 @@ TEST(MixerRouting, SegmentClickReportsOnlyThatChannel) {
 }
 
 TEST(MixerRouting, SegmentsSplitTheWidthInChannelOrder) {
-    ChannelSelector selector(QStringLiteral("MET"), OutputChannel::both, {});
+    ChannelSelector selector(QStringLiteral("MET"), OutputChannel::both);
     selector.resize(121, selector.sizeHint().height());
     const QRect both = selector.segmentRect(OutputChannel::both);
     const QRect ch1 = selector.segmentRect(OutputChannel::ch1);
@@ -67,8 +69,8 @@ TEST(MixerRouting, SegmentsSplitTheWidthInChannelOrder) {
 
     // A press in one segment and a release in another is no click.
     int reports = 0;
-    ChannelSelector counted(QStringLiteral("PAD"), OutputChannel::both,
-                            [&](OutputChannel) { ++reports; });
+    ChannelSelector counted(QStringLiteral("PAD"), OutputChannel::both);
+    QObject::connect(&counted, &ChannelSelector::chosen, [&](OutputChannel) { ++reports; });
     counted.resize(121, counted.sizeHint().height());
     QTest::mousePress(&counted, Qt::LeftButton, {},
                       counted.segmentRect(OutputChannel::ch1).center());
@@ -81,8 +83,9 @@ TEST(MixerRouting, SegmentsSplitTheWidthInChannelOrder) {
 // stored channel the device lacks is shown where it is heard, on the first pair.
 TEST(MixerRouting, ALargerInterfaceOffersARowPerPair) {
     std::vector<OutputChannel> reported;
-    ChannelSelector selector(QStringLiteral("MET"), singleOutput(4),
-                             [&](OutputChannel channel) { reported.push_back(channel); });
+    ChannelSelector selector(QStringLiteral("MET"), singleOutput(4));
+    QObject::connect(&selector, &ChannelSelector::chosen,
+                     [&](OutputChannel channel) { reported.push_back(channel); });
     const int stereoHeight = selector.sizeHint().height();
     selector.setOutputCount(4);
     EXPECT_GT(selector.sizeHint().height(), stereoHeight);

@@ -12,7 +12,7 @@ namespace {
 // Both two-state keys: their look follows the owner's input only, never their own taps.
 struct KeyKind {
     const char* name;
-    std::function<std::unique_ptr<DualLookWidget>(bool on, std::function<void()> onTap)> make;
+    std::function<std::unique_ptr<DualLookWidget>(bool on)> make;
     std::function<void(DualLookWidget&, bool)> set;
     int transitionMs;
 };
@@ -20,7 +20,8 @@ struct KeyKind {
 class RidiKeyLookTest : public test::WidgetTest, public ::testing::WithParamInterface<KeyKind> {
   protected:
     std::unique_ptr<DualLookWidget> build(bool on, std::function<void()> onTap = {}) {
-        auto key = GetParam().make(on, std::move(onTap));
+        auto key = GetParam().make(on);
+        if (onTap) QObject::connect(key.get(), &DualLookWidget::tapped, std::move(onTap));
         key->resize(key->width() > 40 ? key->size() : QSize(200, 42));
         key->move(0, 0);
         showAndWait(*key);
@@ -76,26 +77,28 @@ TEST_P(RidiKeyLookTest, LooksAreRenderedOnceAndTransitionsReuseThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, RidiKeyLookTest,
-    ::testing::Values(
-        KeyKind{
-            "StartStop",
-            [](bool on, std::function<void()> onTap) -> std::unique_ptr<DualLookWidget> {
-                return std::make_unique<RidiStartStopButton>(on, std::move(onTap));
-            },
-            [](DualLookWidget& w, bool on) { static_cast<RidiStartStopButton&>(w).setRunning(on); },
-            RidiStartStopButton::kTransitionMs},
-        KeyKind{"Push",
-                [](bool on, std::function<void()> onTap) -> std::unique_ptr<DualLookWidget> {
-                    return std::make_unique<RidiPushButton>(on, std::move(onTap));
-                },
-                [](DualLookWidget& w, bool on) { static_cast<RidiPushButton&>(w).setActive(on); },
-                RidiPushButton::kTransitionMs}),
+    ::testing::Values(KeyKind{"StartStop",
+                              [](bool on) -> std::unique_ptr<DualLookWidget> {
+                                  return std::make_unique<RidiStartStopButton>(on);
+                              },
+                              [](DualLookWidget& w, bool on) {
+                                  static_cast<RidiStartStopButton&>(w).setRunning(on);
+                              },
+                              RidiStartStopButton::kTransitionMs},
+                      KeyKind{"Push",
+                              [](bool on) -> std::unique_ptr<DualLookWidget> {
+                                  return std::make_unique<RidiPushButton>(on);
+                              },
+                              [](DualLookWidget& w, bool on) {
+                                  static_cast<RidiPushButton&>(w).setActive(on);
+                              },
+                              RidiPushButton::kTransitionMs}),
     [](const ::testing::TestParamInfo<KeyKind>& param) { return std::string(param.param.name); });
 
 TEST(RidiStartStopButton, RunningLookIsRedWithALitLamp) {
     DisplayFonts::load();
-    RidiStartStopButton stopped(false, {});
-    RidiStartStopButton running(true, {});
+    RidiStartStopButton stopped(false);
+    RidiStartStopButton running(true);
     for (auto* key : {&stopped, &running}) {
         key->resize(276, 42);
         key->show();

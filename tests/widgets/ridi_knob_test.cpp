@@ -11,10 +11,10 @@ namespace {
 class RidiKnobTest : public test::WidgetTest {
   protected:
     std::vector<double> reported;
-    RidiKnob knob{QStringLiteral("LO CUT"), 0.5, [this](double v) { reported.push_back(v); },
-                  kit::kAccentRed};
+    RidiKnob knob{QStringLiteral("LO CUT"), 0.5, kit::kAccentRed};
 
     void SetUp() override {
+        QObject::connect(&knob, &RidiKnob::turned, [this](double v) { reported.push_back(v); });
         knob.resize(knob.sizeHint());
         showAndWait(knob);
     }

@@ -13,9 +13,10 @@ namespace {
 class RidiToggleRowTest : public test::WidgetTest {
   protected:
     std::vector<bool> reported;
-    RidiToggleRow row{QStringLiteral("ACCENT"), true, [this](bool v) { reported.push_back(v); }};
+    RidiToggleRow row{QStringLiteral("ACCENT"), true};
 
     void SetUp() override {
+        QObject::connect(&row, &RidiToggleRow::toggled, [this](bool v) { reported.push_back(v); });
         row.resize(260, row.sizeHint().height());
         showAndWait(row);
     }
@@ -74,8 +75,8 @@ TEST_F(RidiToggleRowTest, LitLedIsGreenWithAGlowAroundIt) {
 TEST(RidiToggleSmall, TapCallsTheOwnerAndTheLookWaitsForTheNewInput) {
     DisplayFonts::load();
     int taps = 0;
-    RidiToggleSmall toggle(QStringLiteral("SOFT"), QStringLiteral("OFF"), false, kit::kLedAmber,
-                           [&taps] { ++taps; });
+    RidiToggleSmall toggle(QStringLiteral("SOFT"), QStringLiteral("OFF"), false, kit::kLedAmber);
+    QObject::connect(&toggle, &RidiToggleSmall::tapped, [&taps] { ++taps; });
     toggle.resize(toggle.sizeHint());
     toggle.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&toggle));

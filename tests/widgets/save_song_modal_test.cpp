@@ -18,10 +18,12 @@ class SaveSongModalTest : public ::testing::Test {
     void open(const AppConfig& config = {}) {
         m_screen.resize(640, 400);
         m_screen.show();
-        m_modal = new SaveSongModal(
-            config, test::testNotes(), [this](const std::string& name) { m_saved.push_back(name); },
-            [this] { ++m_cancels; });
-        m_overlay = ModalOverlay::open(&m_screen, m_modal, true, [this] { ++m_closed; });
+        m_modal = new SaveSongModal(config, test::testNotes());
+        QObject::connect(m_modal, &SaveSongModal::saveChosen,
+                         [this](const std::string& name) { m_saved.push_back(name); });
+        QObject::connect(m_modal, &SaveSongModal::cancelChosen, [this] { ++m_cancels; });
+        m_overlay = ModalOverlay::open(&m_screen, m_modal, true);
+        QObject::connect(m_overlay, &ModalOverlay::closed, [this] { ++m_closed; });
     }
     QLineEdit* field() { return m_modal->findChild<QLineEdit*>(QStringLiteral("nameField")); }
     void press(const char* button) {

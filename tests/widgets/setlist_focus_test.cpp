@@ -82,7 +82,8 @@ TEST_F(SetlistFocusTest, OpenDialogsTakeTheStageKeysUntilTheyClose) {
     EXPECT_EQ(m_screen->keys, std::vector<int>{Qt::Key_Left}) << "the screen lost the stage keys";
 
     int cancels = 0;
-    auto* save = new SaveSongModal({}, {}, {}, [&cancels] { ++cancels; });
+    auto* save = new SaveSongModal({}, {});
+    QObject::connect(save, &SaveSongModal::cancelChosen, [&cancels] { ++cancels; });
     layer = ModalOverlay::open(m_screen, save, true);
     typeKey(Qt::Key_Space);
     typeKey(Qt::Key_Right);

@@ -7,6 +7,7 @@
 
 #include "build_settings.h"
 #include "desktop/display_fonts.h"
+#include "widgets/dialogs/dialog_button.h"
 #include "widgets/kit/elided_label.h"
 #include "widgets/kit/framed_box.h"
 #include "widgets/kit/palette.h"
@@ -62,8 +63,7 @@ QString AboutDialog::copyrightLine(QDate today) {
         .arg(QString::fromUtf8(build::kDeveloperName), QString::fromUtf8(build::kRightsSentence));
 }
 
-AboutDialog::AboutDialog(QDate today, std::function<void()> onClose, QWidget* parent)
-    : QWidget(parent) {
+AboutDialog::AboutDialog(QDate today, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("AboutDialog"));
     setFixedWidth(kWidth);
     auto* column = new QVBoxLayout(this);
@@ -108,18 +108,11 @@ AboutDialog::AboutDialog(QDate today, std::function<void()> onClose, QWidget* pa
     copyright->setWordWrap(true);
     column->addWidget(copyright);
 
-    auto* close = new QPushButton(QStringLiteral("FECHAR"), this);
-    close->setFocusPolicy(Qt::NoFocus);
-    close->setCursor(Qt::PointingHandCursor);
+    // The dialogs' filled button, a little taller and bolder as the card's only action.
+    QPushButton* close = dialogButton(QStringLiteral("FECHAR"), true, this);
     close->setFixedHeight(40);
     close->setFont(DisplayFonts::monospace(13, QFont::ExtraBold, 3));
-    close->setStyleSheet(
-        QStringLiteral("QPushButton { background: #C1203B; color: white; "
-                       "border: none; border-radius: 6px; }"
-                       "QPushButton:pressed { background: #9E1A30; }"));
-    connect(close, &QPushButton::clicked, this, [onClose = std::move(onClose)] {
-        if (onClose) onClose();
-    });
+    connect(close, &QPushButton::clicked, this, &AboutDialog::closeChosen);
     column->addWidget(close);
 }
 

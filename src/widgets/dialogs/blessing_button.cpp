@@ -18,6 +18,7 @@ constexpr int kMinimumWidth = 96;
 const QColor kSecondaryFill = QColor::fromRgba(kit::kKeyFaceBottom);
 const QColor kSecondaryBorder = QColor::fromRgba(kit::kRaisedLight);
 const QColor kMutedLabel = QColor::fromRgba(kit::kMutedText);
+const QColor kOnColour = QColor::fromRgba(kit::kTextOnColour);
 
 }  // namespace
 
@@ -36,7 +37,7 @@ BlessingButton::BlessingButton(bool primary, const QString& label, QWidget* pare
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
     QPalette palette = m_label->palette();
-    palette.setColor(QPalette::WindowText, primary ? QColor(Qt::white) : kMutedLabel);
+    palette.setColor(QPalette::WindowText, primary ? kOnColour : kMutedLabel);
     m_label->setPalette(palette);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 0, 12, 0);
@@ -70,7 +71,7 @@ void BlessingButton::paintEvent(QPaintEvent*) {
     }
     painter.drawRoundedRect(box, kRadius, kRadius);
     if (hasFocus()) {
-        painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+        painter.setPen(QPen(kOnColour, 1, Qt::DotLine));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box.adjusted(3, 3, -3, -3), kRadius - 2, kRadius - 2);
     }
@@ -86,15 +87,6 @@ void BlessingButton::leaveEvent(QEvent* event) {
     m_hovered = false;
     update();
     QAbstractButton::leaveEvent(event);
-}
-
-BlessingButton* ridiButton(bool primary, const QString& label, std::function<void()> action,
-                           QWidget* parent) {
-    auto* button = new BlessingButton(primary, label, parent);
-    QObject::connect(button, &QAbstractButton::clicked, button, [action = std::move(action)] {
-        if (action) action();
-    });
-    return button;
 }
 
 }  // namespace velmora

@@ -1,15 +1,14 @@
 #pragma once
 
 #include <QAbstractButton>
-#include <functional>
 
 class QLabel;
 
 namespace velmora {
 
 // The blessing dialog's flat button. Primary: filled accent red with a white label. Secondary:
-// dark with a muted label and a thin border. The label may hold emoji, drawn in colour.
-// UI thread only.
+// dark with a muted label and a thin border. The label may hold emoji, drawn in colour. A click
+// is reported by clicked(). UI thread only.
 class BlessingButton : public QAbstractButton {
     Q_OBJECT
   public:
@@ -31,9 +30,5 @@ class BlessingButton : public QAbstractButton {
     bool m_hovered = false;
     QLabel* m_label;
 };
-
-// Builds a BlessingButton whose click calls `action`.
-BlessingButton* ridiButton(bool primary, const QString& label, std::function<void()> action,
-                           QWidget* parent = nullptr);
 
 }  // namespace velmora

@@ -22,7 +22,7 @@
 #include "widgets/dialogs/modal_barrier.h"
 #include "widgets/dialogs/transient_notice.h"
 #include "widgets/kit/framed_box.h"
-#include "widgets/kit/palette.h"
+#include "widgets/kit/kit_style.h"
 #include "widgets/kit/styled_label.h"
 #include "widgets/kit/symbol_icon.h"
 
@@ -287,14 +287,20 @@ QWidget* BlessingDialog::buildQuestionPage() {
 
     auto* answers = new QHBoxLayout;
     answers->setSpacing(12);
-    answers->addWidget(
-        ridiButton(true, QStringLiteral("SIM! 🙌"), [this] { showPage(BlessingPage::thankYou); }),
-        1);
-    answers->addWidget(ridiButton(false, QStringLiteral("AINDA NÃO"),
-                                  [this] { showPage(BlessingPage::suggestion); }),
-                       1);
+    auto* yes = new BlessingButton(true, QStringLiteral("SIM! 🙌"));
+    connect(yes, &BlessingButton::clicked, this, [this] { showPage(BlessingPage::thankYou); });
+    answers->addWidget(yes, 1);
+    auto* notYet = new BlessingButton(false, QStringLiteral("AINDA NÃO"));
+    connect(notYet, &BlessingButton::clicked, this, [this] { showPage(BlessingPage::suggestion); });
+    answers->addWidget(notYet, 1);
     layout->addLayout(answers);
     return page;
+}
+
+BlessingButton* BlessingDialog::closeButton() {
+    auto* close = new BlessingButton(true, QStringLiteral("FECHAR"));
+    connect(close, &BlessingButton::clicked, this, &BlessingDialog::accept);
+    return close;
 }
 
 QWidget* BlessingDialog::buildThankYouPage() {
@@ -317,8 +323,8 @@ QWidget* BlessingDialog::buildThankYouPage() {
 
     auto* qrCard = new QFrame;
     qrCard->setObjectName(QStringLiteral("qrCard"));
-    qrCard->setStyleSheet(
-        QStringLiteral("QFrame#qrCard { background: #FFFFFF; border-radius: 12px; }"));
+    qrCard->setStyleSheet(QStringLiteral("QFrame#qrCard { background: %1; border-radius: 12px; }")
+                              .arg(kit::styleColour(kit::kQrCardFill)));
     qrCard->setFixedSize(kQrSide + 2 * kQrCardPadding, kQrSide + 2 * kQrCardPadding);
     auto* qrImage = new QLabel(qrCard);
     qrImage->setObjectName(QStringLiteral("qrImage"));
@@ -351,7 +357,7 @@ QWidget* BlessingDialog::buildThankYouPage() {
     layout->addWidget(m_copiedNotice);
     layout->addSpacing(22);
 
-    layout->addWidget(ridiButton(true, QStringLiteral("FECHAR"), [this] { accept(); }));
+    layout->addWidget(closeButton());
     return page;
 }
 
@@ -373,8 +379,9 @@ QWidget* BlessingDialog::buildSuggestionPage() {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("developerCard"));
     card->setStyleSheet(
-        QStringLiteral("QFrame#developerCard { background: #111114; border: 1px solid #2A2A2E; "
-                       "border-radius: 12px; }"));
+        QStringLiteral("QFrame#developerCard { background: %1;"
+                       " border: 1px solid %2; border-radius: 12px; }")
+            .arg(kit::styleColour(kit::kInsetCardFill), kit::styleColour(kit::kKeyFace)));
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(16, 18, 16, 18);
     cardLayout->setSpacing(0);
@@ -403,7 +410,7 @@ QWidget* BlessingDialog::buildSuggestionPage() {
     layout->addWidget(card);
     layout->addSpacing(22);
 
-    layout->addWidget(ridiButton(true, QStringLiteral("FECHAR"), [this] { accept(); }));
+    layout->addWidget(closeButton());
     return page;
 }
 

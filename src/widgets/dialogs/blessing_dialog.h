@@ -13,6 +13,7 @@ class QVariantAnimation;
 
 namespace velmora {
 
+class BlessingButton;
 class CopyableText;
 class ModalBarrier;
 
@@ -68,6 +69,7 @@ class BlessingDialog : public QWidget {
     QWidget* buildQuestionPage();
     QWidget* buildThankYouPage();
     QWidget* buildSuggestionPage();
+    BlessingButton* closeButton();
     void resizeToPage(bool animated);
     void applyHeight(int height);
     QRect anchorRect() const;

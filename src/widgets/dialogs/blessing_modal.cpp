@@ -2,9 +2,8 @@
 
 namespace velmora {
 
-BlessingDialog* showBlessingModal(QWidget* parent, std::function<void()> onClosed) {
+BlessingDialog* showBlessingModal(QWidget* parent) {
     auto* dialog = new BlessingDialog(parent);
-    if (onClosed) QObject::connect(dialog, &BlessingDialog::finished, dialog, std::move(onClosed));
     QObject::connect(dialog, &BlessingDialog::finished, dialog, &QObject::deleteLater);
     dialog->show();
     return dialog;

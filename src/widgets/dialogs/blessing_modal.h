@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 #include "widgets/dialogs/blessing_dialog.h"
 #include "widgets/dialogs/blessing_dialog_state.h"
 
@@ -10,8 +8,7 @@ class QWidget;
 namespace velmora {
 
 // Opens the blessing dialog over `parent`'s window and returns it, already shown; the caller's
-// event loop goes on. `onClosed` runs once, after "FECHAR" has closed it; the dialog then
-// deletes itself.
-BlessingDialog* showBlessingModal(QWidget* parent, std::function<void()> onClosed = {});
+// event loop goes on. Once "FECHAR" has closed it, it reports finished() and deletes itself.
+BlessingDialog* showBlessingModal(QWidget* parent);
 
 }  // namespace velmora

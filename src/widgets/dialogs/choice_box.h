@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QStringList>
-#include <QWidget>
+
+#include "widgets/kit/dialog_frame.h"
 
 namespace velmora {
 
 // A small framed question over the main screen: a title in the accent red, a few lines of
 // explanation and a row of buttons of equal width, the last one filled as the usual answer.
 // Reports the button clicked by its index in `answers`. UI thread.
-class ChoiceBox : public QWidget {
+class ChoiceBox : public DialogFrame {
     Q_OBJECT
   public:
     static constexpr int kWidth = 420;
@@ -18,9 +19,6 @@ class ChoiceBox : public QWidget {
 
   signals:
     void answered(int index);
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace velmora

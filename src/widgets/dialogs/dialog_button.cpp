@@ -3,29 +3,28 @@
 #include <QPushButton>
 
 #include "desktop/display_fonts.h"
-#include "widgets/kit/palette.h"
+#include "widgets/kit/kit_style.h"
 
 namespace velmora {
 namespace {
 
-QString colour(QRgb rgb) {
-    return QColor::fromRgb(rgb).name();
-}
+using kit::styleColour;
 
 QString plainStyle() {
     return QStringLiteral(
                "QPushButton { background: transparent; color: %1; border: 1px solid %2;"
                " border-radius: 6px; }"
                "QPushButton:hover { color: %3; }")
-        .arg(colour(kit::kMutedText), colour(kit::kFrameBorder), colour(kit::kText));
+        .arg(styleColour(kit::kMutedText), styleColour(kit::kFrameBorder), styleColour(kit::kText));
 }
 
 QString filledStyle() {
     return QStringLiteral(
-               "QPushButton { background: %1; color: white; border: none;"
+               "QPushButton { background: %1; color: %2; border: none;"
                " border-radius: 6px; }"
-               "QPushButton:pressed { background: %2; }")
-        .arg(colour(kit::kAccentRed), QColor::fromRgb(kit::kAccentRed).darker(122).name());
+               "QPushButton:pressed { background: %3; }")
+        .arg(styleColour(kit::kAccentRed), styleColour(kit::kTextOnColour),
+             styleColour(kit::kAccentRedPressed));
 }
 
 }  // namespace

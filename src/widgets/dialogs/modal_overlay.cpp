@@ -21,10 +21,8 @@ ModalOverlay::ModalOverlay(QWidget* screen, QWidget* content, bool dismissible)
     placeContent();
 }
 
-ModalOverlay* ModalOverlay::open(QWidget* screen, QWidget* content, bool dismissible,
-                                 std::function<void()> onClosed) {
+ModalOverlay* ModalOverlay::open(QWidget* screen, QWidget* content, bool dismissible) {
     auto* overlay = new ModalOverlay(screen, content, dismissible);
-    if (onClosed) connect(overlay, &ModalOverlay::closed, overlay, std::move(onClosed));
     overlay->show();
     overlay->raise();
     overlay->setFocus(Qt::PopupFocusReason);

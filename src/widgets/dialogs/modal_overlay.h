@@ -1,21 +1,20 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
 
 namespace velmora {
 
 // A modal layer over a screen: dims it, centres one content box on it and takes every key and
 // click while open, so the stage keys do nothing behind a dialog. A click outside the box closes
-// the layer when `dismissible`, and so does Escape. Deletes itself when closed. UI thread only.
+// the layer when `dismissible`, and so does Escape. Reports closed() once, however that happened,
+// then deletes itself. UI thread only.
 class ModalOverlay : public QWidget {
     Q_OBJECT
   public:
     ModalOverlay(QWidget* screen, QWidget* content, bool dismissible);
 
-    // Opens over `screen`; `onClosed` runs once after it has been closed, however that happened.
-    static ModalOverlay* open(QWidget* screen, QWidget* content, bool dismissible,
-                              std::function<void()> onClosed = {});
+    // Opens over `screen`.
+    static ModalOverlay* open(QWidget* screen, QWidget* content, bool dismissible);
     QWidget* content() const { return m_content; }
 
   public slots:

@@ -3,13 +3,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "desktop/display_fonts.h"
 #include "widgets/dialogs/dialog_button.h"
-#include "widgets/kit/framed_box.h"
 #include "widgets/kit/kit_style.h"
 #include "widgets/kit/styled_label.h"
 
@@ -17,40 +15,33 @@ namespace velmora {
 namespace {
 constexpr QRgb kAccentRed = kit::kAccentRed;
 constexpr QRgb kMuted = kit::kMutedText;
-constexpr QRgb kFill = kit::kModuleFill;
 constexpr QRgb kBorder = kit::kFrameBorder;
 constexpr QRgb kPlaceholder = kit::kPlaceholderText;
-constexpr qreal kCornerRadius = 10.0;
-constexpr int kPadding = 22;
-constexpr int kSpacing = 14;
 constexpr int kDetailSpacing = 4;
 constexpr int kButtonGap = 10;
 
-const char* const kFieldStyle =
-    "QLineEdit { background: #0A0A0C; color: #E8DDD0; border: 1px solid #333336;"
-    " border-radius: 4px; padding: 7px 8px; selection-background-color: #C1203B; }"
-    "QLineEdit:focus { border-color: #C1203B; }";
+QString fieldStyle() {
+    return QStringLiteral(
+               "QLineEdit { background: %1; color: %2; border: 1px solid %3;"
+               " border-radius: 4px; padding: 7px 8px; selection-background-color: %4; }"
+               "QLineEdit:focus { border-color: %4; }")
+        .arg(kit::styleColour(kit::kKeyWell), kit::styleColour(kit::kText),
+             kit::styleColour(kBorder), kit::styleColour(kAccentRed));
+}
 }  // namespace
 
 NameEntryBox::NameEntryBox(const QString& title, const QString& name, const QStringList& details,
                            QWidget* parent)
-    : QWidget(parent) {
-    setFixedWidth(kWidth);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    column->setSpacing(kSpacing);
-    column->addWidget(styledLabel(title, DisplayFonts::display(14, QFont::ExtraBold, 2.5),
-                                  QColor::fromRgba(kAccentRed), this));
-
+    : DialogFrame(title, kWidth, parent) {
     m_field = new QLineEdit(name, this);
     m_field->setObjectName(QStringLiteral("nameField"));
     m_field->setPlaceholderText(QStringLiteral("Nome da musica"));
     m_field->setFont(DisplayFonts::monospace(13, QFont::Normal));
-    m_field->setStyleSheet(QString::fromLatin1(kFieldStyle));
+    m_field->setStyleSheet(fieldStyle());
     QPalette fieldPalette = m_field->palette();
     fieldPalette.setColor(QPalette::PlaceholderText, QColor::fromRgba(kPlaceholder));
     m_field->setPalette(fieldPalette);
-    column->addWidget(m_field);
+    column()->addWidget(m_field);
 
     if (!details.isEmpty()) {
         auto* lines = new QVBoxLayout;
@@ -61,7 +52,7 @@ NameEntryBox::NameEntryBox(const QString& title, const QString& name, const QStr
             line->setObjectName(QStringLiteral("detailLine"));
             lines->addWidget(line);
         }
-        column->addLayout(lines);
+        column()->addLayout(lines);
     }
 
     auto* buttons = new QHBoxLayout;
@@ -72,7 +63,7 @@ NameEntryBox::NameEntryBox(const QString& title, const QString& name, const QStr
     save->setObjectName(QStringLiteral("saveButton"));
     buttons->addWidget(cancel, 1);
     buttons->addWidget(save, 1);
-    column->addLayout(buttons);
+    column()->addLayout(buttons);
 
     connect(cancel, &QPushButton::clicked, this, [this] { cancelled(); });
     connect(save, &QPushButton::clicked, this, &NameEntryBox::confirm);
@@ -82,12 +73,6 @@ NameEntryBox::NameEntryBox(const QString& title, const QString& name, const QStr
 void NameEntryBox::confirm() {
     const QString name = m_field->text().trimmed();
     if (!name.isEmpty()) nameConfirmed(name);
-}
-
-void NameEntryBox::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    kit::paintFramedBox(painter, rect(), QColor::fromRgba(kFill), QColor::fromRgba(kBorder),
-                        kCornerRadius);
 }
 
 }  // namespace velmora

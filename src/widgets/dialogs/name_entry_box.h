@@ -2,7 +2,8 @@
 
 #include <QString>
 #include <QStringList>
-#include <QWidget>
+
+#include "widgets/kit/dialog_frame.h"
 
 class QLineEdit;
 
@@ -13,7 +14,7 @@ namespace velmora {
 // Confirming ("Salvar", or Enter in the field) hands the name without surrounding white space to
 // nameConfirmed; a blank name is ignored and the box stays as it is. Meant to sit in a
 // ModalOverlay, which holds the keys while it is open. UI thread only.
-class NameEntryBox : public QWidget {
+class NameEntryBox : public DialogFrame {
     Q_OBJECT
   public:
     static constexpr int kWidth = 360;
@@ -26,8 +27,6 @@ class NameEntryBox : public QWidget {
 
     virtual void nameConfirmed(const QString& name) = 0;
     virtual void cancelled() = 0;
-
-    void paintEvent(QPaintEvent* event) override;
 
   private:
     void confirm();

@@ -1,45 +1,35 @@
 #include "widgets/dialogs/rename_dialog.h"
 
 #include <QLineEdit>
-#include <QPointer>
 
 #include "widgets/dialogs/modal_overlay.h"
 
 namespace velmora {
 
-RenameDialog::RenameDialog(SetlistSong song, RenameHandler onRename, std::function<void()> onClose,
-                           QWidget* parent)
+RenameDialog::RenameDialog(SetlistSong song, QWidget* parent)
     : NameEntryBox(QStringLiteral("RENOMEAR"), QString::fromStdString(song.name), {}, parent),
-      m_song(std::move(song)),
-      m_onRename(std::move(onRename)),
-      m_onClose(std::move(onClose)) {
+      m_song(std::move(song)) {
     setObjectName(QStringLiteral("RenameDialog"));
 }
 
 void RenameDialog::nameConfirmed(const QString& name) {
-    // Copies: the handlers may close the overlay that owns this box.
-    const RenameHandler onRename = m_onRename;
-    const std::function<void()> onClose = m_onClose;
+    // A copy: a receiver may change what the song was taken from.
     const SetlistSong song = m_song;
-    if (onRename) onRename(song, name.toStdString());
-    if (onClose) onClose();
+    emit renameChosen(song, name.toStdString());
+    emit closeChosen();
 }
 
 void RenameDialog::cancelled() {
-    const std::function<void()> onClose = m_onClose;
-    if (onClose) onClose();
+    emit closeChosen();
 }
 
-ModalOverlay* showRenameDialog(QWidget* screen, const SetlistSong& song,
-                               RenameDialog::RenameHandler onRename) {
-    auto overlay = std::make_shared<QPointer<ModalOverlay>>();
-    auto* dialog = new RenameDialog(song, std::move(onRename), [overlay] {
-        if (*overlay) (*overlay)->dismiss();
-    });
-    *overlay = ModalOverlay::open(screen, dialog, true);
+RenameDialog* showRenameDialog(QWidget* screen, const SetlistSong& song) {
+    auto* dialog = new RenameDialog(song);
+    ModalOverlay* overlay = ModalOverlay::open(screen, dialog, true);
+    QObject::connect(dialog, &RenameDialog::closeChosen, overlay, &ModalOverlay::dismiss);
     // The layer takes the focus as it opens; the name is what the user came to edit.
     dialog->nameField()->setFocus(Qt::PopupFocusReason);
-    return *overlay;
+    return dialog;
 }
 
 }  // namespace velmora

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "models/setlist_song.h"
@@ -8,17 +7,17 @@
 
 namespace velmora {
 
-class ModalOverlay;
-
 // Renames one setlist song: "RENOMEAR" and a field holding its current name. A confirmed name
-// (trimmed, not blank) goes to onRename, then onClose runs; "Cancelar" runs onClose alone.
+// (trimmed, not blank) is reported by renameChosen(), then closeChosen() follows; "Cancelar"
+// reports closeChosen() alone.
 class RenameDialog : public NameEntryBox {
     Q_OBJECT
   public:
-    using RenameHandler = std::function<void(const SetlistSong& song, const std::string& name)>;
+    explicit RenameDialog(SetlistSong song, QWidget* parent = nullptr);
 
-    RenameDialog(SetlistSong song, RenameHandler onRename, std::function<void()> onClose,
-                 QWidget* parent = nullptr);
+  signals:
+    void renameChosen(const SetlistSong& song, const std::string& name);
+    void closeChosen();
 
   protected:
     void nameConfirmed(const QString& name) override;
@@ -26,13 +25,11 @@ class RenameDialog : public NameEntryBox {
 
   private:
     SetlistSong m_song;
-    RenameHandler m_onRename;
-    std::function<void()> m_onClose;
 };
 
-// Opens the rename dialog for `song` over `screen`, with the name field focused. A click outside
-// the box or Escape closes it without renaming; closing in any way discards the typed text.
-ModalOverlay* showRenameDialog(QWidget* screen, const SetlistSong& song,
-                               RenameDialog::RenameHandler onRename);
+// Opens the rename dialog for `song` over `screen`, with the name field focused, and returns it;
+// it closes itself after either report. A click outside the box or Escape closes it without
+// renaming; closing in any way discards the typed text.
+RenameDialog* showRenameDialog(QWidget* screen, const SetlistSong& song);
 
 }  // namespace velmora

@@ -25,23 +25,18 @@ QStringList summaryLines(const AppConfig& config, const std::vector<Note>& notes
 }  // namespace
 
 SaveSongModal::SaveSongModal(const AppConfig& config, const std::vector<Note>& notes,
-                             std::function<void(const std::string&)> onSave,
-                             std::function<void()> onCancel, QWidget* parent)
-    : NameEntryBox(QStringLiteral("SALVAR MUSICA"), QString(), summaryLines(config, notes), parent),
-      m_onSave(std::move(onSave)),
-      m_onCancel(std::move(onCancel)) {
+                             QWidget* parent)
+    : NameEntryBox(QStringLiteral("SALVAR MUSICA"), QString(), summaryLines(config, notes),
+                   parent) {
     setObjectName(QStringLiteral("SaveSongModal"));
 }
 
 void SaveSongModal::nameConfirmed(const QString& name) {
-    // A copy: the owner usually dismisses the overlay holding this box from inside the handler.
-    const auto onSave = m_onSave;
-    if (onSave) onSave(name.toStdString());
+    emit saveChosen(name.toStdString());
 }
 
 void SaveSongModal::cancelled() {
-    const auto onCancel = m_onCancel;
-    if (onCancel) onCancel();
+    emit cancelChosen();
 }
 
 }  // namespace velmora

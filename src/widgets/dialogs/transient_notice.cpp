@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPointer>
 
+#include "widgets/kit/palette.h"
+
 namespace velmora {
 namespace {
 constexpr int kTextPadding = 16;
@@ -50,7 +52,7 @@ bool TransientNotice::eventFilter(QObject* watched, QEvent* event) {
 void TransientNotice::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), m_background);
-    painter.setPen(Qt::white);
+    painter.setPen(QColor::fromRgba(kit::kTextOnColour));
     painter.drawText(rect().adjusted(kTextPadding, 0, -kTextPadding, 0),
                      Qt::AlignVCenter | Qt::AlignLeft, m_text);
 }

@@ -4,12 +4,13 @@
 
 namespace velmora {
 
-DualLookWidget::DualLookWidget(bool on, int transitionMs, std::function<void()> onTap,
-                               QWidget* parent)
-    : TapWidget(std::move(onTap), parent, TapMoment::press), m_transition(transitionMs, on, [this] {
-          lookProgressChanged(m_transition.progress());
-          update();
-      }) {}
+DualLookWidget::DualLookWidget(bool on, int transitionMs, QWidget* parent)
+    : TapWidget(parent, TapMoment::press), m_transition(transitionMs, on) {
+    connect(&m_transition, &LookTransition::progressChanged, this, [this](qreal progress) {
+        lookProgressChanged(progress);
+        update();
+    });
+}
 
 int DualLookWidget::lookRenderCount() const {
     return m_offLook.renderCount() + m_onLook.renderCount();

@@ -12,8 +12,7 @@ namespace velmora {
 class DualLookWidget : public TapWidget {
     Q_OBJECT
   public:
-    DualLookWidget(bool on, int transitionMs, std::function<void()> onTap,
-                   QWidget* parent = nullptr);
+    DualLookWidget(bool on, int transitionMs, QWidget* parent = nullptr);
 
     // How often either look has been rendered (diagnostics and tests).
     int lookRenderCount() const;

@@ -21,6 +21,11 @@ inline QColor rgba(QRgb value) {
     return QColor::fromRgba(value);
 }
 
+// `value` as a style sheet writes it: #RRGGBB, or #AARRGGBB when it is not opaque.
+inline QString styleColour(QRgb value) {
+    return QColor::fromRgba(value).name(qAlpha(value) == 0xFF ? QColor::HexRgb : QColor::HexArgb);
+}
+
 // Corner radius of keys and wells, logical pixels.
 inline constexpr qreal kKeyRadius = 4;
 

@@ -4,20 +4,15 @@
 
 namespace velmora {
 
-LookTransition::LookTransition(int durationMs, bool on, std::function<void()> onFrame,
-                               QObject* parent)
-    : QObject(parent),
-      m_onFrame(std::move(onFrame)),
-      m_progress(on ? 1.0 : 0.0),
-      m_on(on),
-      m_durationMs(durationMs) {
+LookTransition::LookTransition(int durationMs, bool on, QObject* parent)
+    : QObject(parent), m_progress(on ? 1.0 : 0.0), m_on(on), m_durationMs(durationMs) {
     connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_progress = value.toReal();
-        if (m_onFrame) m_onFrame();
+        emit progressChanged(m_progress);
     });
     connect(&m_animation, &QVariantAnimation::finished, this, [this] {
         m_progress = m_on ? 1.0 : 0.0;
-        if (m_onFrame) m_onFrame();
+        emit progressChanged(m_progress);
     });
 }
 
@@ -30,7 +25,7 @@ void LookTransition::setTarget(bool on) {
     const int duration = static_cast<int>(std::lround(std::abs(goal - m_progress) * m_durationMs));
     if (duration <= 0) {
         m_progress = goal;
-        if (m_onFrame) m_onFrame();
+        emit progressChanged(m_progress);
         return;
     }
     m_animation.setStartValue(m_progress);

@@ -2,18 +2,16 @@
 
 #include <QObject>
 #include <QVariantAnimation>
-#include <functional>
 
 namespace velmora {
 
 // The short animated change between a control's two looks when its owner hands it a new input.
-// progress() runs from the current look toward 0 (off look) or 1 (on look); `onFrame` is called
-// on every step so the owner can repaint. UI thread.
+// progress() runs from the current look toward 0 (off look) or 1 (on look); every step is
+// reported by progressChanged() so the owner can repaint. UI thread.
 class LookTransition : public QObject {
     Q_OBJECT
   public:
-    LookTransition(int durationMs, bool on, std::function<void()> onFrame,
-                   QObject* parent = nullptr);
+    LookTransition(int durationMs, bool on, QObject* parent = nullptr);
 
     // Starts a transition toward the look of `on`; nothing happens when that is already the target.
     void setTarget(bool on);
@@ -21,9 +19,11 @@ class LookTransition : public QObject {
     qreal progress() const { return m_progress; }
     bool isRunning() const { return m_animation.state() == QAbstractAnimation::Running; }
 
+  signals:
+    void progressChanged(qreal progress);
+
   private:
     QVariantAnimation m_animation;
-    std::function<void()> m_onFrame;
     qreal m_progress;
     bool m_on;
     int m_durationMs;

@@ -2,8 +2,7 @@
 
 namespace velmora {
 
-MiniArrowButton::MiniArrowButton(BarIcon icon, bool enabled, std::function<void()> onTap,
-                                 QWidget* parent)
-    : RidiNavButton(icon, enabled, std::move(onTap), kSide, parent) {}
+MiniArrowButton::MiniArrowButton(BarIcon icon, bool enabled, QWidget* parent)
+    : RidiNavButton(icon, enabled, kSide, parent) {}
 
 }  // namespace velmora

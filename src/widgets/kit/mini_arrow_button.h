@@ -10,8 +10,7 @@ class MiniArrowButton : public RidiNavButton {
   public:
     static constexpr int kSide = 20;
 
-    MiniArrowButton(BarIcon icon, bool enabled, std::function<void()> onTap = {},
-                    QWidget* parent = nullptr);
+    MiniArrowButton(BarIcon icon, bool enabled, QWidget* parent = nullptr);
 };
 
 }  // namespace velmora

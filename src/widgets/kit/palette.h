@@ -9,6 +9,7 @@ namespace velmora::kit {
 
 // Stage equipment: faces, lamps, text.
 inline constexpr QRgb kAccentRed = 0xFFC1203B;
+inline constexpr QRgb kAccentRedPressed = 0xFF9E1A30;  // a filled red button held down
 inline constexpr QRgb kRunningFaceTop = 0xFF8B1A2B;
 inline constexpr QRgb kRunningFaceBottom = 0xFF6E1422;
 inline constexpr QRgb kLampRed = 0xFFEE3333;
@@ -27,6 +28,7 @@ inline constexpr QRgb kMutedText = 0xFF999088;
 inline constexpr QRgb kPlaceholderText = 0xFF666058;
 inline constexpr QRgb kDimText = 0xFF666666;
 inline constexpr QRgb kNameText = 0xFFEEEEEE;
+inline constexpr QRgb kTextOnColour = 0xFFFFFFFF;  // labels and marks on a coloured fill
 inline constexpr QRgb kModuleFill = 0xFF1A1A1C;
 inline constexpr QRgb kFrameBorder = 0xFF333336;
 inline constexpr QRgb kShadowBlack = 0xFF000000;
@@ -51,6 +53,9 @@ inline constexpr QRgb kActiveCardFace = 0xFF1C1216;
 inline constexpr QRgb kSetlistBackground = 0xFF121214;
 inline constexpr QRgb kUnlitSegments = 0xFF151518;
 inline constexpr QRgb kDialogBorder = 0xFF2E2E33;
+inline constexpr QRgb kInsetCardFill = 0xFF111114;  // a card set into a dialog's face
+// Scanners read a code best on plain white, whatever the theme around it.
+inline constexpr QRgb kQrCardFill = 0xFFFFFFFF;
 inline constexpr QRgb kAccentChipFill = 0x24C1203B;
 inline constexpr QRgb kAccentChipBorder = 0x73C1203B;
 inline constexpr QRgb kBarrier = 0x8A000000;  // a dimmed, still readable screen behind a dialog
@@ -68,6 +73,7 @@ namespace velmora::theme {
 
 inline const QColor kPageBackground = QColor::fromRgba(0xFF0C0C0E);
 inline const QColor kPrimary = QColor::fromRgba(0xFF00FF41);
+inline const QColor kOnPrimary = QColor::fromRgba(0xFF000000);
 inline const QColor kSecondary = QColor::fromRgba(0xFFFF8C00);
 inline const QColor kError = QColor::fromRgba(0xFFFF2D2D);
 inline const QColor kSurface = QColor::fromRgba(0xFF1A1A1E);

@@ -14,11 +14,8 @@ constexpr int kLabelWeight = 800;
 constexpr qreal kLabelSpacing = 3;
 }  // namespace
 
-RidiActionButton::RidiActionButton(const QString& label, std::function<void()> onTap,
-                                   QWidget* parent)
-    : TapWidget(std::move(onTap), parent, TapMoment::press),
-      m_label(label),
-      m_shadow(new GlowEffect(this)) {
+RidiActionButton::RidiActionButton(const QString& label, QWidget* parent)
+    : TapWidget(parent, TapMoment::press), m_label(label), m_shadow(new GlowEffect(this)) {
     m_shadow->setLayers({kit::smallDropShadow()});
     setGraphicsEffect(m_shadow);
 }

@@ -13,7 +13,7 @@ class GlowEffect;
 class RidiActionButton : public TapWidget {
     Q_OBJECT
   public:
-    RidiActionButton(const QString& label, std::function<void()> onTap, QWidget* parent = nullptr);
+    explicit RidiActionButton(const QString& label, QWidget* parent = nullptr);
 
     void setLabel(const QString& label);
     QString label() const { return m_label; }

@@ -17,8 +17,8 @@ static_assert(kBarLength <= kIconSize);
 
 }  // namespace
 
-RidiButton::RidiButton(Icon icon, std::function<void()> onTap, QWidget* parent)
-    : TapWidget(std::move(onTap), parent, TapMoment::press), m_icon(icon) {
+RidiButton::RidiButton(Icon icon, QWidget* parent)
+    : TapWidget(parent, TapMoment::press), m_icon(icon) {
     setFixedSize(kSide, kSide);
     auto* shadow = new GlowEffect(this);
     QPainterPath shape;

@@ -5,14 +5,14 @@
 
 namespace velmora {
 
-// Square 34 x 34 raised key with a symbol; every tap calls the owner. No pressed look and no
+// Square 34 x 34 raised key with a symbol; every tap is reported. No pressed look and no
 // repeat while held. UI thread.
 class RidiButton : public TapWidget {
     Q_OBJECT
   public:
     enum class Icon { minus, plus };
 
-    RidiButton(Icon icon, std::function<void()> onTap, QWidget* parent = nullptr);
+    explicit RidiButton(Icon icon, QWidget* parent = nullptr);
 
     void setIcon(Icon icon);
     Icon icon() const { return m_icon; }

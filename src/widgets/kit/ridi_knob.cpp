@@ -29,13 +29,8 @@ QFont labelFont() {
 
 }  // namespace
 
-RidiKnob::RidiKnob(const QString& label, double value, std::function<void(double)> onChanged,
-                   QRgb color, QWidget* parent)
-    : QWidget(parent),
-      m_label(label),
-      m_value(value),
-      m_onChanged(std::move(onChanged)),
-      m_painter(value, color) {
+RidiKnob::RidiKnob(const QString& label, double value, QRgb color, QWidget* parent)
+    : QWidget(parent), m_label(label), m_value(value), m_painter(value, color) {
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
@@ -105,8 +100,7 @@ void RidiKnob::mouseMoveEvent(QMouseEvent* event) {
     m_lastY = event->position().y();
     const double base = std::isfinite(m_value) ? m_value : 0.0;
     const double next = std::clamp(base - dy / kTravel, 0.0, 1.0);
-    const auto onChanged = m_onChanged;
-    if (onChanged) onChanged(next);
+    emit turned(next);
 }
 
 void RidiKnob::mouseReleaseEvent(QMouseEvent* event) {

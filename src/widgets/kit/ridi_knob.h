@@ -4,7 +4,6 @@
 #include <QRgb>
 #include <QString>
 #include <QWidget>
-#include <functional>
 
 #include "widgets/kit/look_cache.h"
 #include "widgets/kit/ridi_knob_painter.h"
@@ -12,16 +11,15 @@
 namespace velmora {
 
 // Rotary knob in a centred column: caption, 44 x 44 face, and the value as a whole percentage.
-// A vertical drag on the face reports value - dy / 100 (clamped to 0..1) on every update, even
-// when the clamp leaves it unchanged; each update starts from the value the owner last set, so
-// the owner must set the value it accepted. Taps, horizontal drags and the wheel do nothing.
-// UI thread.
+// A vertical drag on the face reports value - dy / 100 (clamped to 0..1) by turned() on every
+// update, even when the clamp leaves it unchanged; each update starts from the value the owner
+// last set, so the owner must set the value it accepted. Taps, horizontal drags and the wheel do
+// nothing. UI thread.
 class RidiKnob : public QWidget {
     Q_OBJECT
   public:
     // `value` 0..1; `color` of the value arc.
-    RidiKnob(const QString& label, double value, std::function<void(double)> onChanged, QRgb color,
-             QWidget* parent = nullptr);
+    RidiKnob(const QString& label, double value, QRgb color, QWidget* parent = nullptr);
 
     void setInputs(const QString& label, double value, QRgb color);
     void setValue(double value) { setInputs(m_label, value, m_painter.color()); }
@@ -40,6 +38,9 @@ class RidiKnob : public QWidget {
     // Pixels of vertical travel for the whole range.
     static constexpr double kTravel = 100;
 
+  signals:
+    void turned(double value);
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -54,7 +55,6 @@ class RidiKnob : public QWidget {
 
     QString m_label;
     double m_value;
-    std::function<void(double)> m_onChanged;
     RidiKnobPainter m_painter;
     LookCache m_texts;
     Gesture m_gesture = Gesture::none;

@@ -18,16 +18,14 @@ constexpr qreal kCornerRadius = 4.0;
 constexpr qreal kIconShare = 0.55;  // of the key's side
 }  // namespace
 
-RidiNavButton::RidiNavButton(BarIcon icon, bool enabled, std::function<void()> onTap,
-                             QWidget* parent)
-    : RidiNavButton(icon, enabled, std::move(onTap), kSide, parent) {}
+RidiNavButton::RidiNavButton(BarIcon icon, bool enabled, QWidget* parent)
+    : RidiNavButton(icon, enabled, kSide, parent) {}
 
-RidiNavButton::RidiNavButton(BarIcon icon, bool enabled, std::function<void()> onTap, int side,
-                             QWidget* parent)
-    : TapWidget(std::move(onTap), parent), m_icon(icon) {
+RidiNavButton::RidiNavButton(BarIcon icon, bool enabled, int side, QWidget* parent)
+    : TapWidget(parent), m_icon(icon) {
     setFixedSize(side, side);
     setEnabled(enabled);
-    if (hasTapHandler()) setCursor(Qt::PointingHandCursor);
+    showHandWhileTappable();
 }
 
 void RidiNavButton::paintEvent(QPaintEvent*) {

@@ -16,9 +16,8 @@ constexpr qreal kCapRadius = 3;
 
 }  // namespace
 
-RidiPushButton::RidiPushButton(bool active, std::function<void()> onTap, qreal size,
-                               QWidget* parent)
-    : DualLookWidget(active, kTransitionMs, std::move(onTap), parent), m_size(size) {
+RidiPushButton::RidiPushButton(bool active, qreal size, QWidget* parent)
+    : DualLookWidget(active, kTransitionMs, parent), m_size(size) {
     const int side = static_cast<int>(std::ceil(size));
     setFixedSize(side, side);
 }

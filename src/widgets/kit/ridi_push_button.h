@@ -5,14 +5,13 @@
 namespace velmora {
 
 // Small square key in a dark well showing an on/off state: a raised cap when released, a
-// lighter sunken cap when `active`. A tap anywhere on the square calls the owner; the look
+// lighter sunken cap when `active`. A tap anywhere on the square is reported; the look
 // follows only the next input, changing over 60 ms. UI thread.
 class RidiPushButton : public DualLookWidget {
     Q_OBJECT
   public:
     // `size`: side of the square in logical pixels.
-    RidiPushButton(bool active, std::function<void()> onTap, qreal size = kDefaultSize,
-                   QWidget* parent = nullptr);
+    explicit RidiPushButton(bool active, qreal size = kDefaultSize, QWidget* parent = nullptr);
 
     void setActive(bool active) { setOn(active); }
     bool active() const { return isOn(); }

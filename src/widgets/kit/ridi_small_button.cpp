@@ -15,11 +15,10 @@ constexpr qreal kGlowOpacity = 0.6;
 constexpr qreal kLitFaceTint = 0.12;  // the lit colour washed over the face
 }  // namespace
 
-RidiSmallButton::RidiSmallButton(BarIcon icon, QColor color, bool active, int side,
-                                 std::function<void()> onTap, QWidget* parent)
-    : TapWidget(std::move(onTap), parent), m_icon(icon), m_color(color), m_active(active) {
+RidiSmallButton::RidiSmallButton(BarIcon icon, QColor color, bool active, int side, QWidget* parent)
+    : TapWidget(parent), m_icon(icon), m_color(color), m_active(active) {
     setFixedSize(side, side);
-    if (hasTapHandler()) setCursor(Qt::PointingHandCursor);
+    showHandWhileTappable();
     if (m_active) {
         auto* glow = new QGraphicsDropShadowEffect(this);
         QColor glowColor = m_color;

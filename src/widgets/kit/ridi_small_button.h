@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <functional>
 
 #include "widgets/kit/bar_icon.h"
 #include "widgets/kit/tap_widget.h"
@@ -13,8 +12,7 @@ namespace velmora {
 class RidiSmallButton : public TapWidget {
     Q_OBJECT
   public:
-    RidiSmallButton(BarIcon icon, QColor color, bool active, int side, std::function<void()> onTap,
-                    QWidget* parent = nullptr);
+    RidiSmallButton(BarIcon icon, QColor color, bool active, int side, QWidget* parent = nullptr);
 
     BarIcon icon() const { return m_icon; }
     QColor color() const { return m_color; }

@@ -32,9 +32,8 @@ QPainterPath faceShape(const QRectF& box) {
 
 }  // namespace
 
-RidiStartStopButton::RidiStartStopButton(bool running, std::function<void()> onTap, QWidget* parent)
-    : DualLookWidget(running, kTransitionMs, std::move(onTap), parent),
-      m_glow(new GlowEffect(this)) {
+RidiStartStopButton::RidiStartStopButton(bool running, QWidget* parent)
+    : DualLookWidget(running, kTransitionMs, parent), m_glow(new GlowEffect(this)) {
     GlowLayer redGlow{.color = kit::withOpacity(kit::kAccentRed, kFaceGlowOpacity),
                       .sigma = GaussianBlur::sigmaForRadius(kFaceGlowBlur)};
     GlowLayer shadow = kit::smallDropShadow();

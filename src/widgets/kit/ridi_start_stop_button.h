@@ -7,12 +7,12 @@ namespace velmora {
 class GlowEffect;
 
 // Start/stop key with a lamp: "START" while stopped, a red lit face with "STOP" while running.
-// It never changes `running` itself: a tap only calls the owner, and the look follows the next
+// It never changes `running` itself: a tap is only reported, and the look follows the next
 // input, cross-fading over 80 ms. Fills the box its owner gives it. UI thread.
 class RidiStartStopButton : public DualLookWidget {
     Q_OBJECT
   public:
-    RidiStartStopButton(bool running, std::function<void()> onTap, QWidget* parent = nullptr);
+    explicit RidiStartStopButton(bool running, QWidget* parent = nullptr);
 
     void setRunning(bool running) { setOn(running); }
     bool running() const { return isOn(); }

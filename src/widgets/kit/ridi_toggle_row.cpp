@@ -23,24 +23,13 @@ QFont labelFont() {
 
 }  // namespace
 
-RidiToggleRow::RidiToggleRow(const QString& label, bool value, std::function<void(bool)> onChanged,
-                             QWidget* parent)
-    : QWidget(parent),
-      m_label(label),
-      m_value(value),
-      m_onChanged(std::move(onChanged)),
-      m_led(value) {
+RidiToggleRow::RidiToggleRow(const QString& label, bool value, QWidget* parent)
+    : QWidget(parent), m_label(label), m_value(value), m_led(value) {
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // The value is read at tap time, so a rebuilt row negates what it shows now.
-    m_key = new RidiPushButton(
-        value,
-        [this] {
-            const auto report = m_onChanged;
-            const bool next = !m_value;
-            if (report) report(next);
-        },
-        RidiPushButton::kDefaultSize, this);
+    m_key = new RidiPushButton(value, RidiPushButton::kDefaultSize, this);
+    connect(m_key, &RidiPushButton::tapped, this, [this] { emit toggled(!m_value); });
 }
 
 void RidiToggleRow::setInputs(const QString& label, bool value) {

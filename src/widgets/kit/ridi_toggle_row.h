@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QWidget>
-#include <functional>
 
 #include "widgets/kit/look_cache.h"
 #include "widgets/kit/ridi_led_painter.h"
@@ -12,13 +11,12 @@ namespace velmora {
 class RidiPushButton;
 
 // One line across the available width: a green LED and a caption at the left, a push key at
-// the right end. Only the key reacts: a tap calls `onChanged` with the negation of `value`; the
+// the right end. Only the key reacts: a tap reports the negation of `value` by toggled(); the
 // row shows the new state when its owner sets it. UI thread.
 class RidiToggleRow : public QWidget {
     Q_OBJECT
   public:
-    RidiToggleRow(const QString& label, bool value, std::function<void(bool)> onChanged,
-                  QWidget* parent = nullptr);
+    RidiToggleRow(const QString& label, bool value, QWidget* parent = nullptr);
 
     void setInputs(const QString& label, bool value);
     void setValue(bool value) { setInputs(m_label, value); }
@@ -33,6 +31,9 @@ class RidiToggleRow : public QWidget {
 
     static constexpr int kLedSide = 8;
 
+  signals:
+    void toggled(bool value);
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -42,7 +43,6 @@ class RidiToggleRow : public QWidget {
 
     QString m_label;
     bool m_value;
-    std::function<void(bool)> m_onChanged;
     RidiLedPainter m_led;
     RidiPushButton* m_key = nullptr;
     LookCache m_look;

@@ -30,14 +30,15 @@ QFont stateFont() {
 }  // namespace
 
 RidiToggleSmall::RidiToggleSmall(const QString& label, const QString& stateText, bool value,
-                                 QRgb color, std::function<void()> onTap, QWidget* parent)
+                                 QRgb color, QWidget* parent)
     : QWidget(parent),
       m_label(label),
       m_stateText(stateText),
       m_value(value),
       m_color(color),
-      m_key(new RidiPushButton(value, std::move(onTap), RidiPushButton::kDefaultSize, this)) {
+      m_key(new RidiPushButton(value, RidiPushButton::kDefaultSize, this)) {
     setFocusPolicy(Qt::NoFocus);
+    connect(m_key, &RidiPushButton::tapped, this, &RidiToggleSmall::tapped);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 

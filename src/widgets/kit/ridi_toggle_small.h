@@ -3,7 +3,6 @@
 #include <QRgb>
 #include <QString>
 #include <QWidget>
-#include <functional>
 
 #include "widgets/kit/look_cache.h"
 
@@ -12,13 +11,13 @@ namespace velmora {
 class RidiPushButton;
 
 // A centred column: caption, push key, and a state word under the key coloured by `value`
-// (`color` at 70 % when on, muted when off). A tap of the key calls the owner, who flips the
-// state and sets it back here. UI thread.
+// (`color` at 70 % when on, muted when off). A tap of the key is reported by tapped(); the owner
+// flips the state and sets it back here. UI thread.
 class RidiToggleSmall : public QWidget {
     Q_OBJECT
   public:
     RidiToggleSmall(const QString& label, const QString& stateText, bool value, QRgb color,
-                    std::function<void()> onTap, QWidget* parent = nullptr);
+                    QWidget* parent = nullptr);
 
     void setInputs(const QString& label, const QString& stateText, bool value, QRgb color);
     bool value() const { return m_value; }
@@ -27,6 +26,9 @@ class RidiToggleSmall : public QWidget {
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+  signals:
+    void tapped();
 
   protected:
     void paintEvent(QPaintEvent* event) override;

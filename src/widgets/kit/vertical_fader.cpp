@@ -20,12 +20,8 @@ constexpr qreal kScaleGap = 6.0;  // between the track and its marks
 constexpr int kMinimumHeight = 80;
 }  // namespace
 
-VerticalFader::VerticalFader(double position, QColor litColor, std::function<void(double)> onMoved,
-                             QWidget* parent)
-    : QWidget(parent),
-      m_position(std::clamp(position, 0.0, kMaximum)),
-      m_litColor(litColor),
-      m_onMoved(std::move(onMoved)) {
+VerticalFader::VerticalFader(double position, QColor litColor, QWidget* parent)
+    : QWidget(parent), m_position(std::clamp(position, 0.0, kMaximum)), m_litColor(litColor) {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
@@ -69,8 +65,7 @@ QPointF VerticalFader::capCentre() const {
 }
 
 void VerticalFader::moveTo(double position) {
-    const auto onMoved = m_onMoved;  // the owner may rebuild the panel inside
-    if (onMoved) onMoved(std::clamp(position, 0.0, kMaximum));
+    emit moved(std::clamp(position, 0.0, kMaximum));
 }
 
 void VerticalFader::paintEvent(QPaintEvent*) {

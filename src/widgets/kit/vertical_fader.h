@@ -2,14 +2,13 @@
 
 #include <QColor>
 #include <QWidget>
-#include <functional>
 
 namespace velmora {
 
 // A desk-style vertical fader: 0 at the bottom, 100 at the top, continuous. The cap is the
 // kit's fader cap; the track below it is lit in `litColor` at 60 %, the track above it is dark.
 // A press on the track or the cap moves the cap under the pointer, and so does every drag step;
-// each of them reports the new position (0..100, unrounded) to onMoved. The fader shows the
+// each of them reports the new position (0..100, unrounded) by moved(). The fader shows the
 // position its owner sets, not the one it reported. Never takes the keyboard focus; the wheel
 // does nothing. UI thread.
 class VerticalFader : public QWidget {
@@ -17,8 +16,7 @@ class VerticalFader : public QWidget {
   public:
     static constexpr double kMaximum = 100.0;
 
-    VerticalFader(double position, QColor litColor, std::function<void(double)> onMoved,
-                  QWidget* parent = nullptr);
+    VerticalFader(double position, QColor litColor, QWidget* parent = nullptr);
 
     void setPosition(double position);
     double position() const { return m_position; }
@@ -33,6 +31,9 @@ class VerticalFader : public QWidget {
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+  signals:
+    void moved(double position);
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -45,7 +46,6 @@ class VerticalFader : public QWidget {
 
     double m_position;
     QColor m_litColor;
-    std::function<void(double)> m_onMoved;
     bool m_dragging = false;
 };
 

@@ -21,20 +21,19 @@ constexpr qreal kArrowHeight = 4;
 
 QString listStyle() {
     return QStringLiteral(
-        "QListView { background: #1A1A1C; color: #E8DDD0; border: 1px solid #333336;"
-        " outline: 0; padding: 2px; }"
-        "QListView::item { padding: 6px 8px; }"
-        "QListView::item:selected { background: #2A2A2E; color: #F5EDE2; }");
+               "QListView { background: %1; color: %2; border: 1px solid %3;"
+               " outline: 0; padding: 2px; }"
+               "QListView::item { padding: 6px 8px; }"
+               "QListView::item:selected { background: %4; color: %5; }")
+        .arg(kit::styleColour(kit::kModuleFill), kit::styleColour(kit::kText),
+             kit::styleColour(kit::kFrameBorder), kit::styleColour(kit::kKeyFace),
+             kit::styleColour(kit::kBrightText));
 }
 
 }  // namespace
 
-WellSelector::WellSelector(const QStringList& entries, const QString& currentText,
-                           std::function<void(int)> onPicked, QWidget* parent)
-    : QComboBox(parent),
-      m_entries(entries),
-      m_currentText(currentText),
-      m_onPicked(std::move(onPicked)) {
+WellSelector::WellSelector(const QStringList& entries, const QString& currentText, QWidget* parent)
+    : QComboBox(parent), m_entries(entries), m_currentText(currentText) {
     setFocusPolicy(Qt::NoFocus);
     setFont(DisplayFonts::monospace(kTextSize, kTextWeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -60,8 +59,7 @@ void WellSelector::setInputs(const QStringList& entries, const QString& currentT
 void WellSelector::pick(int index) {
     if (index < 0 || index >= m_entries.size()) return;
     QPointer<WellSelector> self(this);
-    const auto onPicked = m_onPicked;
-    if (onPicked) onPicked(index);
+    emit picked(index);
     // The list moved its own selection; it follows the inputs again, which the owner may just
     // have changed.
     if (self) self->syncCurrentIndex();

@@ -65,16 +65,19 @@ MetronomePanel::MetronomePanel(Inputs inputs, QWidget* parent)
     auto* tempoLine = new QHBoxLayout(tempoBox);
     tempoLine->setContentsMargins(kWellPadding, kWellPadding, kWellPadding, kWellPadding);
     tempoLine->setSpacing(0);
-    m_minus = new RidiButton(RidiButton::Icon::minus, [this] { stepTempo(-1); });
-    m_plus = new RidiButton(RidiButton::Icon::plus, [this] { stepTempo(+1); });
-    m_display =
-        new TempoDisplay(m_inputs.config.bpm, [this](const QString& text) { typedTempo(text); });
+    m_minus = new RidiButton(RidiButton::Icon::minus);
+    connect(m_minus, &RidiButton::tapped, this, [this] { stepTempo(-1); });
+    m_plus = new RidiButton(RidiButton::Icon::plus);
+    connect(m_plus, &RidiButton::tapped, this, [this] { stepTempo(+1); });
+    m_display = new TempoDisplay(m_inputs.config.bpm);
+    connect(m_display, &TempoDisplay::edited, this, &MetronomePanel::typedTempo);
     tempoLine->addWidget(m_minus, 0, Qt::AlignVCenter);
     tempoLine->addWidget(m_display, 1);
     tempoLine->addWidget(m_plus, 0, Qt::AlignVCenter);
     column->addWidget(tempoBox);
 
-    m_tap = new RidiActionButton(QStringLiteral("TAP"), [this] { emit tapPressed(); });
+    m_tap = new RidiActionButton(QStringLiteral("TAP"));
+    connect(m_tap, &RidiActionButton::tapped, this, &MetronomePanel::tapPressed);
     m_tap->setFixedHeight(kTapHeight);
     column->addWidget(m_tap);
 
@@ -82,48 +85,50 @@ MetronomePanel::MetronomePanel(Inputs inputs, QWidget* parent)
     column->addWidget(m_lamps);
     column->addSpacing(kLampsToStart - kSpacing);
 
-    m_startStop = new RidiStartStopButton(m_inputs.running, [this] { emit startStopPressed(); });
+    m_startStop = new RidiStartStopButton(m_inputs.running);
+    connect(m_startStop, &RidiStartStopButton::tapped, this, &MetronomePanel::startStopPressed);
     m_startStop->setFixedHeight(kStartStopHeight);
     column->addWidget(m_startStop);
 
     auto* soundLine = new QHBoxLayout;
     soundLine->setSpacing(kCaptionGap);
     soundLine->addWidget(caption(QStringLiteral("TYPE")));
-    m_sound =
-        new WellSelector(soundEntries(), soundText(), [this](int index) { pickSound(index); });
+    m_sound = new WellSelector(soundEntries(), soundText());
+    connect(m_sound, &WellSelector::picked, this, &MetronomePanel::pickSound);
     m_sound->setFixedHeight(kSelectorHeight);
     soundLine->addWidget(m_sound, 1);
     column->addLayout(soundLine);
 
-    m_metre = new RidiToggleRow(QStringLiteral("6/8"), m_inputs.config.time68, [this](bool on) {
+    m_metre = new RidiToggleRow(QStringLiteral("6/8"), m_inputs.config.time68);
+    connect(m_metre, &RidiToggleRow::toggled, this, [this](bool on) {
         AppConfigChanges changes;
         changes.time68 = on;
         propose(changes);
     });
     column->addWidget(m_metre);
-    m_accent = new RidiToggleRow(QStringLiteral("ACCENT"), m_inputs.config.accent, [this](bool on) {
+    m_accent = new RidiToggleRow(QStringLiteral("ACCENT"), m_inputs.config.accent);
+    connect(m_accent, &RidiToggleRow::toggled, this, [this](bool on) {
         AppConfigChanges changes;
         changes.accent = on;
         propose(changes);
     });
     column->addWidget(m_accent);
 
-    const auto proposeTransition = [this](bool TransitionOptions::*option) {
-        return [this, option](bool on) {
+    const auto transitionRow = [this](const QString& label, bool TransitionOptions::*option) {
+        auto* row = new RidiToggleRow(label, m_inputs.transitions.*option);
+        connect(row, &RidiToggleRow::toggled, this, [this, option](bool on) {
             TransitionOptions options = m_inputs.transitions;
             options.*option = on;
             emit transitionsProposed(options);
-        };
+        });
+        return row;
     };
-    const TransitionOptions& transitions = m_inputs.transitions;
-    m_downbeat = new RidiToggleRow(QStringLiteral("Troca no tempo 1"), transitions.changeOnDownbeat,
-                                   proposeTransition(&TransitionOptions::changeOnDownbeat));
+    m_downbeat =
+        transitionRow(QStringLiteral("Troca no tempo 1"), &TransitionOptions::changeOnDownbeat);
     column->addWidget(m_downbeat);
-    m_keepPad = new RidiToggleRow(QStringLiteral("Pad contínuo"), transitions.keepPad,
-                                  proposeTransition(&TransitionOptions::keepPad));
+    m_keepPad = transitionRow(QStringLiteral("Pad contínuo"), &TransitionOptions::keepPad);
     column->addWidget(m_keepPad);
-    m_countIn = new RidiToggleRow(QStringLiteral("Contagem"), transitions.countIn,
-                                  proposeTransition(&TransitionOptions::countIn));
+    m_countIn = transitionRow(QStringLiteral("Contagem"), &TransitionOptions::countIn);
     column->addWidget(m_countIn);
     column->addStretch(1);
 }

@@ -43,9 +43,7 @@ QPainterPath centredText(const QString& text, const QRectF& area) {
 
 }  // namespace
 
-TempoDisplay::TempoDisplay(std::int64_t bpm, std::function<void(const QString&)> onEdited,
-                           QWidget* parent)
-    : QWidget(parent), m_bpm(bpm), m_onEdited(std::move(onEdited)) {
+TempoDisplay::TempoDisplay(std::int64_t bpm, QWidget* parent) : QWidget(parent), m_bpm(bpm) {
     // Wider than the digits' area when it can be, so their glow is not cut off at the sides.
     setMinimumSize(kAreaWidth, kAreaHeight + kCaptionGap + kCaptionHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -72,10 +70,7 @@ QLineEdit* TempoDisplay::makeField() {
         m_look.invalidate();
         update();
     });
-    connect(field, &QLineEdit::textEdited, this, [this](const QString& text) {
-        const auto onEdited = m_onEdited;
-        if (onEdited) onEdited(text);
-    });
+    connect(field, &QLineEdit::textEdited, this, &TempoDisplay::edited);
     connect(field, &QLineEdit::returnPressed, this, &TempoDisplay::finishEditing);
     field->show();
     return field;

@@ -3,7 +3,6 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
-#include <functional>
 
 #include "widgets/kit/look_cache.h"
 
@@ -12,15 +11,14 @@ class QLineEdit;
 namespace velmora {
 
 // The metronome's tempo display: unlit "888" segments, the editable tempo in red with a red
-// glow over them, and the caption "BPM" underneath. Every edit of the text goes to the owner;
+// glow over them, and the caption "BPM" underneath. Every edit of the text is reported;
 // a new tempo recreates the text field, which drops its edit state (keeping the keyboard focus
 // if it had it, so typing can go on). The field takes the focus only when clicked, and gives it
 // back to the screen's key holder on Enter or when the owner says the tempo is complete. UI thread.
 class TempoDisplay : public QWidget {
     Q_OBJECT
   public:
-    TempoDisplay(std::int64_t bpm, std::function<void(const QString&)> onEdited,
-                 QWidget* parent = nullptr);
+    explicit TempoDisplay(std::int64_t bpm, QWidget* parent = nullptr);
 
     void setBpm(std::int64_t bpm);
     // Shows the tempo held (dropping an unfinished edit) and hands the keyboard to the nearest
@@ -40,6 +38,10 @@ class TempoDisplay : public QWidget {
     QRect areaRect() const;
     QSize sizeHint() const override;
 
+  signals:
+    // The text as the musician typed it. A receiver may set a new tempo from inside.
+    void edited(const QString& text);
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -49,7 +51,6 @@ class TempoDisplay : public QWidget {
     void render(QPainter& painter) const;
 
     std::int64_t m_bpm;
-    std::function<void(const QString&)> m_onEdited;
     QLineEdit* m_field = nullptr;
     LookCache m_look;
 };

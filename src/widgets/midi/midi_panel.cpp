@@ -3,22 +3,17 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "desktop/display_fonts.h"
 #include "widgets/dialogs/dialog_button.h"
-#include "widgets/kit/framed_box.h"
 #include "widgets/kit/palette.h"
 #include "widgets/kit/styled_label.h"
 
 namespace velmora {
 namespace {
-constexpr qreal kCornerRadius = 10.0;
-constexpr int kPadding = 22;
-constexpr int kSpacing = 14;
 constexpr int kSmallButtonWidth = 96;
 constexpr int kMidiChannels = 16;
 
@@ -36,15 +31,9 @@ QLabel* caption(const QString& text, QWidget* parent) {
 }
 }  // namespace
 
-MidiPanel::MidiPanel(const Inputs& inputs, QWidget* parent) : QWidget(parent) {
+MidiPanel::MidiPanel(const Inputs& inputs, QWidget* parent)
+    : DialogFrame(QStringLiteral("MIDI"), kWidth, parent) {
     setObjectName(QStringLiteral("MidiPanel"));
-    setFixedWidth(kWidth);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    column->setSpacing(kSpacing);
-    column->addWidget(styledLabel(QStringLiteral("MIDI"),
-                                  DisplayFonts::display(14, QFont::ExtraBold, 2.5),
-                                  QColor::fromRgba(kit::kAccentRed), this));
 
     auto* choices = new QGridLayout;
     choices->setHorizontalSpacing(10);
@@ -67,9 +56,9 @@ MidiPanel::MidiPanel(const Inputs& inputs, QWidget* parent) : QWidget(parent) {
     choices->addWidget(m_channel, 1, 1);
     choices->setColumnStretch(0, 3);
     choices->setColumnStretch(1, 1);
-    column->addLayout(choices);
+    column()->addLayout(choices);
 
-    column->addWidget(caption(QStringLiteral("PEDAIS"), this));
+    column()->addWidget(caption(QStringLiteral("PEDAIS"), this));
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(6);
@@ -96,15 +85,15 @@ MidiPanel::MidiPanel(const Inputs& inputs, QWidget* parent) : QWidget(parent) {
         m_clear.push_back(clear);
     }
     grid->setColumnStretch(0, 1);
-    column->addLayout(grid);
-    column->addWidget(styledLabel(
+    column()->addLayout(grid);
+    column()->addWidget(styledLabel(
         QStringLiteral("Program Change n chama a música n + 1 do setlist."),
         DisplayFonts::monospace(11, QFont::Medium), QColor::fromRgba(kit::kMutedText), this));
 
     QPushButton* close = dialogButton(QStringLiteral("Fechar"), true, this);
     close->setObjectName(QStringLiteral("closeButton"));
     connect(close, &QPushButton::clicked, this, &MidiPanel::closeChosen);
-    column->addWidget(close);
+    column()->addWidget(close);
 
     setInputs(inputs);
     connect(m_ports, &QComboBox::activated, this,
@@ -138,12 +127,6 @@ void MidiPanel::setInputs(const Inputs& inputs) {
                                              : QStringLiteral("Aprender"));
         m_clear[row]->setEnabled(!given.trigger.isEmpty());
     }
-}
-
-void MidiPanel::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    kit::paintFramedBox(painter, rect(), QColor::fromRgba(kit::kModuleFill),
-                        QColor::fromRgba(kit::kFrameBorder), kCornerRadius);
 }
 
 }  // namespace velmora

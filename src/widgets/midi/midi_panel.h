@@ -3,8 +3,9 @@
 #include <QComboBox>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 #include <vector>
+
+#include "widgets/kit/dialog_frame.h"
 
 class QLabel;
 class QPushButton;
@@ -15,7 +16,7 @@ namespace velmora {
 // as portas" or one port), the channel ("Qualquer" or 1 to 16), and for each action what pedal
 // was taught, with "Aprender" and "Limpar". A view of its inputs: every choice is a signal the
 // owner acts on before it calls setInputs again. UI thread.
-class MidiPanel : public QWidget {
+class MidiPanel : public DialogFrame {
     Q_OBJECT
   public:
     static constexpr int kWidth = 520;
@@ -44,9 +45,6 @@ class MidiPanel : public QWidget {
     void learnChosen(int row);
     void clearChosen(int row);
     void closeChosen();
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
 
   private:
     QComboBox* m_ports;

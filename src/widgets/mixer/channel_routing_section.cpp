@@ -16,10 +16,8 @@ constexpr int kSpacing = 6;
 constexpr int kSelectorGap = 10;
 }  // namespace
 
-ChannelRoutingSection::ChannelRoutingSection(const AppConfig& config,
-                                             std::function<void(const AppConfig&)> onConfigChanged,
-                                             QWidget* parent)
-    : SectionFrame(parent), m_config(config), m_onConfigChanged(std::move(onConfigChanged)) {
+ChannelRoutingSection::ChannelRoutingSection(const AppConfig& config, QWidget* parent)
+    : SectionFrame(parent), m_config(config) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(kSpacing);
@@ -28,14 +26,14 @@ ChannelRoutingSection::ChannelRoutingSection(const AppConfig& config,
                     QColor::fromRgba(kTitle), this);
     column->addWidget(title);
 
-    m_met = new ChannelSelector(
-        QStringLiteral("MET"), config.metChannel,
-        [this](OutputChannel channel) { report({.metChannel = channel}); }, this);
+    m_met = new ChannelSelector(QStringLiteral("MET"), config.metChannel, this);
     m_met->setObjectName(QStringLiteral("metChannelSelector"));
-    m_pad = new ChannelSelector(
-        QStringLiteral("PAD"), config.padChannel,
-        [this](OutputChannel channel) { report({.padChannel = channel}); }, this);
+    connect(m_met, &ChannelSelector::chosen, this,
+            [this](OutputChannel channel) { report({.metChannel = channel}); });
+    m_pad = new ChannelSelector(QStringLiteral("PAD"), config.padChannel, this);
     m_pad->setObjectName(QStringLiteral("padChannelSelector"));
+    connect(m_pad, &ChannelSelector::chosen, this,
+            [this](OutputChannel channel) { report({.padChannel = channel}); });
     auto* row = new QHBoxLayout;
     row->setSpacing(kSelectorGap);
     row->addWidget(m_met, 1);
@@ -55,8 +53,7 @@ void ChannelRoutingSection::setOutputCount(int outputCount) {
 }
 
 void ChannelRoutingSection::report(const AppConfigChanges& changes) {
-    const auto onConfigChanged = m_onConfigChanged;
-    if (onConfigChanged) onConfigChanged(m_config.copyWith(changes));
+    emit configProposed(m_config.copyWith(changes));
 }
 
 }  // namespace velmora

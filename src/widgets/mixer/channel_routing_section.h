@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 #include "models/app_config.h"
 #include "widgets/kit/section_frame.h"
 
@@ -15,9 +13,7 @@ class ChannelSelector;
 class ChannelRoutingSection : public SectionFrame {
     Q_OBJECT
   public:
-    ChannelRoutingSection(const AppConfig& config,
-                          std::function<void(const AppConfig&)> onConfigChanged,
-                          QWidget* parent = nullptr);
+    explicit ChannelRoutingSection(const AppConfig& config, QWidget* parent = nullptr);
 
     void setConfig(const AppConfig& config);
     // Outputs of the device playing: which channels the selectors offer.
@@ -26,11 +22,13 @@ class ChannelRoutingSection : public SectionFrame {
     ChannelSelector* metSelector() const { return m_met; }
     ChannelSelector* padSelector() const { return m_pad; }
 
+  signals:
+    void configProposed(const AppConfig& config);
+
   private:
     void report(const AppConfigChanges& changes);
 
     AppConfig m_config;
-    std::function<void(const AppConfig&)> m_onConfigChanged;
     ChannelSelector* m_met;
     ChannelSelector* m_pad;
 };

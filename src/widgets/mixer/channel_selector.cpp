@@ -37,12 +37,10 @@ QColor accent(qreal opacity) {
 }
 }  // namespace
 
-ChannelSelector::ChannelSelector(QString label, OutputChannel value,
-                                 std::function<void(OutputChannel)> onChanged, QWidget* parent)
+ChannelSelector::ChannelSelector(QString label, OutputChannel value, QWidget* parent)
     : QWidget(parent),
       m_label(std::move(label)),
       m_value(value),
-      m_onChanged(std::move(onChanged)),
       m_choices(outputChannelChoices(2)) {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
@@ -145,8 +143,7 @@ void ChannelSelector::mouseReleaseEvent(QMouseEvent* event) {
     }
     event->accept();
     if (segmentAt(event->position().toPoint()) != pressed) return;
-    const auto onChanged = m_onChanged;  // the owner may rebuild the panel inside
-    if (onChanged) onChanged(outputChannelFromCode(pressed));
+    emit chosen(outputChannelFromCode(pressed));
 }
 
 }  // namespace velmora

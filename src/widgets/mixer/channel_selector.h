@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QWidget>
-#include <functional>
 #include <vector>
 
 #include "models/output_channel.h"
@@ -18,8 +17,7 @@ namespace velmora {
 class ChannelSelector : public QWidget {
     Q_OBJECT
   public:
-    ChannelSelector(QString label, OutputChannel value,
-                    std::function<void(OutputChannel)> onChanged, QWidget* parent = nullptr);
+    ChannelSelector(QString label, OutputChannel value, QWidget* parent = nullptr);
 
     void setValue(OutputChannel value);
     OutputChannel value() const { return m_value; }
@@ -34,6 +32,10 @@ class ChannelSelector : public QWidget {
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+  signals:
+    // A receiver may rebuild the panel from inside.
+    void chosen(OutputChannel channel);
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -46,7 +48,6 @@ class ChannelSelector : public QWidget {
 
     QString m_label;
     OutputChannel m_value;
-    std::function<void(OutputChannel)> m_onChanged;
     int m_pressedSegment = -1;
     int m_outputCount = 2;
     std::vector<OutputChannel> m_choices;

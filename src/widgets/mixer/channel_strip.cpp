@@ -19,9 +19,8 @@ QLabel* centredLabel(const QString& text, QRgb colour, const QFont& font, QWidge
 }
 }  // namespace
 
-ChannelStrip::ChannelStrip(const QString& label, int value, std::function<void(int)> onChanged,
-                           QRgb color, QWidget* parent)
-    : QWidget(parent), m_value(value), m_onChanged(std::move(onChanged)) {
+ChannelStrip::ChannelStrip(const QString& label, int value, QRgb color, QWidget* parent)
+    : QWidget(parent), m_value(value) {
     setFocusPolicy(Qt::NoFocus);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -31,15 +30,11 @@ ChannelStrip::ChannelStrip(const QString& label, int value, std::function<void(i
     caption->setObjectName(QStringLiteral("stripLabel"));
     column->addWidget(caption);
 
-    m_fader = new VerticalFader(
-        value, QColor::fromRgba(color),
-        [this](double position) {
-            // std::lround rounds halves away from zero: 69.5 gives 70.
-            const int rounded = static_cast<int>(std::lround(position));
-            const auto onChangedCopy = m_onChanged;
-            if (onChangedCopy) onChangedCopy(rounded);
-        },
-        this);
+    m_fader = new VerticalFader(value, QColor::fromRgba(color), this);
+    connect(m_fader, &VerticalFader::moved, this, [this](double position) {
+        // std::lround rounds halves away from zero: 69.5 gives 70.
+        emit valueMoved(static_cast<int>(std::lround(position)));
+    });
     column->addWidget(m_fader, 1, Qt::AlignHCenter);
 
     m_readout = centredLabel(QString::number(value), ChannelStrip::kDefaultColor,

@@ -24,13 +24,17 @@ constexpr int kListInset = 12;  // the popup's own item padding, so its names fi
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kNameRole = Qt::UserRole + 1;
 
-const char* const kListStyle =
-    "QComboBox { background: #0A0A0C; border: 1px solid #333336; border-radius: 3px;"
-    " padding: 4px 6px; }"
-    "QComboBox::drop-down { border: none; width: 16px; }"
-    "QComboBox QAbstractItemView { background: #1A1A1C; border: 1px solid #333336;"
-    " selection-background-color: #2A2A2E; outline: none; }"
-    "QComboBox QAbstractItemView::item { min-height: 24px; padding: 0 6px; }";
+QString listStyle() {
+    return QStringLiteral(
+               "QComboBox { background: %1; border: 1px solid %2; border-radius: 3px;"
+               " padding: 4px 6px; }"
+               "QComboBox::drop-down { border: none; width: 16px; }"
+               "QComboBox QAbstractItemView { background: %3; border: 1px solid %2;"
+               " selection-background-color: %4; outline: none; }"
+               "QComboBox QAbstractItemView::item { min-height: 24px; padding: 0 6px; }")
+        .arg(kit::styleColour(kit::kKeyWell), kit::styleColour(kit::kFrameBorder),
+             kit::styleColour(kit::kModuleFill), kit::styleColour(kit::kKeyFace));
+}
 
 QColor nameColour(bool isDefault) {
     return QColor::fromRgba(isDefault ? kDefaultDevice : kOtherDevice);
@@ -51,13 +55,10 @@ class OwnColourDelegate : public QStyledItemDelegate {
 }  // namespace
 
 DeviceSelector::DeviceSelector(std::vector<PlaybackDevice> devices,
-                               std::optional<PlaybackDevice> currentDevice,
-                               std::function<void(const PlaybackDevice&)> onDeviceChanged,
-                               QWidget* parent)
+                               std::optional<PlaybackDevice> currentDevice, QWidget* parent)
     : SectionFrame(parent),
       m_devices(std::move(devices)),
       m_current(std::move(currentDevice)),
-      m_onDeviceChanged(std::move(onDeviceChanged)),
       m_list(new QComboBox(this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
@@ -78,7 +79,7 @@ DeviceSelector::DeviceSelector(std::vector<PlaybackDevice> devices,
     m_list->view()->setFont(m_list->font());
     m_list->view()->setTextElideMode(Qt::ElideRight);
     m_list->setItemDelegate(new OwnColourDelegate(m_list));
-    m_list->setStyleSheet(QString::fromLatin1(kListStyle));
+    m_list->setStyleSheet(listStyle());
     m_list->installEventFilter(this);
     column->addWidget(m_list);
 
@@ -152,8 +153,7 @@ void DeviceSelector::picked(int index) {
             m_list->setCurrentIndex(chosenRow());
         }
         showChosenColour();
-        const auto onDeviceChanged = m_onDeviceChanged;
-        if (onDeviceChanged) onDeviceChanged(chosen);
+        emit deviceChosen(chosen);
         return;
     }
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -21,13 +20,16 @@ class DeviceSelector : public SectionFrame {
     Q_OBJECT
   public:
     DeviceSelector(std::vector<PlaybackDevice> devices, std::optional<PlaybackDevice> currentDevice,
-                   std::function<void(const PlaybackDevice&)> onDeviceChanged,
                    QWidget* parent = nullptr);
 
     void setDevices(std::vector<PlaybackDevice> devices,
                     std::optional<PlaybackDevice> currentDevice);
 
     QComboBox* list() const { return m_list; }
+
+  signals:
+    // A receiver may hand new devices from inside.
+    void deviceChosen(const PlaybackDevice& device);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -41,7 +43,6 @@ class DeviceSelector : public SectionFrame {
 
     std::vector<PlaybackDevice> m_devices;
     std::optional<PlaybackDevice> m_current;
-    std::function<void(const PlaybackDevice&)> m_onDeviceChanged;
     QComboBox* m_list;
 };
 

@@ -29,26 +29,22 @@ QFont headerFont() {
 }
 }  // namespace
 
-FilterSection::FilterSection(const AppConfig& config,
-                             std::function<void(const AppConfig&)> onConfigChanged, QWidget* parent)
-    : SectionFrame(parent),
-      m_config(config),
-      m_onConfigChanged(std::move(onConfigChanged)),
-      m_led(filtering(config), kit::kLedAmber) {
+FilterSection::FilterSection(const AppConfig& config, QWidget* parent)
+    : SectionFrame(parent), m_config(config), m_led(filtering(config), kit::kLedAmber) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(kSpacing);
     // The header row is painted; this keeps its place.
     column->addSpacing(kHeaderHeight);
 
-    m_knob = new RidiKnob(
-        QStringLiteral("LO CUT"), config.lowCut,
-        [this](double lowCut) { report({.lowCut = lowCut}); }, kit::kAccentRed, this);
+    m_knob = new RidiKnob(QStringLiteral("LO CUT"), config.lowCut, kit::kAccentRed, this);
     m_knob->setObjectName(QStringLiteral("lowCutKnob"));
-    m_soft = new RidiToggleSmall(
-        QStringLiteral("SOFT"), softStateText(config.softPad), config.softPad, kit::kLedAmber,
-        [this] { report({.softPad = !m_config.softPad}); }, this);
+    connect(m_knob, &RidiKnob::turned, this, [this](double lowCut) { report({.lowCut = lowCut}); });
+    m_soft = new RidiToggleSmall(QStringLiteral("SOFT"), softStateText(config.softPad),
+                                 config.softPad, kit::kLedAmber, this);
     m_soft->setObjectName(QStringLiteral("softSwitch"));
+    connect(m_soft, &RidiToggleSmall::tapped, this,
+            [this] { report({.softPad = !m_config.softPad}); });
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     row->addWidget(m_knob, 0, Qt::AlignVCenter);
@@ -70,8 +66,7 @@ void FilterSection::setConfig(const AppConfig& config) {
 }
 
 void FilterSection::report(const AppConfigChanges& changes) {
-    const auto onConfigChanged = m_onConfigChanged;  // the owner may rebuild the panel inside
-    if (onConfigChanged) onConfigChanged(m_config.copyWith(changes));
+    emit configProposed(m_config.copyWith(changes));
 }
 
 void FilterSection::paintEvent(QPaintEvent* event) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 #include "models/app_config.h"
 #include "widgets/kit/ridi_led_tri_painter.h"
 #include "widgets/kit/section_frame.h"
@@ -20,14 +18,17 @@ class FilterSection : public SectionFrame {
   public:
     static constexpr double kLowCutEngaged = 0.01;
 
-    FilterSection(const AppConfig& config, std::function<void(const AppConfig&)> onConfigChanged,
-                  QWidget* parent = nullptr);
+    explicit FilterSection(const AppConfig& config, QWidget* parent = nullptr);
 
     void setConfig(const AppConfig& config);
 
     bool ledLit() const { return m_led.lit(); }
     RidiKnob* knob() const { return m_knob; }
     RidiToggleSmall* softSwitch() const { return m_soft; }
+
+  signals:
+    // A receiver may rebuild the panel from inside.
+    void configProposed(const AppConfig& config);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,7 +37,6 @@ class FilterSection : public SectionFrame {
     void report(const AppConfigChanges& changes);
 
     AppConfig m_config;
-    std::function<void(const AppConfig&)> m_onConfigChanged;
     RidiLedTriPainter m_led;
     RidiKnob* m_knob;
     RidiToggleSmall* m_soft;

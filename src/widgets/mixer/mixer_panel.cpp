@@ -27,18 +27,21 @@ MixerPanel::MixerPanel(MixerPanelInputs inputs, QWidget* parent)
     m_column->setSpacing(kSectionGap);
     const AppConfig& config = m_inputs.config;
 
-    m_met = new ChannelStrip(
-        QStringLiteral("MET"), percent(config.metVol),
-        [this](int volume) { report({.metVol = volume}); }, ChannelStrip::kDefaultColor, this);
+    m_met = new ChannelStrip(QStringLiteral("MET"), percent(config.metVol),
+                             ChannelStrip::kDefaultColor, this);
     m_met->setObjectName(QStringLiteral("metStrip"));
-    m_pad = new ChannelStrip(
-        QStringLiteral("PAD"), percent(config.padVol),
-        [this](int volume) { report({.padVol = volume}); }, ChannelStrip::kDefaultColor, this);
+    connect(m_met, &ChannelStrip::valueMoved, this,
+            [this](int volume) { report({.metVol = volume}); });
+    m_pad = new ChannelStrip(QStringLiteral("PAD"), percent(config.padVol),
+                             ChannelStrip::kDefaultColor, this);
     m_pad->setObjectName(QStringLiteral("padStrip"));
-    m_master = new ChannelStrip(
-        QStringLiteral("MASTER"), percent(config.masterVol),
-        [this](int volume) { report({.masterVol = volume}); }, kit::kAccentRed, this);
+    connect(m_pad, &ChannelStrip::valueMoved, this,
+            [this](int volume) { report({.padVol = volume}); });
+    m_master = new ChannelStrip(QStringLiteral("MASTER"), percent(config.masterVol),
+                                kit::kAccentRed, this);
     m_master->setObjectName(QStringLiteral("masterStrip"));
+    connect(m_master, &ChannelStrip::valueMoved, this,
+            [this](int volume) { report({.masterVol = volume}); });
     auto* strips = new QHBoxLayout;
     strips->setSpacing(kStripGap);
     strips->addWidget(m_met, 1);
@@ -46,13 +49,13 @@ MixerPanel::MixerPanel(MixerPanelInputs inputs, QWidget* parent)
     strips->addWidget(m_master, 1);
     m_column->addLayout(strips, 1);
 
-    m_filter = new FilterSection(
-        config, [this](const AppConfig& changed) { emit configProposed(changed); }, this);
+    m_filter = new FilterSection(config, this);
     m_filter->setObjectName(QStringLiteral("filterSection"));
+    connect(m_filter, &FilterSection::configProposed, this, &MixerPanel::configProposed);
     m_column->addWidget(m_filter);
-    m_routing = new ChannelRoutingSection(
-        config, [this](const AppConfig& changed) { emit configProposed(changed); }, this);
+    m_routing = new ChannelRoutingSection(config, this);
     m_routing->setObjectName(QStringLiteral("routingSection"));
+    connect(m_routing, &ChannelRoutingSection::configProposed, this, &MixerPanel::configProposed);
     m_routing->setOutputCount(m_inputs.outputCount);
     m_column->addWidget(m_routing);
     showDevices();
@@ -98,10 +101,9 @@ void MixerPanel::showDevices() {
         m_devices->setDevices(m_inputs.devices, m_inputs.currentDevice);
         return;
     }
-    m_devices = new DeviceSelector(
-        m_inputs.devices, m_inputs.currentDevice,
-        [this](const PlaybackDevice& device) { reportDevice(device); }, this);
+    m_devices = new DeviceSelector(m_inputs.devices, m_inputs.currentDevice, this);
     m_devices->setObjectName(QStringLiteral("deviceSelector"));
+    connect(m_devices, &DeviceSelector::deviceChosen, this, &MixerPanel::reportDevice);
     m_column->addWidget(m_devices);
     // Children added after the panel is shown stay hidden until told otherwise.
     m_devices->show();

@@ -24,10 +24,12 @@ constexpr int kDotGap = 8;
 
 QString scrollBarStyle() {
     return QStringLiteral(
-        "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-        "QScrollBar::handle:vertical { background: #333336; border-radius: 4px; min-height: 24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
+               "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+               "QScrollBar::handle:vertical { background: %1; border-radius: 4px;"
+               " min-height: 24px; }"
+               "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+        .arg(kit::styleColour(kit::kFrameBorder));
 }
 
 QStringList toStringList(const std::vector<std::string>& texts) {
@@ -119,9 +121,10 @@ void PadPanel::rebuildPads() {
     pads.reserve(m_inputs.notes.size());
     for (std::size_t i = 0; i < m_inputs.notes.size(); ++i) {
         const Note& note = m_inputs.notes[i];
-        pads.push_back(new RidiPad(QString::fromStdString(note.cifra),
-                                   note.id == m_inputs.activeNoteId, static_cast<int>(i),
-                                   [this, i] { tapNote(i); }));
+        auto* pad = new RidiPad(QString::fromStdString(note.cifra),
+                                note.id == m_inputs.activeNoteId, static_cast<int>(i));
+        connect(pad, &RidiPad::tapped, this, [this, i] { tapNote(i); });
+        pads.push_back(pad);
     }
     m_grid->setPads(std::move(pads));
 }
@@ -152,7 +155,8 @@ void PadPanel::updateSelector() {
         m_selector->setInputs(entries, shown);
         return;
     }
-    m_selector = new WellSelector(entries, shown, [this](int index) { pickFolder(index); });
+    m_selector = new WellSelector(entries, shown);
+    connect(m_selector, &WellSelector::picked, this, &PadPanel::pickFolder);
     m_selector->setFixedHeight(kHeaderHeight);
     m_header->insertWidget(0, m_selector, 1);
     m_header->setStretch(m_header->count() - 1, 0);

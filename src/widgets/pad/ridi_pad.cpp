@@ -53,9 +53,8 @@ QRgb RidiPad::colorFor(int index) {
     return kPadColors[static_cast<std::size_t>(((index % count) + count) % count)];
 }
 
-RidiPad::RidiPad(const QString& label, bool active, int index, std::function<void()> onTap,
-                 QWidget* parent)
-    : DualLookWidget(active, kTransitionMs, std::move(onTap), parent),
+RidiPad::RidiPad(const QString& label, bool active, int index, QWidget* parent)
+    : DualLookWidget(active, kTransitionMs, parent),
       m_label(label),
       m_index(index),
       m_glow(new GlowEffect(this)) {

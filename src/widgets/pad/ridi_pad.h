@@ -11,15 +11,14 @@ class GlowEffect;
 
 // One key pad of the pad panel: a grey tile with its key's name, or, while its key sounds
 // (`active`), a tile in the colour of its position with a glow. The look follows the input,
-// changing over 80 ms; the whole tile takes taps, which only call the owner. UI thread.
+// changing over 80 ms; the whole tile takes taps, which are only reported. UI thread.
 class RidiPad : public DualLookWidget {
     Q_OBJECT
     // Lit is what a checked toggle is to assistive tools.
     Q_PROPERTY(bool checked READ active)
   public:
     // `index`: position of the key in the catalogue, from 0; chooses the colour.
-    RidiPad(const QString& label, bool active, int index, std::function<void()> onTap,
-            QWidget* parent = nullptr);
+    RidiPad(const QString& label, bool active, int index, QWidget* parent = nullptr);
 
     void setInputs(const QString& label, bool active, int index);
     void setActive(bool active) { setOn(active); }

@@ -14,7 +14,7 @@ namespace velmora {
 namespace {
 constexpr QRgb kAccentRed = kit::kAccentRed;
 constexpr QRgb kLampRed = kit::kLampRed;
-constexpr QRgb kLampAmber = 0xFFFFAA00;
+constexpr QRgb kLampAmber = kit::kLedAmber;
 constexpr int kBlinkMs = 250;
 constexpr qreal kDimmedOpacity = 0.3;
 constexpr QRgb kFill = kit::kKeyWell;

@@ -46,13 +46,18 @@ constexpr int kFileButtonHeight = 28;
 
 const QString kNoKey = QStringLiteral("--");
 
-const char* const kScrollStyle =
-    "QScrollArea { background: transparent; border: none; }"
-    "QScrollArea > QWidget > QWidget { background: transparent; }"
-    "QScrollBar:horizontal { height: 5px; background: transparent; margin: 0; }"
-    "QScrollBar::handle:horizontal { background: #333336; border-radius: 2px; min-width: 40px; }"
-    "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
-    "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }";
+QString scrollStyle() {
+    return QStringLiteral(
+               "QScrollArea { background: transparent; border: none; }"
+               "QScrollArea > QWidget > QWidget { background: transparent; }"
+               "QScrollBar:horizontal { height: 5px; background: transparent; margin: 0; }"
+               "QScrollBar::handle:horizontal { background: %1; border-radius: 2px;"
+               " min-width: 40px; }"
+               "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+               "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal"
+               " { background: none; }")
+        .arg(kit::styleColour(kRule));
+}
 
 QColor withOpacity(QRgb rgba, qreal opacity) {
     QColor colour = QColor::fromRgba(rgba);
@@ -81,7 +86,7 @@ SetlistBar::SetlistBar(SetlistBarInputs inputs, QWidget* parent)
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->horizontalScrollBar()->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setStyleSheet(QString::fromLatin1(kScrollStyle));
+    m_scroll->setStyleSheet(scrollStyle());
     m_scroll->viewport()->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
@@ -167,25 +172,21 @@ QWidget* SetlistBar::buildHeader(int active) {
 
     const bool canGoBack = active > 0;
     const bool canGoOn = active >= 0 && active < count - 1;
-    auto* prev =
-        new RidiNavButton(BarIcon::skipPrevious, canGoBack,
-                          canGoBack ? std::function<void()>([this] { emit previousRequested(); })
-                                    : std::function<void()>{},
-                          header);
+    auto* prev = new RidiNavButton(BarIcon::skipPrevious, canGoBack, header);
     prev->setObjectName(QStringLiteral("prevButton"));
-    auto* next = new RidiNavButton(
-        BarIcon::skipNext, canGoOn,
-        canGoOn ? std::function<void()>([this] { emit nextRequested(); }) : std::function<void()>{},
-        header);
+    if (canGoBack) connect(prev, &RidiNavButton::tapped, this, &SetlistBar::previousRequested);
+    auto* next = new RidiNavButton(BarIcon::skipNext, canGoOn, header);
     next->setObjectName(QStringLiteral("nextButton"));
-    auto* add = new RidiSmallButton(
-        BarIcon::plus, QColor::fromRgba(kGreen), false, kHeaderButtonSide,
-        [this] { emit addRequested(); }, header);
+    if (canGoOn) connect(next, &RidiNavButton::tapped, this, &SetlistBar::nextRequested);
+    auto* add = new RidiSmallButton(BarIcon::plus, QColor::fromRgba(kGreen), false,
+                                    kHeaderButtonSide, header);
     add->setObjectName(QStringLiteral("addButton"));
-    auto* edit = new RidiSmallButton(
-        BarIcon::pencil, QColor::fromRgba(in.editMode ? kAccentRed : kMuted), in.editMode,
-        kHeaderButtonSide, [this] { emit editToggled(); }, header);
+    connect(add, &RidiSmallButton::tapped, this, &SetlistBar::addRequested);
+    auto* edit =
+        new RidiSmallButton(BarIcon::pencil, QColor::fromRgba(in.editMode ? kAccentRed : kMuted),
+                            in.editMode, kHeaderButtonSide, header);
     edit->setObjectName(QStringLiteral("editButton"));
+    connect(edit, &RidiSmallButton::tapped, this, &SetlistBar::editToggled);
     for (QWidget* button :
          {static_cast<QWidget*>(prev), static_cast<QWidget*>(next), static_cast<QWidget*>(add)}) {
         row->addWidget(button, 0, Qt::AlignVCenter);
@@ -198,10 +199,9 @@ QWidget* SetlistBar::buildHeader(int active) {
             {"HISTÓRICO", &SetlistBar::historyRequested},
         };
         for (const auto& [label, signal] : tools) {
-            auto* button = new RidiActionButton(
-                QString::fromUtf8(label), [this, signal = signal] { emit(this->*signal)(); },
-                header);
+            auto* button = new RidiActionButton(QString::fromUtf8(label), header);
             button->setObjectName(QStringLiteral("fileButton"));
+            connect(button, &RidiActionButton::tapped, this, signal);
             button->setFixedSize(kFileButtonWidth, kFileButtonHeight);
             row->addWidget(button, 0, Qt::AlignVCenter);
         }
@@ -248,67 +248,69 @@ QWidget* SetlistBar::buildEntry(int position, QWidget* parent) {
         arrows->setSpacing(kArrowGap);
         const bool canMoveLeft = position > 0;
         const bool canMoveRight = position < last;
-        auto* left = new MiniArrowButton(BarIcon::chevronLeft, canMoveLeft,
-                                         canMoveLeft ? std::function<void()>([this, position] {
-                                             emit moveRequested(position, position - 1);
-                                         })
-                                                     : std::function<void()>{},
-                                         entry);
+        auto* left = new MiniArrowButton(BarIcon::chevronLeft, canMoveLeft, entry);
         left->setObjectName(QStringLiteral("moveLeftButton"));
-        auto* right = new MiniArrowButton(BarIcon::chevronRight, canMoveRight,
-                                          canMoveRight ? std::function<void()>([this, position] {
-                                              emit moveRequested(position, position + 1);
-                                          })
-                                                       : std::function<void()>{},
-                                          entry);
+        if (canMoveLeft) {
+            connect(left, &MiniArrowButton::tapped, this,
+                    [this, position] { emit moveRequested(position, position - 1); });
+        }
+        auto* right = new MiniArrowButton(BarIcon::chevronRight, canMoveRight, entry);
         right->setObjectName(QStringLiteral("moveRightButton"));
+        if (canMoveRight) {
+            connect(right, &MiniArrowButton::tapped, this,
+                    [this, position] { emit moveRequested(position, position + 1); });
+        }
         arrows->addWidget(left);
         arrows->addWidget(right);
         row->addLayout(arrows);
     }
 
     const bool active = in.activeSongId && song.id == *in.activeSongId;
-    auto* card = new SongCard(
-        QString::fromStdString(song.name), cardSummary(song.config, in.notes), active,
-        in.editMode ? std::function<void()>{}
-                    : std::function<void()>([this, position] { emit songChosen(position); }),
-        entry);
+    auto* card = new SongCard(QString::fromStdString(song.name), cardSummary(song.config, in.notes),
+                              active, entry);
     card->setObjectName(QStringLiteral("songCard"));
+    // In edit mode the cards stay put: the tools beside them do the work.
+    if (!in.editMode) {
+        connect(card, &SongCard::tapped, this, [this, position] { emit songChosen(position); });
+    }
     m_cards.push_back(card);
     row->addWidget(card);
 
     if (in.editMode) {
         auto* tools = new QVBoxLayout;
         tools->setSpacing(kCardButtonGap);
-        auto* rename = new RidiSmallButton(
-            BarIcon::editNote, QColor::fromRgba(kTitle), false, kCardButtonSide,
-            [this, song, position] {
-                const QPointer<SetlistBar> self(this);
-                showRenameDialog(
-                    dialogScreen(), song,
-                    [self, position](const SetlistSong& named, const std::string& name) {
-                        if (!self || position >= static_cast<int>(self->m_inputs.songs.size()) ||
-                            self->m_inputs.songs[static_cast<std::size_t>(position)] != named)
-                            return;
-                        emit self->renameRequested(position, QString::fromStdString(name));
-                    });
-            },
-            entry);
+        auto* rename = new RidiSmallButton(BarIcon::editNote, QColor::fromRgba(kTitle), false,
+                                           kCardButtonSide, entry);
         rename->setObjectName(QStringLiteral("renameButton"));
-        auto* store = new RidiSmallButton(
-            BarIcon::save, QColor::fromRgba(kAmber), false, kCardButtonSide,
-            [this, position] { emit storeRequested(position); }, entry);
+        connect(rename, &RidiSmallButton::tapped, this,
+                [this, song, position] { askNewName(position, song); });
+        auto* store = new RidiSmallButton(BarIcon::save, QColor::fromRgba(kAmber), false,
+                                          kCardButtonSide, entry);
         store->setObjectName(QStringLiteral("storeButton"));
-        auto* remove = new RidiSmallButton(
-            BarIcon::close, QColor::fromRgba(kRemoveRed), false, kCardButtonSide,
-            [this, position] { emit removeRequested(position); }, entry);
+        connect(store, &RidiSmallButton::tapped, this,
+                [this, position] { emit storeRequested(position); });
+        auto* remove = new RidiSmallButton(BarIcon::close, QColor::fromRgba(kRemoveRed), false,
+                                           kCardButtonSide, entry);
         remove->setObjectName(QStringLiteral("removeButton"));
+        connect(remove, &RidiSmallButton::tapped, this,
+                [this, position] { emit removeRequested(position); });
         tools->addWidget(rename);
         tools->addWidget(store);
         tools->addWidget(remove);
         row->addLayout(tools);
     }
     return entry;
+}
+
+void SetlistBar::askNewName(int position, const SetlistSong& song) {
+    RenameDialog* dialog = showRenameDialog(dialogScreen(), song);
+    connect(dialog, &RenameDialog::renameChosen, this,
+            [this, position](const SetlistSong& named, const std::string& name) {
+                if (position >= static_cast<int>(m_inputs.songs.size()) ||
+                    m_inputs.songs[static_cast<std::size_t>(position)] != named)
+                    return;
+                emit renameRequested(position, QString::fromStdString(name));
+            });
 }
 
 QWidget* SetlistBar::dialogScreen() const {

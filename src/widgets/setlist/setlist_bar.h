@@ -71,6 +71,7 @@ class SetlistBar : public QWidget {
 
   private:
     QWidget* dialogScreen() const;
+    void askNewName(int position, const SetlistSong& song);
     void rebuild();
     void replaceHeader();
     QWidget* buildHeader(int active);

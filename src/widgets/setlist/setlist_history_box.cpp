@@ -2,22 +2,17 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "desktop/display_fonts.h"
 #include "widgets/dialogs/dialog_button.h"
-#include "widgets/kit/framed_box.h"
 #include "widgets/kit/kit_style.h"
 #include "widgets/kit/styled_label.h"
 
 namespace velmora {
 namespace {
-constexpr qreal kCornerRadius = 10.0;
-constexpr int kPadding = 22;
-constexpr int kSpacing = 14;
 constexpr int kRowGap = 6;
 constexpr int kRestoreWidth = 120;
 
@@ -27,22 +22,15 @@ QString songsText(int count) {
 }  // namespace
 
 SetlistHistoryBox::SetlistHistoryBox(const std::vector<Row>& rows, QWidget* parent)
-    : QWidget(parent) {
+    : DialogFrame(QStringLiteral("HISTÓRICO"), kWidth, parent) {
     setObjectName(QStringLiteral("SetlistHistoryBox"));
-    setFixedWidth(kWidth);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    column->setSpacing(kSpacing);
-    column->addWidget(styledLabel(QStringLiteral("HISTÓRICO"),
-                                  DisplayFonts::display(14, QFont::ExtraBold, 2.5),
-                                  QColor::fromRgba(kit::kAccentRed), this));
 
     if (rows.empty()) {
         QLabel* none = styledLabel(QStringLiteral("Nenhuma versão anterior ainda."),
                                    DisplayFonts::monospace(12, QFont::Medium),
                                    QColor::fromRgba(kit::kMutedText), this);
         none->setObjectName(QStringLiteral("emptyHistory"));
-        column->addWidget(none);
+        column()->addWidget(none);
     } else {
         auto* list = new QWidget;
         list->setObjectName(QStringLiteral("historyList"));
@@ -76,19 +64,13 @@ SetlistHistoryBox::SetlistHistoryBox(const std::vector<Row>& rows, QWidget* pare
             "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
         scroll->setWidget(list);
         scroll->setFixedHeight(std::min(kListHeight, list->sizeHint().height() + 2));
-        column->addWidget(scroll);
+        column()->addWidget(scroll);
     }
 
     QPushButton* close = dialogButton(QStringLiteral("Fechar"), true, this);
     close->setObjectName(QStringLiteral("closeButton"));
     connect(close, &QPushButton::clicked, this, &SetlistHistoryBox::closeChosen);
-    column->addWidget(close);
-}
-
-void SetlistHistoryBox::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    kit::paintFramedBox(painter, rect(), QColor::fromRgba(kit::kModuleFill),
-                        QColor::fromRgba(kit::kFrameBorder), kCornerRadius);
+    column()->addWidget(close);
 }
 
 }  // namespace velmora

@@ -1,15 +1,16 @@
 #pragma once
 
 #include <QString>
-#include <QWidget>
 #include <vector>
+
+#include "widgets/kit/dialog_frame.h"
 
 namespace velmora {
 
 // "HISTÓRICO": the earlier versions of the setlist, newest first, each with its time, its
 // number of songs and a "Restaurar" button, in a list that scrolls when long; "Fechar" below.
 // Reports the version chosen by its index in the rows. UI thread.
-class SetlistHistoryBox : public QWidget {
+class SetlistHistoryBox : public DialogFrame {
     Q_OBJECT
   public:
     struct Row {
@@ -25,9 +26,6 @@ class SetlistHistoryBox : public QWidget {
   signals:
     void restoreChosen(int index);
     void closeChosen();
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace velmora

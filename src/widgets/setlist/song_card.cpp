@@ -41,19 +41,15 @@ QFont summaryFont() {
 }
 }  // namespace
 
-SongCard::SongCard(QString name, QString summary, bool active, std::function<void()> onTap,
-                   QWidget* parent)
-    : TapWidget(std::move(onTap), parent),
-      m_name(std::move(name)),
-      m_summary(std::move(summary)),
-      m_active(active) {
+SongCard::SongCard(QString name, QString summary, bool active, QWidget* parent)
+    : TapWidget(parent), m_name(std::move(name)), m_summary(std::move(summary)), m_active(active) {
     // Rounded up and one pixel over: eliding compares fractional widths, so a card cut to the
     // rounded width would cut its own text.
     const qreal widest = std::max(QFontMetricsF(nameFont()).horizontalAdvance(m_name),
                                   QFontMetricsF(summaryFont()).horizontalAdvance(m_summary));
     const int textWidth = static_cast<int>(std::ceil(widest)) + 1;
     setFixedSize(std::clamp(textWidth + 2 * kPaddingX, kMinWidth, kMaxWidth), kHeight);
-    if (hasTapHandler()) setCursor(Qt::PointingHandCursor);
+    showHandWhileTappable();
     showGlow();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 
 #include "widgets/kit/tap_widget.h"
 
@@ -9,15 +8,14 @@ namespace velmora {
 
 // One song in the setlist strip: its name over its summary, each on one line and cut with an
 // ellipsis. The active song's card is highlighted, the others dimmed. At most 220 x 72; narrower
-// when its texts are short. Without a tap handler (edit mode) a click does nothing.
+// when its texts are short. With nothing connected to tapped() (edit mode) a click does nothing.
 class SongCard : public TapWidget {
     Q_OBJECT
   public:
     static constexpr int kMaxWidth = 220;
     static constexpr int kHeight = 72;
 
-    SongCard(QString name, QString summary, bool active, std::function<void()> onTap,
-             QWidget* parent = nullptr);
+    SongCard(QString name, QString summary, bool active, QWidget* parent = nullptr);
 
     QString name() const { return m_name; }
     QString summary() const { return m_summary; }
