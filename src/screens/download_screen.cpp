@@ -113,13 +113,13 @@ DownloadScreen::DownloadScreen(AppContext& context, std::function<void()> openHo
     m_mainButton->setObjectName(QStringLiteral("mainButton"));
     m_mainButton->setCursor(Qt::PointingHandCursor);
     m_mainButton->setStyleSheet(
-        QStringLiteral(
-            "#mainButton { background: %1; color: white; border: none; border-radius: 8px;"
-            " padding: 12px 24px; font-size: 15px; font-weight: bold; }"
-            "#mainButton:hover { background: %2; }"
-            "#mainButton:disabled { background: %3; color: %4; }")
+        QStringLiteral("#mainButton { background: %1; color: %5; border: none; border-radius: 8px;"
+                       " padding: 12px 24px; font-size: 15px; font-weight: bold; }"
+                       "#mainButton:hover { background: %2; }"
+                       "#mainButton:disabled { background: %3; color: %4; }")
             .arg(theme::kAccentRed.name(), theme::kAccentRed.lighter(115).name(),
-                 rgba(theme::kAccentRed, 80), theme::kSmallText.name()));
+                 rgba(theme::kAccentRed, 80), theme::kSmallText.name(),
+                 QColor(kit::kTextOnColour).name()));
     connect(m_mainButton, &QPushButton::clicked, this, &DownloadScreen::startAttempt);
 
     m_skipButton = new QPushButton(QStringLiteral("Continuar sem sons"), column);
