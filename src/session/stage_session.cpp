@@ -142,6 +142,11 @@ void StageSession::initAudioEngine() {
         logDebug(QStringLiteral("[Audio] Error initializing: ") + errorText(error));
     }
     m_metronome.loadSounds();
+    // The services begin from their own defaults (a click of 120 at full level, a pad at full
+    // level): the first press must sound what the panels show.
+    m_metronome.setBpm(clampToInt(m_config.bpm));
+    m_sent.reset();
+    applyChanges(m_config);
 }
 
 int StageSession::outputCount() const {

@@ -578,5 +578,16 @@ TEST_F(StageSessionTest, TapsAndSetTempoReachTheClick) {
     EXPECT_EQ(services->metronome().bpm(), 97);
 }
 
+// Before any song or control is touched, the first click and the first pad sound at the tempo
+// and levels the panels show, not at the services' own defaults.
+TEST_F(StageSessionTest, TheFirstPressSoundsWhatThePanelsShow) {
+    startState();
+    const AppConfig& shown = state->config();
+    EXPECT_EQ(services->metronome().bpm(), shown.bpm);
+    EXPECT_EQ(services->metronome().nativeVolume(), shown.metVol * shown.masterVol / 100);
+    EXPECT_DOUBLE_EQ(services->pad().volume(), static_cast<double>(shown.padVol) / 100.0);
+    EXPECT_DOUBLE_EQ(engine->globalVolume(), static_cast<double>(shown.masterVol) / 100.0);
+}
+
 }  // namespace
 }  // namespace velmora
