@@ -4,6 +4,71 @@
 #include "models/json_type_error.h"
 
 namespace velmora {
+namespace {
+
+// The keys later builds added are never a reason to lose a song: whatever does not fit is read
+// as its default, so a file from an older or newer build keeps its setlist.
+void readRhythm(const nlohmann::ordered_json& object, AppConfig& config) {
+    const auto text = [&object](const char* key) -> std::string {
+        const auto found = object.find(key);
+        return found != object.end() && found->is_string() ? found->get<std::string>() : "";
+    };
+    if (const std::optional<Metre> metre = metreNamed(text("metre"))) {
+        config.metre = *metre;
+        config.time68 = *metre == Metre::sixEight;
+    } else {
+        config.metre = config.time68 ? Metre::sixEight : Metre::fourFour;
+    }
+    if (const auto groups = object.find("beatGroups");
+        groups != object.end() && groups->is_array()) {
+        BeatGroups read;
+        for (const auto& group : *groups) {
+            if (!group.is_number_integer() || group.get<std::int64_t>() < 1 ||
+                group.get<std::int64_t>() > kMaxBeatsPerBar) {
+                read.clear();
+                break;
+            }
+            read.push_back(static_cast<int>(group.get<std::int64_t>()));
+        }
+        // The metre's own grouping is kept as "none given", as a song that never chose one.
+        if (groupsFit(read, config.metre) && read != metreInfo(config.metre).defaultGroups)
+            config.beatGroups = read;
+    }
+    config.subdivision = subdivisionNamed(text("subdivision")).value_or(Subdivision::none);
+    if (const auto level = object.find("subdivisionVol");
+        level != object.end() && level->is_number_integer()) {
+        const auto percent = level->get<std::int64_t>();
+        if (percent >= 0 && percent <= 100) config.subdivisionVol = percent;
+    }
+}
+
+}  // namespace
+
+Metre AppConfig::effectiveMetre() const {
+    if (time68) return Metre::sixEight;
+    return metre == Metre::sixEight ? Metre::fourFour : metre;
+}
+
+BeatGroups AppConfig::effectiveBeatGroups() const {
+    const Metre played = effectiveMetre();
+    return groupsFit(beatGroups, played) ? beatGroups : metreInfo(played).defaultGroups;
+}
+
+bool AppConfig::operator==(const AppConfig& other) const {
+    return bpm == other.bpm && time68 == other.time68 && accent == other.accent &&
+           metChannel == other.metChannel && padChannel == other.padChannel &&
+           metVol == other.metVol && padVol == other.padVol && masterVol == other.masterVol &&
+           noteId == other.noteId && padFolder == other.padFolder &&
+           metronomeOn == other.metronomeOn && metroSound == other.metroSound &&
+           lowCut == other.lowCut && softPad == other.softPad &&
+           effectiveMetre() == other.effectiveMetre() &&
+           effectiveBeatGroups() == other.effectiveBeatGroups() &&
+           subdivision == other.subdivision && subdivisionVol == other.subdivisionVol;
+}
+
+int AppConfig::clicksPerBeat() const {
+    return velmora::clicksPerBeat(subdivision, effectiveMetre());
+}
 
 AppConfig AppConfig::copyWith(const AppConfigChanges& changes) const {
     AppConfig copy = *this;
@@ -19,6 +84,17 @@ AppConfig AppConfig::copyWith(const AppConfigChanges& changes) const {
     copy.metroSound = changes.metroSound.value_or(metroSound);
     copy.lowCut = changes.lowCut.value_or(lowCut);
     copy.softPad = changes.softPad.value_or(softPad);
+    if (changes.metre) {
+        copy.time68 = *changes.metre == Metre::sixEight;
+        if (*changes.metre != effectiveMetre()) copy.beatGroups.clear();
+        copy.metre = *changes.metre;
+    } else if (changes.time68 && *changes.time68 != (effectiveMetre() == Metre::sixEight)) {
+        copy.metre = *changes.time68 ? Metre::sixEight : Metre::fourFour;
+        copy.beatGroups.clear();
+    }
+    if (changes.beatGroups) copy.beatGroups = *changes.beatGroups;
+    copy.subdivision = changes.subdivision.value_or(subdivision);
+    copy.subdivisionVol = changes.subdivisionVol.value_or(subdivisionVol);
     return copy;
 }
 
@@ -42,6 +118,14 @@ nlohmann::ordered_json AppConfig::toJson() const {
     // A double keeps its fraction when dumped, so 0 is written as 0.0.
     json["lowCut"] = lowCut;
     json["softPad"] = softPad;
+    const Metre played = effectiveMetre();
+    if (played != Metre::fourFour && played != Metre::sixEight)
+        json["metre"] = std::string(metreInfo(played).name);
+    if (const BeatGroups groups = effectiveBeatGroups(); groups != metreInfo(played).defaultGroups)
+        json["beatGroups"] = groups;
+    if (subdivision != Subdivision::none)
+        json["subdivision"] = std::string(subdivisionName(subdivision));
+    if (subdivisionVol != kDefaultSubdivisionVol) json["subdivisionVol"] = subdivisionVol;
     return json;
 }
 
@@ -70,6 +154,7 @@ AppConfig AppConfig::fromJson(const nlohmann::ordered_json& object) {
     config.metroSound = field::string(object, "metroSound").value_or("beep");
     config.lowCut = field::number(object, "lowCut").value_or(0.0);
     config.softPad = field::boolean(object, "softPad").value_or(false);
+    readRhythm(object, config);
     return config;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "models/metre.h"
 #include "models/output_channel.h"
 
 namespace velmora {
@@ -24,6 +25,12 @@ struct AppConfigChanges {
     std::optional<std::string> metroSound;
     std::optional<double> lowCut;
     std::optional<bool> softPad;
+    // A new metre sets time68 to match and takes the metre's default groups unless beatGroups
+    // is given too; time68 alone switches between 6/8 and 4/4.
+    std::optional<Metre> metre;
+    std::optional<BeatGroups> beatGroups;
+    std::optional<Subdivision> subdivision;
+    std::optional<std::int64_t> subdivisionVol;
 };
 
 // Every setting one song recalls. A value: copy it, never change a shared one in place.
@@ -44,16 +51,35 @@ struct AppConfig {
     std::string metroSound = "beep";
     double lowCut = 0.0;
     bool softPad = false;
+    // Beyond the fourteen fields: a metre other than 4/4 or 6/8, its beat groups (empty: the
+    // metre's own), what divides each beat and the level of those clicks (percent of the click's).
+    // time68 has the last word on 6/8: set alone, it makes the metre 6/8 or takes 6/8 away.
+    Metre metre = Metre::fourFour;
+    BeatGroups beatGroups;
+    Subdivision subdivision = Subdivision::none;
+    static constexpr std::int64_t kDefaultSubdivisionVol = 50;
+    std::int64_t subdivisionVol = kDefaultSubdivisionVol;
 
     AppConfig copyWith(const AppConfigChanges& changes) const;
 
-    // All fourteen keys, in declaration order; absent texts are written as null.
+    // The metre the click plays: 6/8 whenever time68 is set, never 6/8 otherwise.
+    Metre effectiveMetre() const;
+    // The stored groups when they fit the metre, else the metre's default groups.
+    BeatGroups effectiveBeatGroups() const;
+    // Clicks per beat of the metre played (1: no subdivision).
+    int clicksPerBeat() const;
+
+    // All fourteen keys, in declaration order; absent texts are written as null. "metre",
+    // "beatGroups", "subdivision" and "subdivisionVol" follow, each only when it differs from
+    // what a file without it means.
     nlohmann::ordered_json toJson() const;
     // Strict about JSON types (throws JsonTypeError); missing or null keys take the defaults.
-    // A record without "metChannel" is read in the older "stereo" form.
+    // A record without "metChannel" is read in the older "stereo" form. The four later keys are
+    // read leniently: a value of the wrong type or outside its set is read as its default.
     static AppConfig fromJson(const nlohmann::ordered_json& object);
 
-    bool operator==(const AppConfig&) const = default;
+    // Equal as the songs play: a metre or groups the other fields override do not count.
+    bool operator==(const AppConfig& other) const;
 };
 
 }  // namespace velmora
