@@ -1,4 +1,4 @@
-# The spoken count-in ("um" to "seis"), said by espeak-ng and shaped by tools/make_count_in at
+# The spoken count-in ("um" to "doze"), said by espeak-ng and shaped by tools/make_count_in at
 # build time. Sets VELMORA_COUNT_IN_DIR, VELMORA_COUNT_IN_FILES and VELMORA_COUNT_IN_TARGET for
 # VelmoraResources.cmake.
 find_program(VELMORA_ESPEAK_NG espeak-ng)
@@ -8,7 +8,7 @@ if(NOT VELMORA_ESPEAK_NG)
 endif()
 set(VELMORA_COUNT_IN_DIR "${CMAKE_BINARY_DIR}/generated/count")
 set(VELMORA_COUNT_IN_FILES "")
-foreach(_name um dois tres quatro cinco seis)
+foreach(_name um dois tres quatro cinco seis sete oito nove dez onze doze)
   list(APPEND VELMORA_COUNT_IN_FILES "${VELMORA_COUNT_IN_DIR}/${_name}.wav")
 endforeach()
 add_custom_command(

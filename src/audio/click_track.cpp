@@ -22,11 +22,16 @@ int clampTempo(int tempo) {
     return std::clamp(tempo, ClickTrack::kMinTempo, ClickTrack::kMaxTempo);
 }
 
+std::uint32_t clampClicksPerBeat(int clicks) {
+    return static_cast<std::uint32_t>(std::clamp(clicks, 1, ClickPattern::kMaxClicksPerBeat));
+}
+
 // Frames from a run's first click to its click number `clicks`: round(clicks * rate * 60 /
-// tempo), halves up, in integers, so it stays exact however long the run.
-std::uint64_t framesToClick(std::uint64_t clicks, std::uint32_t rate, int tempo) noexcept {
+// (tempo * clicksPerBeat)), halves up, in integers, so it stays exact however long the run.
+std::uint64_t framesToClick(std::uint64_t clicks, std::uint32_t rate, int tempo,
+                            std::uint32_t clicksPerBeat = 1) noexcept {
     const std::uint64_t numerator = clicks * rate * 60U;
-    const auto perMinute = static_cast<std::uint64_t>(tempo);
+    const auto perMinute = static_cast<std::uint64_t>(tempo) * clicksPerBeat;
     return (2 * numerator + perMinute) / (2 * perMinute);
 }
 
@@ -137,6 +142,7 @@ void ClickTrack::changeAt(std::uint64_t frame, const RunChange& change) {
     setSideGains(command, change.pan);
     command.pair = static_cast<std::uint32_t>(std::max(change.outputPair, 0));
     command.keepsRunning = change.keepsRunning;
+    command.pattern = change.pattern;
     m_tempo = command.tempo;
     issue(command);
 }
@@ -177,6 +183,12 @@ void ClickTrack::setRoute(double pan, int outputPair) {
 void ClickTrack::setBeatsPerBar(int beatsPerBar) {
     Command command{CommandType::setBeatsPerBar};
     command.beatsPerBar = std::max(1, beatsPerBar);
+    issue(command);
+}
+
+void ClickTrack::setPattern(const ClickPattern& pattern) {
+    Command command{CommandType::setPattern};
+    command.pattern = pattern;
     issue(command);
 }
 
@@ -327,6 +339,7 @@ bool ClickTrack::applyCommand(const Command& command, std::uint64_t blockStart) 
             a.clicksSinceAnchor = 0;
             a.hasClicked = false;
             a.nextTick = 0;
+            a.nextClickInBeat = 0;
             a.runRate = 0;
             a.counting = a.countIn;
             break;
@@ -351,6 +364,10 @@ bool ClickTrack::applyCommand(const Command& command, std::uint64_t blockStart) 
         case CommandType::setBeatsPerBar:
             a.beatsPerBar = command.beatsPerBar;
             break;
+        case CommandType::setPattern:
+            changeClicksPerBeat(clampClicksPerBeat(command.pattern.clicksPerBeat), blockStart);
+            takePattern(command.pattern);
+            break;
         case CommandType::setSounds:
             replaceSounds(command.sounds);
             break;
@@ -374,7 +391,31 @@ void ClickTrack::restartTimeline(std::uint64_t blockStart) noexcept {
 }
 
 std::uint64_t ClickTrack::clickOffset(std::uint64_t clicks) const noexcept {
-    return framesToClick(clicks, m_audio.runRate, m_audio.tempo);
+    return framesToClick(clicks, m_audio.runRate, m_audio.tempo, m_audio.clicksPerBeat);
+}
+
+void ClickTrack::takePattern(const ClickPattern& pattern) noexcept {
+    m_audio.groupStarts = pattern.groupStarts;
+    m_audio.clicksPerBeat = clampClicksPerBeat(pattern.clicksPerBeat);
+    m_audio.subdivisionGain =
+        static_cast<float>(std::clamp(pattern.subdivisionVolume, 0, 100)) / 100.0F;
+}
+
+// The beat under way keeps its clicks; the next beat starts the new division, on the frame the
+// old one gave it.
+void ClickTrack::changeClicksPerBeat(std::uint32_t clicksPerBeat,
+                                     std::uint64_t blockStart) noexcept {
+    AudioState& a = m_audio;
+    if (clicksPerBeat == a.clicksPerBeat) return;
+    if (a.playing && a.hasClicked && a.runRate != 0) {
+        const std::uint32_t toBeat = (a.clicksPerBeat - a.nextClickInBeat) % a.clicksPerBeat;
+        a.anchorFrame =
+            std::max(blockStart, a.anchorFrame + clickOffset(a.clicksSinceAnchor + toBeat));
+        a.clicksSinceAnchor = 0;
+        // Clicks left in the old beat are dropped: the next click is the beat.
+        a.nextClickInBeat = 0;
+    }
+    a.clicksPerBeat = clicksPerBeat;
 }
 
 void ClickTrack::reanchorAfterLastClick(std::uint64_t blockStart) noexcept {
@@ -428,7 +469,9 @@ void ClickTrack::applyChange(std::uint64_t frame) noexcept {
     a.anchorFrame = frame;
     a.clicksSinceAnchor = 0;
     a.nextTick = 0;
+    a.nextClickInBeat = 0;
     a.counting = false;
+    takePattern(change.pattern);
     if (!change.keepsRunning) a.playing = false;
 }
 
@@ -439,9 +482,12 @@ void ClickTrack::publishBarLines() noexcept {
     if (a.playing && a.runRate != 0) {
         if (!a.change) {
             const auto beats = static_cast<std::uint32_t>(a.beatsPerBar);
-            const std::uint32_t toBar = (beats - a.nextTick % beats) % beats;
+            const std::uint32_t perBeat = a.clicksPerBeat;
+            const std::uint32_t toBeat = (perBeat - a.nextClickInBeat) % perBeat;
+            const std::uint64_t toBar =
+                toBeat + std::uint64_t{(beats - a.nextTick % beats) % beats} * perBeat;
             first = a.anchorFrame + clickOffset(a.clicksSinceAnchor + toBar);
-            second = a.anchorFrame + clickOffset(a.clicksSinceAnchor + toBar + beats);
+            second = a.anchorFrame + clickOffset(a.clicksSinceAnchor + toBar + beats * perBeat);
         } else if (a.change->keepsRunning) {
             // The run that takes over on a waiting change's bar line sets the bars from there
             // on; a change that ends the click leaves none.
@@ -460,18 +506,36 @@ void ClickTrack::publishBarLines() noexcept {
 
 void ClickTrack::startClick(std::uint64_t frame) noexcept {
     AudioState& a = m_audio;
+    const std::uint32_t inBeat = a.nextClickInBeat;
+    a.nextClickInBeat = (inBeat + 1) % a.clicksPerBeat;
+    if (inBeat == 0) {
+        startBeat(frame);
+        return;
+    }
+    // The count-in's words stand alone: nothing clicks between them.
+    if (a.sounds == nullptr || a.beatSpoken) return;
+    startVoice(a.sounds->main, a.gain * a.subdivisionGain, frame);
+}
+
+void ClickTrack::startBeat(std::uint64_t frame) noexcept {
+    AudioState& a = m_audio;
     const std::uint32_t tick = a.nextTick++;
     // The count-in speaks the run's first bar, then gives way to the clicks.
     const bool spoken = a.counting;
+    a.beatSpoken = spoken;
     if (spoken && tick + 1 >= static_cast<std::uint32_t>(a.beatsPerBar)) a.counting = false;
     if (a.ticksOn) {
         // A full queue means the UI thread is stuck; losing a lamp flash beats blocking audio.
         m_renderedTicks.push(TickRecord{static_cast<int>(tick & 0x7fffffffU), a.generation, frame});
     }
     if (a.sounds == nullptr) return;
-    const std::vector<float>& samples = samplesFor(*a.sounds, tick, spoken);
-    if (samples.empty() || a.gain <= 0.0F) return;
+    startVoice(samplesFor(*a.sounds, tick, spoken), a.gain * beatLevel(tick, spoken), frame);
+}
 
+void ClickTrack::startVoice(const std::vector<float>& samples, float gain,
+                            std::uint64_t frame) noexcept {
+    AudioState& a = m_audio;
+    if (samples.empty() || gain <= 0.0F) return;
     Voice* slot = &a.voices[0];
     for (Voice& voice : a.voices) {
         if (!voice.active) {
@@ -481,16 +545,23 @@ void ClickTrack::startClick(std::uint64_t frame) noexcept {
         if (voice.startFrame < slot->startFrame) slot = &voice;
     }
     if (slot->active) releaseVoice(*slot);
-    *slot = Voice{a.sounds,           samples.data(),      samples.size(), frame,
-                  a.gain * a.panLeft, a.gain * a.panRight, a.pair,         true};
+    *slot = Voice{a.sounds,         samples.data(),    samples.size(), frame,
+                  gain * a.panLeft, gain * a.panRight, a.pair,         true};
 }
 
 const std::vector<float>& ClickTrack::samplesFor(const Sounds& sounds, std::uint32_t tick,
                                                  bool spoken) const noexcept {
     if (spoken && tick < sounds.counts.size() && !sounds.counts[tick].empty())
         return sounds.counts[tick];
-    const bool accent = tick % static_cast<std::uint32_t>(m_audio.beatsPerBar) == 0;
+    const std::uint32_t beat = tick % static_cast<std::uint32_t>(m_audio.beatsPerBar);
+    const bool accent = beat == 0 || (beat < 32 && (m_audio.groupStarts >> beat & 1U) != 0);
     return accent && !sounds.accent.empty() ? sounds.accent : sounds.main;
+}
+
+float ClickTrack::beatLevel(std::uint32_t tick, bool spoken) const noexcept {
+    const std::uint32_t beat = tick % static_cast<std::uint32_t>(m_audio.beatsPerBar);
+    const bool opensGroup = beat != 0 && beat < 32 && (m_audio.groupStarts >> beat & 1U) != 0;
+    return opensGroup && !spoken ? ClickPattern::kGroupAccentLevel : 1.0F;
 }
 
 void ClickTrack::mixVoices(const RenderBlock& block) noexcept {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/audio_source.h"
+#include "audio/click_pattern.h"
 #include "audio/lock_free_fifo.h"
 
 namespace velmora {
@@ -19,11 +20,13 @@ class OutputClock;
 
 // The metronome's click, rendered inside the output callback at exact sample positions.
 //
-// Click k of a run sounds at frame start + round(k * fs * 60 / tempo), fs being the stream's
-// rate, computed from the run's anchor and a click count so that no rounding adds up; a tempo
-// change re-anchors on the last click, so it applies from the next one. The click whose tick is a
-// multiple of the beats per bar plays the accent sound. Volume and route are taken when a click
-// starts and hold for that click.
+// Click k of a run sounds at frame start + round(k * fs * 60 / (tempo * n)), fs being the
+// stream's rate and n the clicks per beat (1 without subdivisions), computed from the run's
+// anchor and a click count so that no rounding adds up; a tempo change re-anchors on the last
+// click, so it applies from the next one. Every n-th click is a beat and has a tick; the beat
+// whose tick is a multiple of the beats per bar plays the accent sound, a beat that opens a
+// later group the accent at a lighter level, the clicks between beats the main sound at the
+// subdivision level. Volume and route are taken when a click starts and hold for that click.
 //
 // Threads: the commands, setOutputClock, poll and takeHeardTick run on the UI thread, which
 // also decodes the sounds; renderAdd runs on the audio thread. Commands travel through a fixed
@@ -57,6 +60,7 @@ class ClickTrack final : public AudioSource {
         double pan = 0.0;
         int outputPair = 0;
         bool keepsRunning = true;  // false: the run ends there instead
+        ClickPattern pattern;
     };
 
     ClickTrack();
@@ -85,6 +89,9 @@ class ClickTrack final : public AudioSource {
     // `outputPair` (0: outputs 1+2), in one command so no click sounds half moved.
     void setRoute(double pan, int outputPair);
     void setBeatsPerBar(int beatsPerBar);
+    // Group accents at once; a new number of clicks per beat from the next beat on (the beat
+    // being played finishes as it began).
+    void setPattern(const ClickPattern& pattern);
     SoundProblems setSounds(std::string_view mainWav, std::string_view accentWav);
     void destroy();
     // UI thread. With words (whole sound files, beat 1 first), each run's first bar is counted
@@ -134,6 +141,7 @@ class ClickTrack final : public AudioSource {
         destroy,
         changeAt,
         setCountIn,
+        setPattern,
     };
 
     struct Command {
@@ -148,6 +156,7 @@ class ClickTrack final : public AudioSource {
         std::uint64_t frame = 0;   // changeAt
         bool keepsRunning = true;  // changeAt; setCountIn: whether to count
         const Sounds* sounds = nullptr;
+        ClickPattern pattern;  // setPattern, changeAt
     };
 
     struct TickRecord {
@@ -186,6 +195,11 @@ class ClickTrack final : public AudioSource {
         std::uint64_t lastClickFrame = 0;
         bool hasClicked = false;
         std::uint32_t nextTick = 0;
+        std::uint32_t groupStarts = 0;
+        std::uint32_t clicksPerBeat = 1;
+        float subdivisionGain = 0.5F;
+        std::uint32_t nextClickInBeat = 0;     // 0: the next click is a beat
+        bool beatSpoken = false;               // the last beat was a word of the count-in
         std::uint64_t expectedFirstFrame = 0;  // where the next block should start
         std::optional<Command> change;         // a changeAt waiting for its frame
         bool countIn = false;                  // runs begin with a spoken bar
@@ -200,10 +214,12 @@ class ClickTrack final : public AudioSource {
     void flushBacklog();
     void collectRetired();
     int msUntilHeard(std::uint64_t frame) const;
-    // The word of beat `tick` while `spoken`, else the accent on a bar's first beat, else the
-    // main sound.
+    // The word of beat `tick` while `spoken`, else the accent on a bar's or a group's first beat,
+    // else the main sound.
     const std::vector<float>& samplesFor(const Sounds& sounds, std::uint32_t tick,
                                          bool spoken) const noexcept;
+    // The level of beat `tick` against the click's own: lighter for a later group's first beat.
+    float beatLevel(std::uint32_t tick, bool spoken) const noexcept;
     std::uint32_t preparationRate() const;
 
     // Side gains of a pan from -1 (left alone) to +1 (right alone).
@@ -214,6 +230,10 @@ class ClickTrack final : public AudioSource {
     void scheduleClicks(std::uint64_t blockStart, std::uint64_t blockEnd,
                         std::uint32_t sampleRate) noexcept;
     void startClick(std::uint64_t frame) noexcept;
+    void startBeat(std::uint64_t frame) noexcept;
+    void startVoice(const std::vector<float>& samples, float gain, std::uint64_t frame) noexcept;
+    void takePattern(const ClickPattern& pattern) noexcept;
+    void changeClicksPerBeat(std::uint32_t clicksPerBeat, std::uint64_t blockStart) noexcept;
     void applyChange(std::uint64_t frame) noexcept;
     void publishBarLines() noexcept;
     void mixVoices(const RenderBlock& block) noexcept;

@@ -77,6 +77,11 @@ void ClickGenerator::setRoute(double pan, int outputPair) {
     armTimer();
 }
 
+void ClickGenerator::setPattern(const ClickPattern& pattern) {
+    m_track.setPattern(pattern);
+    armTimer();
+}
+
 void ClickGenerator::setBeatsPerBar(int beatsPerBar) {
     m_track.setBeatsPerBar(beatsPerBar);
     armTimer();

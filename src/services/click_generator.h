@@ -41,6 +41,7 @@ class ClickGenerator final : public ClickGeneratorCommands, public AudioSource {
     void setVolume(int volume) override;
     void setRoute(double pan, int outputPair) override;
     void setBeatsPerBar(int beatsPerBar) override;
+    void setPattern(const ClickPattern& pattern) override;
     void setSounds(const QByteArray& mainWav, const QByteArray& accentWav) override;
     void destroy() override;
     void changeAt(std::uint64_t frame, const ClickTrack::RunChange& change) override;

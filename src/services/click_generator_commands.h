@@ -38,6 +38,9 @@ class ClickGeneratorCommands : public QObject {
     // `outputPair` (0: outputs 1+2); both in one command.
     virtual void setRoute(double pan, int outputPair) = 0;
     virtual void setBeatsPerBar(int beatsPerBar) = 0;
+    // Group accents (sent only with the accent on) at once; a new division of the beat from the
+    // next beat (see ClickTrack::setPattern).
+    virtual void setPattern(const ClickPattern& pattern) = 0;
     virtual void setSounds(const QByteArray& mainWav, const QByteArray& accentWav) = 0;
     // Stops and releases the sounds; initialize brings the generator back.
     virtual void destroy() = 0;

@@ -50,9 +50,28 @@ int MetronomeService::nativeVolume() const {
     return static_cast<int>(std::clamp(percent, 0L, 100L));
 }
 
+MetronomeService::Settings MetronomeService::resolved(Settings settings) {
+    const bool compound = settings.beatsPerMeasure == kCompoundBeatsPerMeasure;
+    // 6/8 is two groups of three eighth notes.
+    constexpr std::uint32_t kSecondGroupOf68 = 1U << 3U;
+    if (!settings.eighthNotes) settings.eighthNotes = compound;
+    if (!settings.groupStarts) settings.groupStarts = compound ? kSecondGroupOf68 : 0U;
+    return settings;
+}
+
 int MetronomeService::generatorTempo() const {
-    return m_settings.beatsPerMeasure == kCompoundBeatsPerMeasure ? 2 * m_settings.bpm
-                                                                  : m_settings.bpm;
+    return resolved(m_settings).eighthNotes.value_or(false) ? 2 * m_settings.bpm : m_settings.bpm;
+}
+
+ClickPattern MetronomeService::pattern() const {
+    return ClickPattern{m_settings.accent ? resolved(m_settings).groupStarts.value_or(0U) : 0U,
+                        m_settings.clicksPerBeat, m_settings.subdivisionVolume};
+}
+
+void MetronomeService::sendPattern() {
+    if (!m_nativeReady) return;
+    issueGuarded(m_generator,
+                 [this](ClickGeneratorCommands& generator) { generator.setPattern(pattern()); });
 }
 
 double MetronomeService::startPan() const {
@@ -66,7 +85,8 @@ void MetronomeService::sendRoute(ClickGeneratorCommands& generator) const {
 void MetronomeService::sendCountIn(ClickGeneratorCommands& generator) const {
     QList<QByteArray> words;
     if (m_countIn) {
-        for (const char* name : {"um", "dois", "tres", "quatro", "cinco", "seis"})
+        for (const char* name : {"um", "dois", "tres", "quatro", "cinco", "seis", "sete", "oito",
+                                 "nove", "dez", "onze", "doze"})
             words << readAsset(
                 QStringLiteral("assets/audio/count/%1.wav").arg(QLatin1String(name)));
     }
@@ -125,6 +145,7 @@ void MetronomeService::initNativeMetronome() {
         generator.initialize(readAsset(paths.main), readAsset(paths.accent), generatorTempo(),
                              nativeVolume(), true, m_settings.beatsPerMeasure, kSampleRate);
         m_nativeReady = true;
+        generator.setPattern(pattern());
         sendRoute(generator);
         if (m_countIn) sendCountIn(generator);
         QObject::disconnect(m_tickSubscription);
@@ -152,6 +173,7 @@ void MetronomeService::start() {
     const QString error = issueGuarded(m_generator, [this](ClickGeneratorCommands& generator) {
         // A stop drops a bar-line change still waiting, settings and all: send every one.
         generator.setBeatsPerBar(m_settings.beatsPerMeasure);
+        generator.setPattern(pattern());
         generator.setVolume(nativeVolume());
         generator.setTempo(generatorTempo());
         sendRoute(generator);
@@ -194,19 +216,38 @@ void MetronomeService::applyBpm() {
 }
 
 void MetronomeService::setBeatsPerMeasure(int beats) {
+    Settings metre;
+    metre.beatsPerMeasure = beats;
+    metre = resolved(metre);
+    setMetre(beats, *metre.eighthNotes, *metre.groupStarts);
+}
+
+void MetronomeService::setMetre(int beats, bool eighthNotes, std::uint32_t groupStarts) {
     m_settings.beatsPerMeasure = beats;
+    m_settings.eighthNotes = eighthNotes;
+    m_settings.groupStarts = groupStarts;
     if (!m_nativeReady) return;
     issueGuarded(m_generator, [this, beats](ClickGeneratorCommands& generator) {
         generator.setBeatsPerBar(beats);
+        generator.setPattern(pattern());
         generator.setTempo(generatorTempo());
     });
+}
+
+void MetronomeService::setSubdivision(int clicksPerBeat, int volumePercent) {
+    m_settings.clicksPerBeat = std::clamp(clicksPerBeat, 1, ClickPattern::kMaxClicksPerBeat);
+    m_settings.subdivisionVolume = std::clamp(volumePercent, 0, 100);
+    sendPattern();
 }
 
 void MetronomeService::setAccent(bool accent) {
     if (accent == m_settings.accent) return;
     m_settings.accent = accent;
     if (!m_nativeReady) return;
-    issueGuarded(m_generator, [this](ClickGeneratorCommands& generator) { sendSounds(generator); });
+    issueGuarded(m_generator, [this](ClickGeneratorCommands& generator) {
+        sendSounds(generator);
+        generator.setPattern(pattern());
+    });
 }
 
 void MetronomeService::setSound(const QString& name) {
@@ -239,7 +280,9 @@ void MetronomeService::setOutputCount(int outputCount) {
 
 void MetronomeService::apply(const Settings& settings) {
     setBpm(settings.bpm);
-    setBeatsPerMeasure(settings.beatsPerMeasure);
+    const Settings metre = resolved(settings);
+    setMetre(metre.beatsPerMeasure, *metre.eighthNotes, *metre.groupStarts);
+    setSubdivision(settings.clicksPerBeat, settings.subdivisionVolume);
     setAccent(settings.accent);
     setSound(settings.sound);
     setVolume(settings.metVolume, settings.masterVolume);
@@ -255,17 +298,21 @@ void MetronomeService::changeOnDownbeat(std::uint64_t frame, const Settings& set
                                         bool keepsRunning) {
     const bool soundsChange =
         settings.accent != m_settings.accent || settings.sound != m_settings.sound;
-    m_settings = settings;
+    m_settings = resolved(settings);
     m_settings.bpm = std::clamp(settings.bpm, kMinBpm, kMaxBpm);
     m_settings.beatsPerMeasure = std::max(1, settings.beatsPerMeasure);
     m_settings.metVolume = clampFraction(settings.metVolume);
     m_settings.masterVolume = clampFraction(settings.masterVolume);
+    m_settings.clicksPerBeat =
+        std::clamp(settings.clicksPerBeat, 1, ClickPattern::kMaxClicksPerBeat);
+    m_settings.subdivisionVolume = std::clamp(settings.subdivisionVolume, 0, 100);
     placeChannel();
     if (!m_nativeReady) return;
     const QString error = issueGuarded(m_generator, [&](ClickGeneratorCommands& generator) {
         if (soundsChange) sendSounds(generator);
-        generator.changeAt(frame, {generatorTempo(), m_settings.beatsPerMeasure, nativeVolume(),
-                                   startPan(), outputRoute(m_heardChannel).pair, keepsRunning});
+        generator.changeAt(
+            frame, {generatorTempo(), m_settings.beatsPerMeasure, nativeVolume(), startPan(),
+                    outputRoute(m_heardChannel).pair, keepsRunning, pattern()});
     });
     if (!error.isEmpty())
         logDebug(QStringLiteral("[Metronome] Error changing on the bar line: ") + error);

@@ -44,6 +44,15 @@ class MetronomeService {
         double metVolume = 1.0;
         double masterVolume = 1.0;
         OutputChannel channel = OutputChannel::both;
+        // Clicks are eighth notes at twice the shown tempo (6/8, 7/8, ...). Absent: six beats
+        // to the bar are 6/8's eighth notes, any other count quarter notes.
+        std::optional<bool> eighthNotes;
+        // Bit b: beat b opens a group after the first; with the accent on it is a lighter accent.
+        // Absent: 6/8's two groups of three for six beats, one group otherwise.
+        std::optional<std::uint32_t> groupStarts;
+        // Clicks per beat (1 to 4) and the level of those between the beats, percent.
+        int clicksPerBeat = 1;
+        int subdivisionVolume = 50;
     };
 
     // `generator` is the program's one click generator; it may be missing, which leaves the
@@ -62,8 +71,14 @@ class MetronomeService {
     void setBpm(int bpm);
     // Sends the tempo and restarts a running click from the first beat of a bar.
     void applyBpm();
-    // >= 1 (callers pass 4 or 6).
+    // >= 1. Six beats are 6/8 (eighth notes, two groups of three), any other count one group of
+    // quarter notes; setMetre says more.
     void setBeatsPerMeasure(int beats);
+    // beats >= 1; eighthNotes: clicks at twice the shown tempo; groupStarts as in Settings.
+    void setMetre(int beats, bool eighthNotes, std::uint32_t groupStarts);
+    // clicksPerBeat 1 to 4 (clamped), from the next beat; volume percent 0..100 (clamped) of the
+    // click's level. The click runs on without restarting.
+    void setSubdivision(int clicksPerBeat, int volumePercent);
     void setAccent(bool accent);
     // "beep" or "click"; any other name is looked up as an asset of that name.
     void setSound(const QString& name);
@@ -75,8 +90,8 @@ class MetronomeService {
     void setOutputCount(int outputCount);
     // Every setting of `settings` through the setters above.
     void apply(const Settings& settings);
-    // On: each START counts its first bar aloud ("um" to "quatro", or to "seis" in 6/8) on the
-    // click's outputs, at its volume, instead of clicking it.
+    // On: each START counts its first bar aloud ("um", "dois", ... up to the bar's last beat,
+    // "doze" at most) on the click's outputs, at its volume, instead of clicking it.
     void setCountIn(bool on);
     bool countIn() const { return m_countIn; }
     // While the click runs: its next two bar lines as stream frames; nullopt otherwise.
@@ -96,6 +111,7 @@ class MetronomeService {
     double metVolume() const { return m_settings.metVolume; }
     double masterVolume() const { return m_settings.masterVolume; }
     OutputChannel channel() const { return m_settings.channel; }
+    const Settings& settings() const { return m_settings; }
     // Where the click is heard on the current device.
     OutputChannel heardChannel() const { return m_heardChannel; }
     bool nativeReady() const { return m_nativeReady; }
@@ -103,8 +119,11 @@ class MetronomeService {
 
     // Click volume times master volume as a whole percentage (halves away from zero), 0..100.
     int nativeVolume() const;
-    // The tempo the generator clicks at: doubled in the compound metre.
+    // The tempo the generator clicks at: doubled when the clicks are eighth notes.
     int generatorTempo() const;
+    // Group accents (only with the accent on) and the division of the beat, as the generator
+    // takes them.
+    ClickPattern pattern() const;
     // -1 left only, 0 both, +1 right only, of the heard channel's pair.
     double startPan() const;
     SoundPaths soundPaths() const;
@@ -117,6 +136,9 @@ class MetronomeService {
     void sendSounds(ClickGeneratorCommands& generator) const;
     void sendRoute(ClickGeneratorCommands& generator) const;
     void sendCountIn(ClickGeneratorCommands& generator) const;
+    void sendPattern();
+    // `settings` with the metre's absent fields filled in as their comments say.
+    static Settings resolved(Settings settings);
     void placeChannel();
 
     QPointer<ClickGeneratorCommands> m_generator;

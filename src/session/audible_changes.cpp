@@ -10,12 +10,24 @@ bool differs(const AppConfig& a, const AppConfig& b) {
     return !(a.*Field == b.*Field);
 }
 
+// What the click plays, not what is stored: 6/8 from either field is one metre, and groups
+// that do not fit are the metre's own.
+bool metreDiffers(const AppConfig& a, const AppConfig& b) {
+    return a.effectiveMetre() != b.effectiveMetre() ||
+           a.effectiveBeatGroups() != b.effectiveBeatGroups();
+}
+
+bool subdivisionDiffers(const AppConfig& a, const AppConfig& b) {
+    return a.clicksPerBeat() != b.clicksPerBeat() || a.subdivisionVol != b.subdivisionVol;
+}
+
 // Each audible field and the send its change needs; the master level has two.
 constexpr struct {
     bool (*changed)(const AppConfig&, const AppConfig&);
     Send send;
 } kFieldSends[] = {
-    {differs<&AppConfig::time68>, Send::clickMetre},
+    {metreDiffers, Send::clickMetre},
+    {subdivisionDiffers, Send::clickSubdivision},
     {differs<&AppConfig::accent>, Send::clickAccent},
     {differs<&AppConfig::metroSound>, Send::clickSound},
     {differs<&AppConfig::metVol>, Send::clickLevel},
@@ -44,7 +56,7 @@ AudibleChanges AudibleChanges::all() {
 }
 
 bool AudibleChanges::touchesClick() const {
-    return restartsClick() || has(clickLevel) || has(clickRoute);
+    return restartsClick() || has(clickSubdivision) || has(clickLevel) || has(clickRoute);
 }
 
 bool AudibleChanges::restartsClick() const {

@@ -15,6 +15,8 @@ class AudibleChanges {
     enum Send : std::size_t {
         clickMetre,
         clickAccent,
+        // The division of the beat and its level: taken from the next beat, no restart.
+        clickSubdivision,
         clickSound,
         clickLevel,
         clickRoute,

@@ -25,15 +25,13 @@ namespace velmora {
 namespace {
 
 constexpr double kPercent = 100.0;
-constexpr int kBeatsIn44 = 4;
-constexpr int kBeatsIn68 = 6;
 
 double fraction(std::int64_t percent) {
     return static_cast<double>(percent) / kPercent;
 }
 
-int beatsPerMeasure(const AppConfig& config) {
-    return config.time68 ? kBeatsIn68 : kBeatsIn44;
+int subdivisionPercent(const AppConfig& config) {
+    return static_cast<int>(std::clamp<std::int64_t>(config.subdivisionVol, 0, 100));
 }
 
 // Stored tempos are taken as they are; the metronome clamps them to its own range anyway.
@@ -42,13 +40,18 @@ int clampToInt(std::int64_t value) {
 }
 
 MetronomeService::Settings clickSettings(const AppConfig& config) {
+    const MetreInfo& metre = metreInfo(config.effectiveMetre());
     return {.bpm = clampToInt(config.bpm),
-            .beatsPerMeasure = beatsPerMeasure(config),
+            .beatsPerMeasure = metre.beats,
             .accent = config.accent,
             .sound = QString::fromStdString(config.metroSound),
             .metVolume = fraction(config.metVol),
             .masterVolume = fraction(config.masterVol),
-            .channel = config.metChannel};
+            .channel = config.metChannel,
+            .eighthNotes = metre.eighthNotes,
+            .groupStarts = groupStartBits(config.effectiveBeatGroups()),
+            .clicksPerBeat = config.clicksPerBeat(),
+            .subdivisionVolume = subdivisionPercent(config)};
 }
 
 QString errorText(const std::exception& error) {
@@ -547,7 +550,13 @@ void StageSession::applyChanges(const AppConfig& next) {
         sent ? AudibleChanges::between(*sent, next) : AudibleChanges::all();
     // A click change waiting for its bar line takes these settings instead (changeWaitingClick).
     if (!changes.touchesClick() || !changeWaitingClick()) {
-        if (changes.has(Send::clickMetre)) m_metronome.setBeatsPerMeasure(beatsPerMeasure(next));
+        if (changes.has(Send::clickMetre)) {
+            const MetronomeService::Settings click = clickSettings(next);
+            m_metronome.setMetre(click.beatsPerMeasure, click.eighthNotes.value_or(false),
+                                 click.groupStarts.value_or(0U));
+        }
+        if (changes.has(Send::clickSubdivision))
+            m_metronome.setSubdivision(next.clicksPerBeat(), subdivisionPercent(next));
         if (changes.has(Send::clickAccent)) m_metronome.setAccent(next.accent);
         if (changes.has(Send::clickSound))
             m_metronome.setSound(QString::fromStdString(next.metroSound));

@@ -685,6 +685,133 @@ def downbeat_change(context):
            "the second song's clicks drifted")
 
 
+# ---- 7. songs in other metres, their beats divided ---------------------------------------------
+
+def metre_song(song_id, name, bpm, metre, groups, subdivision):
+    config = {"bpm": bpm, "time68": metre == "6/8", "accent": True, "metChannel": 1,
+              "padChannel": 0, "metVol": 100, "padVol": 45, "masterVol": 90, "noteId": None,
+              "padFolder": None, "metronomeOn": True, "metroSound": "beep", "lowCut": 0.0,
+              "softPad": False, "metre": metre, "subdivision": subdivision}
+    if groups:
+        config["beatGroups"] = groups
+    return {"id": song_id, "name": name, "config": config}
+
+
+# Each kind of click: its level against the bar's accent and its sound. The accent and a later
+# group's first beat play "deep" (about 870 Hz), a beat and a click between the beats (at the
+# default 50 % of the click's level) "beep" (1750 Hz); the shipped sounds peak alike.
+CLICK_KINDS = {"A": (1.0, "deep"), "G": (0.6, "deep"), "b": (1.0, "beep"), "s": (0.5, "beep")}
+LEVEL_TOLERANCE = 0.08
+DEEP_BELOW_HZ = 1300.0
+
+
+def click_pattern(recording, onsets, window=0.02):
+    """(level against the loudest, sound) of the click at each onset, on the left side."""
+    rate = recording.rate
+    found = []
+    for n in onsets:
+        part = recording.left[n:n + int(window * rate)]
+        crossings = sum(1 for a, b in zip(part, part[1:]) if (a < 0.0) != (b < 0.0))
+        found.append((aa.peak(recording.left, n, n + int(window * rate)),
+                      "deep" if crossings / 2.0 / window < DEEP_BELOW_HZ else "beep"))
+    loudest = max(level for level, _ in found) if found else 1.0
+    return [(level / loudest, sound) for level, sound in found]
+
+
+def expected_pattern(groups, per_beat):
+    pattern = []
+    starts = set()
+    beat = 0
+    for group in groups:
+        starts.add(beat)
+        beat += group
+    for b in range(sum(groups)):
+        pattern.append("A" if b == 0 else ("G" if b in starts else "b"))
+        pattern.extend("s" * (per_beat - 1))
+    return pattern
+
+
+def metres(context):
+    """A song in 7/8 (2+2+3) with eighths and one in 3/4 with triplets, written into the stored
+    setlist as another tool would and recalled with the arrow keys: every click on its time,
+    the accents on the bar's and the groups' first beats, the clicks between the beats softer."""
+    songs = [metre_song("m1", "Sete por oito", 60, "7/8", [2, 2, 3], "eighths"),
+             metre_song("m2", "Valsa", 80, "3/4", None, "triplets"),
+             metre_song("m3", "Balada", 50, "12/8", None, "none")]
+    with context.session() as session:
+        folder = os.path.join(session.config_home, "Velmora")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "preferences.json"), "w", encoding="utf-8") as out:
+            json.dump({"pad_setlist": json.dumps(songs)}, out)
+        recorder = session.record("metres")
+        app, home = start_with_library(context, session)
+        expect(len(home.song_cards()) == 3, "%d songs in the setlist, expected 3"
+               % len(home.song_cards()))
+        # Each song is held for three of its bars: a recall that lands just after a beat of the
+        # song before it can hide its first downbeat inside that click's ring, and two whole
+        # bars are measured from the first downbeat heard.
+        visits = [(0, recorder.mark(home.select_song(0)), 11.5)]
+        app.pause(11.5)
+        home.give_focus_to_screen()
+        for key, position, hold in (("Right", 1, 7.5), ("Left", 0, 11.5)):
+            visits.append((position, recorder.mark(app.key(key)), hold))
+            app.pause(hold)
+            expect(home.tempo_shown() == str(songs[position]["config"]["bpm"]),
+                   "after %s the tempo shows %s" % (key, home.tempo_shown()))
+        app.key("Right")
+        app.key("Right")
+        app.pause(1.5)
+        session.screenshot("metronome-in-12-8")
+        app.key("Escape")
+        app.pause(0.5)
+        recording = aa.read_wav(recorder.stop())
+        report_underruns(context, app)
+        code = app.close_window()
+        expect(code == 0, "Velmora ended with status %s when its window was closed" % code)
+
+    rate = recording.rate
+    for position, mark, hold in visits:
+        config = songs[position]["config"]
+        groups = config.get("beatGroups") or [3]
+        eighths = config["metre"].endswith("/8")
+        per_beat = {"eighths": 2, "triplets": 3}.get(config["subdivision"], 1)
+        beat_ms = 60000.0 / (config["bpm"] * (2 if eighths else 1))
+        pulse_ms = beat_ms / per_beat
+        onsets, intervals = aa.measure_clicks(recording.left, rate, recording.index(mark),
+                                              recording.index(mark + hold - 0.1))
+        levels = click_pattern(recording, onsets)
+        # A recall starts on beat 1: the first click heard is the bar's accent.
+        first = next((i for i, (level, sound) in enumerate(levels)
+                      if level > 0.9 and sound == "deep"), None)
+        expect(first is not None, "%s: no downbeat heard" % songs[position]["name"])
+        pattern = expected_pattern(groups, per_beat)
+        bars = 2
+        heard = levels[first:first + bars * len(pattern)]
+        label = "%s (%s %s, %s)" % (songs[position]["name"], config["metre"],
+                                     "+".join(map(str, groups)), config["subdivision"])
+        context.figure(label + " intervals",
+                       "%d, %.3f to %.3f ms (expected %.3f)"
+                       % (len(intervals[first:first + bars * len(pattern)]),
+                          min(intervals[first:first + bars * len(pattern)]),
+                          max(intervals[first:first + bars * len(pattern)]), pulse_ms))
+        context.figure(label + " levels", " ".join("%.2f%s" % (level, sound[0])
+                                                   for level, sound in heard[:len(pattern)]))
+        context.figure(label + " pattern", " ".join(pattern))
+        expect(len(heard) == bars * len(pattern), "%s: %d clicks in two bars, expected %d"
+               % (label, len(heard), bars * len(pattern)))
+        for i, (level, sound) in enumerate(heard):
+            kind = pattern[i % len(pattern)]
+            want, want_sound = CLICK_KINDS[kind]
+            expect(abs(level - want) <= LEVEL_TOLERANCE and sound == want_sound,
+                   "%s: click %d is %s at %.2f of the accent, expected %s at %.2f (%s)"
+                   % (label, i, sound, level, want_sound, want, kind))
+        expect(all(abs(i - pulse_ms) <= CLICK_TOLERANCE_MS
+                   for i in intervals[first:first + bars * len(pattern) - 1]),
+               "%s: the clicks are not %.3f ms apart" % (label, pulse_ms))
+        right = aa.peak(recording.right, recording.index(mark), recording.index(mark + hold))
+        expect(right < 1e-3, "%s: the click leaked onto the right side (%.4f)" % (label, right))
+
+
 SCENARIOS = {
     "first_start": first_start,
     "pad_keys": pad_keys,
@@ -692,4 +819,5 @@ SCENARIOS = {
     "setlist_recall": setlist_recall,
     "midi_pedal": midi_pedal,
     "downbeat_change": downbeat_change,
+    "metres": metres,
 }

@@ -50,6 +50,9 @@ class RecordingGenerator final : public ClickGeneratorCommands {
         record("setRoute", std::to_string(static_cast<int>(pan)) + " " + std::to_string(pair));
     }
     void setBeatsPerBar(int beats) override { record("setBeatsPerBar", std::to_string(beats)); }
+    // Kept apart from `commands`, so the sequences the other settings make read as they did.
+    void setPattern(const ClickPattern& pattern) override { patterns.push_back(pattern); }
+    std::vector<ClickPattern> patterns;
     void setSounds(const QByteArray& mainWav, const QByteArray& accentWav) override {
         record("setSounds", soundName(mainWav) + " " + soundName(accentWav));
     }
@@ -386,6 +389,56 @@ TEST_F(MetronomeServiceTest, MissingGeneratorIsReportedAndHarmless) {
     EXPECT_TRUE(log.contains(
         QStringLiteral("[Metronome] Error initializing: click generator unavailable")));
     EXPECT_FALSE(orphan.nativeReady());
+}
+
+// Every metre as the session sends it: its clicks, their tempo and its groups, with the groups
+// accented only while the accent is on.
+TEST_F(MetronomeServiceTest, EachMetreSendsItsBeatsTempoAndGroups) {
+    loadAndClear();
+    service.setBpm(90);
+    const struct {
+        int beats;
+        bool eighthNotes;
+        std::uint32_t groups;
+        int tempo;
+    } metres[] = {{3, false, 0U, 90},
+                  {5, false, 1U << 3U, 90},
+                  {7, true, (1U << 2U) | (1U << 4U), 180},
+                  {12, true, (1U << 3U) | (1U << 6U) | (1U << 9U), 180}};
+    for (const auto& metre : metres) {
+        service.setAccent(false);
+        generator.commands.clear();
+        generator.patterns.clear();
+        service.setMetre(metre.beats, metre.eighthNotes, metre.groups);
+        EXPECT_EQ(generator.commands, (Commands{"setBeatsPerBar " + std::to_string(metre.beats),
+                                                "setTempo " + std::to_string(metre.tempo)}));
+        ASSERT_FALSE(generator.patterns.empty());
+        EXPECT_EQ(generator.patterns.back().groupStarts, 0U) << "no accent, no group accents";
+        service.setAccent(true);
+        EXPECT_EQ(generator.patterns.back().groupStarts, metre.groups);
+        EXPECT_EQ(service.generatorTempo(), metre.tempo);
+    }
+    // The Parts' six beats are 6/8 with its two groups.
+    service.setBeatsPerMeasure(6);
+    EXPECT_EQ(service.generatorTempo(), 180);
+    EXPECT_EQ(generator.patterns.back().groupStarts, 1U << 3U);
+}
+
+TEST_F(MetronomeServiceTest, ADivisionOfTheBeatGoesOutWithoutRestartingTheClick) {
+    loadAndClear();
+    service.start();
+    generator.commands.clear();
+    service.setSubdivision(3, 40);
+    EXPECT_TRUE(generator.commands.empty()) << "no stop, no play";
+    EXPECT_EQ(generator.patterns.back(), (ClickPattern{0U, 3, 40}));
+    service.setSubdivision(9, 300);
+    EXPECT_EQ(generator.patterns.back(), (ClickPattern{0U, ClickPattern::kMaxClicksPerBeat, 100}));
+    // A start and a bar-line change carry the pattern too.
+    service.stop();
+    generator.patterns.clear();
+    service.start();
+    EXPECT_EQ(generator.patterns.size(), 1U);
+    EXPECT_TRUE(service.running());
 }
 
 TEST_F(MetronomeServiceTest, AllFourSoundsAreShipped) {

@@ -32,6 +32,24 @@ TEST(AudibleChanges, EachFieldNeedsItsOwnSendAndNothingElse) {
         {"key", [](AppConfig& c) { c.noteId = "A"; }, {}},
         {"pad folder", [](AppConfig& c) { c.padFolder = "Pad #1"; }, {}},
         {"click on", [](AppConfig& c) { c.metronomeOn = true; }, {}},
+        {"other metre", [](AppConfig& c) { c.metre = Metre::sevenEight; }, {Send::clickMetre}},
+        {"groups",
+         [](AppConfig& c) {
+             c.beatGroups = {2, 2};
+         },
+         {Send::clickMetre}},
+        {"groups that do not fit",
+         [](AppConfig& c) {
+             c.beatGroups = {3, 3};
+         },
+         {}},
+        {"division",
+         [](AppConfig& c) { c.subdivision = Subdivision::triplets; },
+         {Send::clickSubdivision}},
+        {"division level", [](AppConfig& c) { c.subdivisionVol = 20; }, {Send::clickSubdivision}},
+        // What is not heard is not sent: 6/8 from a stored metre is 6/8 from time68, and a
+        // /8 metre plays triplets as none.
+        {"6/8 stored both ways", [](AppConfig& c) { c.metre = Metre::sixEight; }, {}},
     };
     for (const auto& c : cases) {
         const AppConfig sent;
@@ -43,11 +61,16 @@ TEST(AudibleChanges, EachFieldNeedsItsOwnSendAndNothingElse) {
                 std::find(c.sends.begin(), c.sends.end(), Send(send)) != c.sends.end();
             EXPECT_EQ(changes.has(Send(send)), expected) << c.field << ", send " << send;
         }
-        const bool restarts = next.time68 != sent.time68 || next.accent != sent.accent ||
-                              next.metroSound != sent.metroSound;
+        const bool restarts = next.effectiveMetre() != sent.effectiveMetre() ||
+                              next.effectiveBeatGroups() != sent.effectiveBeatGroups() ||
+                              next.accent != sent.accent || next.metroSound != sent.metroSound;
         EXPECT_EQ(changes.restartsClick(), restarts) << c.field;
     }
     EXPECT_FALSE(AudibleChanges::between(AppConfig{}, AppConfig{}).any());
+    const AppConfig sixEight = AppConfig{}.copyWith({.metre = Metre::sixEight});
+    EXPECT_FALSE(
+        AudibleChanges::between(sixEight, sixEight.copyWith({.subdivision = Subdivision::triplets}))
+            .any());
     EXPECT_TRUE(AudibleChanges::all().has(Send::padTone));
 }
 

@@ -54,6 +54,10 @@ class CountingClickGenerator : public ClickGeneratorCommands {
         ++commands;
         m_inner.setBeatsPerBar(beats);
     }
+    void setPattern(const ClickPattern& pattern) override {
+        ++commands;
+        m_inner.setPattern(pattern);
+    }
     void setSounds(const QByteArray& mainWav, const QByteArray& accentWav) override {
         ++commands;
         m_inner.setSounds(mainWav, accentWav);

@@ -1,4 +1,5 @@
 #include <QAbstractItemView>
+#include <QDir>
 #include <QEvent>
 #include <QLineEdit>
 #include <map>
@@ -16,6 +17,7 @@
 #include "widgets/kit/well_selector.h"
 #include "widgets/metronome/beat_lamps.h"
 #include "widgets/metronome/metronome_panel.h"
+#include "widgets/metronome/rhythm_controls.h"
 #include "widgets/metronome/tempo_display.h"
 
 namespace velmora {
@@ -45,8 +47,8 @@ class MetronomePanelTest : public test::WidgetTest {
                          [this] { calls.push_back("toggle"); });
         QObject::connect(panel, &MetronomePanel::tapPressed, [this] { calls.push_back("tap"); });
         auto* module = new EquipmentModule(QStringLiteral("METRONOME"), panel, &holder);
-        module->setGeometry(10, 10, 300, 560);
-        holder.resize(320, 580);
+        module->setGeometry(10, 10, 300, 640);
+        holder.resize(320, 660);
         showAndWait(holder);
         holder.setFocus();
     }
@@ -274,6 +276,64 @@ TEST_F(MetronomePanelTest, SoundMetreAndAccentProposeOneChangedField) {
     EXPECT_EQ(proposed[1], metre);
     EXPECT_EQ(proposed[2], accent);
     EXPECT_EQ(panel->soundSelector()->shownText(), QStringLiteral("CLICK")) << "until rebuilt";
+}
+
+TEST_F(MetronomePanelTest, MetreGroupsAndDivisionProposeTheirChanges) {
+    rebuilds = true;
+    build(withBpm(97));
+    RhythmControls* rhythm = panel->rhythmControls();
+    EXPECT_EQ(rhythm->metreSelector()->shownText(), QStringLiteral("4/4"));
+    EXPECT_FALSE(rhythm->groupSelector()->isEnabled()) << "4/4 has one grouping";
+    rhythm->metreSelector()->pick(5);  // 7/8
+    ASSERT_EQ(proposed.size(), 1u);
+    EXPECT_EQ(proposed.back().effectiveMetre(), Metre::sevenEight);
+    EXPECT_FALSE(proposed.back().time68);
+    EXPECT_EQ(proposed.back().bpm, 97);
+    EXPECT_TRUE(rhythm->groupSelector()->isEnabled());
+    EXPECT_EQ(
+        rhythm->groupSelector()->entries(),
+        (QStringList{QStringLiteral("2+2+3"), QStringLiteral("2+3+2"), QStringLiteral("3+2+2")}));
+    rhythm->groupSelector()->pick(2);
+    EXPECT_EQ(proposed.back().effectiveBeatGroups(), (BeatGroups{3, 2, 2}));
+    EXPECT_EQ(panel->beatLamps()->count(), 7);
+    EXPECT_EQ(panel->beatLamps()->groupStarts(), (1U << 3U) | (1U << 5U));
+    // In a /8 metre only eighths divide the beat.
+    EXPECT_EQ(rhythm->subdivisionSelector()->entries(),
+              (QStringList{QStringLiteral("OFF"), QStringLiteral("1/8")}));
+    EXPECT_FALSE(rhythm->levelSelector()->isEnabled());
+    rhythm->subdivisionSelector()->pick(1);
+    EXPECT_EQ(proposed.back().subdivision, Subdivision::eighths);
+    EXPECT_TRUE(rhythm->levelSelector()->isEnabled());
+    rhythm->levelSelector()->pick(3);
+    EXPECT_EQ(proposed.back().subdivisionVol, 30);
+    // The 6/8 key and the chooser are one choice.
+    QTest::mouseClick(panel->metreRow()->key(), Qt::LeftButton);
+    EXPECT_EQ(proposed.back().effectiveMetre(), Metre::sixEight);
+    EXPECT_EQ(rhythm->metreSelector()->shownText(), QStringLiteral("6/8"));
+    rhythm->metreSelector()->pick(1);  // 3/4
+    EXPECT_FALSE(panel->metreRow()->value());
+    EXPECT_EQ(rhythm->subdivisionSelector()->entries().size(), 4);
+}
+
+TEST_F(MetronomePanelTest, TwelveLampsShowTheirGroupsAndLightTheBeatHeard) {
+    AppConfig config = AppConfig{}.copyWith(
+        {.accent = true, .metre = Metre::twelveEight, .subdivision = Subdivision::eighths});
+    build(config, true, 6);
+    BeatLamps* lamps = panel->beatLamps();
+    ASSERT_EQ(lamps->count(), 12);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(lamps->lampColor(i), i == 6 ? kit::kLedAmber : kit::kLedOff) << i;
+    // Every lamp within the row, and the gap before each group wider than inside one.
+    const auto left = [lamps](int i) {
+        const QRect area = lamps->lampArea(i);
+        return area.x() + (area.width() - BeatLamps::kDiameter) / 2;
+    };
+    EXPECT_GE(left(0), 0);
+    EXPECT_LE(left(11) + BeatLamps::kDiameter, lamps->width());
+    EXPECT_GT(left(3) - left(2), left(2) - left(1));
+    EXPECT_EQ(left(2) - left(1), left(5) - left(4));
+    const QString path = QDir::temp().filePath(QStringLiteral("velmora-metronome-12-8.png"));
+    EXPECT_TRUE(holder.grab().save(path));
 }
 
 TEST_F(MetronomePanelTest, StartStopOnlyAsksTheOwner) {

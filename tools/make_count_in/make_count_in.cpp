@@ -1,4 +1,4 @@
-// Writes the spoken count-in ("um" to "seis") as <word>.wav (float mono, 44.1 kHz), each said
+// Writes the spoken count-in ("um" to "doze") as <word>.wav (float mono, 44.1 kHz), each said
 // by espeak-ng in Brazilian Portuguese and shaped to sound from its first sample. The build runs
 // it; with --check it writes nothing and fails when the files in the folder would not do.
 //

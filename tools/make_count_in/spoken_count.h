@@ -7,10 +7,11 @@
 namespace velmora::tools {
 
 // The words of the spoken count-in, beat 1 first, and the file each is kept in.
-inline constexpr std::array<const char*, 6> kCountWords = {"um",     "dois",  "três",
-                                                           "quatro", "cinco", "seis"};
-inline constexpr std::array<const char*, 6> kCountFiles = {"um.wav",     "dois.wav",  "tres.wav",
-                                                           "quatro.wav", "cinco.wav", "seis.wav"};
+inline constexpr std::array<const char*, 12> kCountWords = {
+    "um", "dois", "três", "quatro", "cinco", "seis", "sete", "oito", "nove", "dez", "onze", "doze"};
+inline constexpr std::array<const char*, 12> kCountFiles = {
+    "um.wav",   "dois.wav", "tres.wav", "quatro.wav", "cinco.wav", "seis.wav",
+    "sete.wav", "oito.wav", "nove.wav", "dez.wav",    "onze.wav",  "doze.wav"};
 inline constexpr int kCountSampleRate = 44100;
 inline constexpr float kCountPeak = 0.9F;
 

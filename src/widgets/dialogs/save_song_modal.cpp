@@ -15,7 +15,7 @@ QStringList summaryLines(const AppConfig& config, const std::vector<Note>& notes
     const QString accent =
         config.accent ? QStringLiteral("Acentuacao") : QStringLiteral("Sem acento");
     return {
-        QStringLiteral("BPM: %1").arg(config.bpm) + kSeparator + metreText(config.time68),
+        QStringLiteral("BPM: %1").arg(config.bpm) + kSeparator + metreText(config),
         QStringLiteral("Compasso: ") + accent + kSeparator + QStringLiteral("MET:") +
             channelLabel(config.metChannel) + QStringLiteral(" PAD:") +
             channelLabel(config.padChannel),

@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 #include "widgets/kit/kit_style.h"
@@ -41,19 +42,21 @@ int glowMargin() {
 
 }  // namespace
 
-BeatLamps::BeatLamps(int count, std::optional<int> lit, bool accent, QWidget* parent)
-    : QWidget(parent), m_count(count), m_lit(lit), m_accent(accent) {
+BeatLamps::BeatLamps(int count, std::optional<int> lit, bool accent, unsigned groupStarts,
+                     QWidget* parent)
+    : QWidget(parent), m_count(count), m_groupStarts(groupStarts), m_lit(lit), m_accent(accent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::NoFocus);
 }
 
-void BeatLamps::setInputs(int count, std::optional<int> lit, bool accent) {
+void BeatLamps::setInputs(int count, std::optional<int> lit, bool accent, unsigned groupStarts) {
     const std::optional<int> oldLit = m_lit;
     const bool oldAccent = m_accent;
     m_lit = lit;
     m_accent = accent;
-    if (count != m_count) {
+    if (count != m_count || groupStarts != m_groupStarts) {
         m_count = count;
+        m_groupStarts = groupStarts;
         updateGeometry();
         update();
         return;
@@ -90,13 +93,40 @@ int BeatLamps::renderCount() const {
     return total;
 }
 
+bool BeatLamps::opensGroup(int index) const {
+    return index > 0 && index < 32 && (m_groupStarts >> static_cast<unsigned>(index) & 1U) != 0;
+}
+
+int BeatLamps::groupGapsBefore(int index) const {
+    int gaps = 0;
+    for (int i = 1; i <= index && i < m_count; ++i)
+        if (opensGroup(i)) ++gaps;
+    return gaps;
+}
+
+int BeatLamps::rowWidth(int spacing) const {
+    if (m_count <= 0) return 0;
+    return m_count * kDiameter + (m_count - 1) * spacing + groupGapsBefore(m_count - 1) * kGroupGap;
+}
+
+int BeatLamps::fittedSpacing() const {
+    if (m_count < 2 || rowWidth(kSpacing) <= width()) return kSpacing;
+    const int room = width() - rowWidth(0);
+    return std::max(kMinSpacing, room / (m_count - 1));
+}
+
 QSize BeatLamps::sizeHint() const {
-    return {m_count * kDiameter + (m_count - 1) * kSpacing, kHeight};
+    return {rowWidth(kSpacing), kHeight};
+}
+
+QSize BeatLamps::minimumSizeHint() const {
+    return {rowWidth(kMinSpacing), kHeight};
 }
 
 QRect BeatLamps::lampArea(int index) const {
-    const int rowWidth = m_count * kDiameter + (m_count - 1) * kSpacing;
-    const int left = (width() - rowWidth) / 2 + index * (kDiameter + kSpacing);
+    const int spacing = fittedSpacing();
+    const int left = (width() - rowWidth(spacing)) / 2 + index * (kDiameter + spacing) +
+                     groupGapsBefore(index) * kGroupGap;
     const int margin = glowMargin();
     return {left - margin, 0, kDiameter + 2 * margin, height()};
 }

@@ -16,6 +16,7 @@
 #include "widgets/kit/well_selector.h"
 #include "widgets/metronome/beat_lamps.h"
 #include "widgets/metronome/metronome_tempo.h"
+#include "widgets/metronome/rhythm_controls.h"
 #include "widgets/metronome/tempo_display.h"
 
 namespace velmora {
@@ -39,8 +40,6 @@ constexpr int kCaptionGap = 10;
 constexpr qreal kCaptionSize = 9;
 constexpr int kCaptionWeight = 700;
 constexpr qreal kCaptionSpacing = 1.5;
-constexpr int kBeatsSimple = 4;
-constexpr int kBeatsCompound = 6;
 
 QStringList soundEntries() {
     QStringList entries;
@@ -81,7 +80,8 @@ MetronomePanel::MetronomePanel(Inputs inputs, QWidget* parent)
     m_tap->setFixedHeight(kTapHeight);
     column->addWidget(m_tap);
 
-    m_lamps = new BeatLamps(lampCount(), litLamp(), m_inputs.config.accent);
+    m_lamps = new BeatLamps(lampCount(), litLamp(), m_inputs.config.accent,
+                            groupStartBits(m_inputs.config.effectiveBeatGroups()));
     column->addWidget(m_lamps);
     column->addSpacing(kLampsToStart - kSpacing);
 
@@ -99,7 +99,12 @@ MetronomePanel::MetronomePanel(Inputs inputs, QWidget* parent)
     soundLine->addWidget(m_sound, 1);
     column->addLayout(soundLine);
 
-    m_metre = new RidiToggleRow(QStringLiteral("6/8"), m_inputs.config.time68);
+    m_rhythm = new RhythmControls(m_inputs.config);
+    connect(m_rhythm, &RhythmControls::changesProposed, this, &MetronomePanel::propose);
+    column->addWidget(m_rhythm);
+
+    m_metre = new RidiToggleRow(QStringLiteral("6/8"),
+                                m_inputs.config.effectiveMetre() == Metre::sixEight);
     connect(m_metre, &RidiToggleRow::toggled, this, [this](bool on) {
         AppConfigChanges changes;
         changes.time68 = on;
@@ -140,10 +145,12 @@ QLineEdit* MetronomePanel::tempoField() const {
 void MetronomePanel::setInputs(const Inputs& inputs) {
     m_inputs = inputs;
     m_display->setBpm(m_inputs.config.bpm);
-    m_lamps->setInputs(lampCount(), litLamp(), m_inputs.config.accent);
+    m_lamps->setInputs(lampCount(), litLamp(), m_inputs.config.accent,
+                       groupStartBits(m_inputs.config.effectiveBeatGroups()));
     m_startStop->setRunning(m_inputs.running);
     m_sound->setInputs(soundEntries(), soundText());
-    m_metre->setValue(m_inputs.config.time68);
+    m_rhythm->setConfig(m_inputs.config);
+    m_metre->setValue(m_inputs.config.effectiveMetre() == Metre::sixEight);
     m_accent->setValue(m_inputs.config.accent);
     m_downbeat->setValue(m_inputs.transitions.changeOnDownbeat);
     m_keepPad->setValue(m_inputs.transitions.keepPad);
@@ -151,7 +158,7 @@ void MetronomePanel::setInputs(const Inputs& inputs) {
 }
 
 int MetronomePanel::lampCount() const {
-    return m_inputs.config.time68 ? kBeatsCompound : kBeatsSimple;
+    return metreInfo(m_inputs.config.effectiveMetre()).beats;
 }
 
 std::optional<int> MetronomePanel::litLamp() const {

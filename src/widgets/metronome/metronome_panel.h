@@ -16,11 +16,13 @@ class RidiActionButton;
 class RidiButton;
 class RidiStartStopButton;
 class RidiToggleRow;
+class RhythmControls;
 class TempoDisplay;
 class WellSelector;
 
 // The left column of the main screen: tempo display with steps, typing and tap tempo, the beat
-// lamps, start/stop, the click sound, 6/8 and accent. A view of its inputs: every change goes
+// lamps, start/stop, the click sound, the metre with its groups and the beat's division, 6/8 and
+// accent. A view of its inputs: every change goes
 // to the owner as a configuration with one field changed, and for the tempo a second call
 // (commit or tapped tempo) always follows. The panel's own state is the tap series.
 // UI thread.
@@ -28,7 +30,7 @@ class MetronomePanel : public QWidget {
     Q_OBJECT
   public:
     struct Inputs {
-        AppConfig config;                // reads bpm, time68, accent, metroSound
+        AppConfig config;                // reads bpm, the metre, accent, metroSound, subdivision
         bool running = false;            // the metronome runs
         std::optional<int> currentBeat;  // position in the bar of the last beat, from 0
         TransitionOptions transitions;
@@ -51,6 +53,7 @@ class MetronomePanel : public QWidget {
     RidiStartStopButton* startStopKey() const { return m_startStop; }
     WellSelector* soundSelector() const { return m_sound; }
     RidiToggleRow* metreRow() const { return m_metre; }
+    RhythmControls* rhythmControls() const { return m_rhythm; }
     RidiToggleRow* accentRow() const { return m_accent; }
     RidiToggleRow* downbeatRow() const { return m_downbeat; }
     RidiToggleRow* keepPadRow() const { return m_keepPad; }
@@ -85,6 +88,7 @@ class MetronomePanel : public QWidget {
     BeatLamps* m_lamps;
     RidiStartStopButton* m_startStop;
     WellSelector* m_sound;
+    RhythmControls* m_rhythm;
     RidiToggleRow* m_metre;
     RidiToggleRow* m_accent;
     RidiToggleRow* m_downbeat;

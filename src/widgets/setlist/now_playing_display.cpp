@@ -40,8 +40,8 @@ NowPlayingDisplay::NowPlayingDisplay(const SetlistSong& song, QString keyName, i
                                      int count, QWidget* parent)
     : QWidget(parent), m_lamp(new StatusLamp(QColor::fromRgba(kLampRed), true, this)) {
     m_texts << QString::fromStdString(song.name).toUpper()
-            << QStringLiteral("%1 BPM").arg(song.config.bpm) << keyName
-            << metreText(song.config.time68) << QStringLiteral("%1/%2").arg(position).arg(count);
+            << QStringLiteral("%1 BPM").arg(song.config.bpm) << keyName << metreText(song.config)
+            << QStringLiteral("%1/%2").arg(position).arg(count);
     setFixedHeight(kHeight);
     setFocusPolicy(Qt::NoFocus);
     m_blink.setInterval(kBlinkMs);

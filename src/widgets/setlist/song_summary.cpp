@@ -39,7 +39,7 @@ QString timbreLabel(const std::optional<std::string>& padFolder) {
 QString cardSummary(const AppConfig& config, const std::vector<Note>& notes) {
     QString summary = QStringLiteral("%1 %2 %3")
                           .arg(config.bpm)
-                          .arg(metreText(config.time68), keyName(notes, config.noteId, kCardNoKey));
+                          .arg(metreText(config), keyName(notes, config.noteId, kCardNoKey));
     const QString timbre = timbreLabel(config.padFolder);
     if (!timbre.isEmpty()) summary += QLatin1Char(' ') + timbre;
     return summary;
@@ -53,8 +53,9 @@ int activeIndex(const std::vector<SetlistSong>& songs, const std::optional<std::
     return -1;
 }
 
-QString metreText(bool time68) {
-    return time68 ? QStringLiteral("6/8") : QStringLiteral("4/4");
+QString metreText(const AppConfig& config) {
+    const std::string_view name = metreInfo(config.effectiveMetre()).name;
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 }  // namespace velmora

@@ -27,7 +27,7 @@ QString cardSummary(const AppConfig& config, const std::vector<Note>& notes);
 // Position of the first song with that id; -1 without an id or without a match.
 int activeIndex(const std::vector<SetlistSong>& songs, const std::optional<std::string>& songId);
 
-// "6/8" or "4/4".
-QString metreText(bool time68);
+// The metre the song plays: "4/4", "6/8", "7/8", ...
+QString metreText(const AppConfig& config);
 
 }  // namespace velmora
