@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "audio/click_sound_decoder.h"
 #include "audio/output_clock.h"
@@ -236,8 +237,13 @@ void ClickTrack::poll() {
     while (m_renderedTicks.pop(record)) {
         if (record.generation != m_generation) continue;
         m_pendingTicks.push_back(record);
+        m_freshlyRendered.push_back(RenderedClick{record.tick, record.frame});
         m_lastClickFrame = record.frame;
     }
+}
+
+std::vector<ClickTrack::RenderedClick> ClickTrack::takeRendered() {
+    return std::exchange(m_freshlyRendered, {});
 }
 
 std::optional<int> ClickTrack::takeHeardTick() {

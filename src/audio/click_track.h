@@ -111,6 +111,13 @@ class ClickTrack final : public AudioSource {
     // UI thread: takes in the clicks the audio thread rendered, hands it commands that waited
     // for room and frees the sounds it let go of.
     void poll();
+    // A click of the running run as the audio thread placed it: its tick and stream frame.
+    struct RenderedClick {
+        int tick = 0;
+        std::uint64_t frame = 0;
+    };
+    // UI thread: the clicks poll took in since the last call, oldest first.
+    std::vector<RenderedClick> takeRendered();
     // UI thread: the next rendered click the listener has reached (counted from 0 at each play),
     // oldest first; nullopt when none is due. Clicks of a run that has since been stopped or
     // restarted are dropped, even between two calls.
@@ -264,7 +271,8 @@ class ClickTrack final : public AudioSource {
     std::vector<std::unique_ptr<Sounds>> m_liveSounds;  // every set the audio thread may hold
     std::vector<std::vector<float>> m_countWords;  // decoded, for every set prepared from now on
     std::deque<Command> m_backlog;  // commands waiting for room while no callback drains the queue
-    std::deque<TickRecord> m_pendingTicks;  // rendered, not yet heard
+    std::deque<TickRecord> m_pendingTicks;         // rendered, not yet heard
+    std::vector<RenderedClick> m_freshlyRendered;  // taken in by poll, not yet taken out
     // The run's latest click seen from the audio thread and the tempo last sent: together they
     // tell when the next click is due, so the timer need not poll for it.
     std::optional<std::uint64_t> m_lastClickFrame;

@@ -20,6 +20,10 @@ nlohmann::ordered_json SetlistSong::toJson() const {
     json["id"] = id;
     json["name"] = name;
     json["config"] = config.toJson();
+    if (!midiOut.empty()) {
+        json["midiOut"] = nlohmann::ordered_json::array();
+        for (const MidiOutMessage& message : midiOut) json["midiOut"].push_back(message.toJson());
+    }
     return json;
 }
 
@@ -33,6 +37,8 @@ SetlistSong SetlistSong::fromJson(const nlohmann::ordered_json& object) {
         throw JsonTypeError("a song needs an object \"config\"");
     }
     song.config = AppConfig::fromJson(*config);
+    if (const auto midiOut = object.find("midiOut"); midiOut != object.end())
+        song.midiOut = MidiOutMessage::listFromJson(*midiOut);
     return song;
 }
 

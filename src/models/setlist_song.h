@@ -5,6 +5,7 @@
 #include <string>
 
 #include "models/app_config.h"
+#include "models/midi_out_message.h"
 
 namespace velmora {
 
@@ -14,10 +15,13 @@ struct SetlistSong {
     std::string id;
     std::string name;
     AppConfig config;
+    // What the song sends to the band's gear when it is recalled (at most four messages).
+    std::vector<MidiOutMessage> midiOut{};
 
-    // {"id", "name", "config"} in that order.
+    // {"id", "name", "config"} in that order, and "midiOut" after them when the song sends any.
     nlohmann::ordered_json toJson() const;
     // "id" and "name" must be strings and "config" an object; throws JsonTypeError otherwise.
+    // "midiOut" is read leniently: a bad entry is dropped alone (see MidiOutMessage::fromJson).
     static SetlistSong fromJson(const nlohmann::ordered_json& object);
 
     bool operator==(const SetlistSong&) const = default;

@@ -15,6 +15,7 @@
 #include "screens/stage_keys.h"
 #include "services/notes_loader.h"
 #include "session/setlist_session.h"
+#include "session/stage_midi_out.h"
 #include "session/stage_session.h"
 #include "widgets/dialogs/about_dialog.h"
 #include "widgets/dialogs/blessing_modal.h"
@@ -61,7 +62,8 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QWidget(parent) {
     auto* header = new HomeHeader([this] { showAbout(); }, this);
     column->addWidget(header);
     m_midi = new MidiControl(state, context.preferences(), this);
-    m_midiSetup = new MidiSetupFlow(this, *header->midiChip(), *m_midi, this);
+    m_midiOut = new StageMidiOut(state, context.stage(), this);
+    m_midiSetup = new MidiSetupFlow(this, *header->midiChip(), *m_midi, m_midiOut, this);
     auto* modules = new QHBoxLayout();
     modules->setSpacing(kGap);
     auto* metronomeModule =
@@ -97,6 +99,7 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QWidget(parent) {
 HomeScreen::~HomeScreen() {
     // The panels and flows are bound to the controller: they go first, then the close sequence.
     delete m_midiSetup;
+    delete m_midiOut;
     delete m_midi;
     delete m_setlistFiles;
     delete m_metronomePanel;

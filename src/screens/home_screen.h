@@ -16,6 +16,7 @@ class SetlistBar;
 class SetlistFileFlow;
 class MidiControl;
 class MidiSetupFlow;
+class StageMidiOut;
 
 // The main screen: header, the METRONOME / PAD / MIXER modules and the setlist bar, all drawn
 // from its controller's fields after every change. Its controller starts (engine, devices,
@@ -35,6 +36,7 @@ class HomeScreen : public QWidget {
     SetlistFileFlow& setlistFiles() { return *m_setlistFiles; }
     MidiControl& midi() { return *m_midi; }
     MidiSetupFlow& midiSetup() { return *m_midiSetup; }
+    StageMidiOut& midiOut() { return *m_midiOut; }
 
     // Opens the save dialog over the screen (the setlist bar's add button).
     void showSaveModal();
@@ -63,6 +65,7 @@ class HomeScreen : public QWidget {
     SetlistFileFlow* m_setlistFiles = nullptr;
     MidiControl* m_midi = nullptr;
     MidiSetupFlow* m_midiSetup = nullptr;
+    StageMidiOut* m_midiOut = nullptr;
     bool m_shown = false;
     bool m_started = false;
 };

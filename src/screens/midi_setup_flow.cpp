@@ -3,6 +3,8 @@
 #include <array>
 
 #include "screens/midi_control.h"
+#include "services/midi_output.h"
+#include "session/stage_midi_out.h"
 #include "widgets/dialogs/modal_overlay.h"
 #include "widgets/midi/midi_chip.h"
 #include "widgets/midi/midi_panel.h"
@@ -30,8 +32,13 @@ QString triggerText(const std::optional<MidiTrigger>& trigger) {
     }
 }
 
-MidiPanel::Inputs inputsOf(const MidiControl& control, const MidiInput& input) {
+MidiPanel::Inputs inputsOf(const MidiControl& control, const MidiInput& input,
+                           const StageMidiOut* out) {
     MidiPanel::Inputs inputs;
+    if (out) {
+        inputs.output = MidiPanel::Output{out->output().ports(), out->output().port(),
+                                          out->output().connected(), out->clockOut()};
+    }
     inputs.ports = input.ports();
     inputs.choice = input.choice();
     inputs.channel = control.mapping().channel();
@@ -44,8 +51,10 @@ MidiPanel::Inputs inputsOf(const MidiControl& control, const MidiInput& input) {
 
 }  // namespace
 
-MidiSetupFlow::MidiSetupFlow(QWidget* screen, MidiChip& chip, MidiControl& control, QObject* parent)
-    : QObject(parent), m_screen(screen), m_chip(chip), m_control(control) {
+MidiSetupFlow::MidiSetupFlow(QWidget* screen, MidiChip& chip, MidiControl& control,
+                             StageMidiOut* out, QObject* parent)
+    : QObject(parent), m_screen(screen), m_chip(chip), m_control(control), m_out(out) {
+    if (m_out) connect(m_out, &StageMidiOut::changed, this, &MidiSetupFlow::refresh);
     m_chip.setListening(!m_control.input().choice().isEmpty());
     connect(&m_control, &MidiControl::activity, &m_chip, &MidiChip::flash);
     connect(&m_chip, &MidiChip::clicked, this, &MidiSetupFlow::open);
@@ -53,17 +62,21 @@ MidiSetupFlow::MidiSetupFlow(QWidget* screen, MidiChip& chip, MidiControl& contr
     connect(&m_control.input(), &MidiInput::portsChanged, this, &MidiSetupFlow::refresh);
     m_rescan.setInterval(MidiInput::kRescanMs);
     connect(&m_rescan, &QTimer::timeout, &m_control.input(), &MidiInput::rescan);
+    connect(&m_rescan, &QTimer::timeout, this, [this] {
+        if (m_out) m_out->output().rescan();
+    });
 }
 
 void MidiSetupFlow::refresh() {
     m_chip.setListening(!m_control.input().choice().isEmpty());
-    if (m_panel) m_panel->setInputs(inputsOf(m_control, m_control.input()));
+    if (m_panel) m_panel->setInputs(inputsOf(m_control, m_control.input(), m_out));
 }
 
 void MidiSetupFlow::open() {
     if (!m_screen || m_panel) return;
     m_control.input().rescan();
-    auto* panel = new MidiPanel(inputsOf(m_control, m_control.input()));
+    if (m_out) m_out->output().rescan();
+    auto* panel = new MidiPanel(inputsOf(m_control, m_control.input(), m_out));
     m_panel = panel;
     ModalOverlay* overlay = ModalOverlay::open(m_screen, panel, true);
     connect(overlay, &ModalOverlay::closed, this, [this] {
@@ -77,6 +90,12 @@ void MidiSetupFlow::open() {
         refresh();
     });
     connect(panel, &MidiPanel::channelChosen, &m_control, &MidiControl::chooseChannel);
+    connect(panel, &MidiPanel::outPortChosen, this, [this](const QString& port) {
+        if (m_out) m_out->choosePort(port);
+    });
+    connect(panel, &MidiPanel::clockOutChosen, this, [this](bool on) {
+        if (m_out) m_out->chooseClockOut(on);
+    });
     connect(panel, &MidiPanel::learnChosen, this, [this](int row) {
         const MidiAction action = kRows[static_cast<std::size_t>(row)].first;
         if (m_control.mapping().learning() == action)

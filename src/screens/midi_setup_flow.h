@@ -11,6 +11,7 @@ namespace velmora {
 
 class MidiChip;
 class MidiControl;
+class StageMidiOut;
 
 // The MIDI chip in the header and the set-up it opens, bound to the screen's MIDI control: the
 // chip's lamp follows the messages, the panel shows the ports (looked at again every second
@@ -19,7 +20,9 @@ class MidiControl;
 class MidiSetupFlow : public QObject {
     Q_OBJECT
   public:
-    MidiSetupFlow(QWidget* screen, MidiChip& chip, MidiControl& control, QObject* parent = nullptr);
+    // `out` may be missing (no output choices shown).
+    MidiSetupFlow(QWidget* screen, MidiChip& chip, MidiControl& control, StageMidiOut* out,
+                  QObject* parent = nullptr);
 
     void open();
     MidiPanel* panel() const { return m_panel; }
@@ -30,6 +33,7 @@ class MidiSetupFlow : public QObject {
     QPointer<QWidget> m_screen;
     MidiChip& m_chip;
     MidiControl& m_control;
+    QPointer<StageMidiOut> m_out;
     QPointer<MidiPanel> m_panel;
     QTimer m_rescan;
 };

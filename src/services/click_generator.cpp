@@ -43,11 +43,13 @@ void ClickGenerator::initialize(const QByteArray& mainWav, const QByteArray& acc
 void ClickGenerator::play() {
     m_track.play();
     armTimer();
+    emit runStarted();
 }
 
 void ClickGenerator::stop() {
     m_track.stop();
     armTimer();
+    emit runStopped();
 }
 
 void ClickGenerator::setTempo(int tempo) {
@@ -63,6 +65,7 @@ void ClickGenerator::setVolume(int volume) {
 void ClickGenerator::changeAt(std::uint64_t frame, const ClickTrack::RunChange& change) {
     m_track.changeAt(frame, change);
     armTimer();
+    emit runChangesAt(frame, change.keepsRunning);
 }
 
 void ClickGenerator::setCountIn(const QList<QByteArray>& words) {
@@ -95,10 +98,13 @@ void ClickGenerator::setSounds(const QByteArray& mainWav, const QByteArray& acce
 void ClickGenerator::destroy() {
     m_track.destroy();
     armTimer();
+    emit runStopped();
 }
 
 void ClickGenerator::deliverHeardTicks() {
     m_track.poll();
+    for (const ClickTrack::RenderedClick& click : m_track.takeRendered())
+        emit clickRendered(click.tick, click.frame);
     // A handler may stop or restart the click; the track then drops the rest of the old run.
     while (const std::optional<int> heard = m_track.takeHeardTick()) emit tick(*heard);
 }

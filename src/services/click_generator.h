@@ -46,6 +46,7 @@ class ClickGenerator final : public ClickGeneratorCommands, public AudioSource {
     void destroy() override;
     void changeAt(std::uint64_t frame, const ClickTrack::RunChange& change) override;
     void setCountIn(const QList<QByteArray>& words) override;
+    void collectRendered() override { deliverHeardTicks(); }
     std::optional<std::array<std::uint64_t, 2>> nextBarLines() const override {
         return m_track.nextBarLines();
     }

@@ -50,12 +50,23 @@ class ClickGeneratorCommands : public QObject {
     // Whole sound files, beat 1 first, said instead of the clicks of each run's first bar; none:
     // no count-in.
     virtual void setCountIn(const QList<QByteArray>& words) = 0;
+    // Takes in what the audio thread has rendered now rather than when the next click is due,
+    // so that `clickRendered` comes early (for a follower that schedules ahead).
+    virtual void collectRendered() {}
     // The running click's next two bar lines as stream frames; nullopt while none plays.
     virtual std::optional<std::array<std::uint64_t, 2>> nextBarLines() const = 0;
 
   signals:
     // One per click, counted from 0 at each play, emitted when the click reaches the listener.
     void tick(int tick);
+    // Ahead of `tick`: a click of the running run placed on stream frame `frame` (counted from 0
+    // at each play and at a bar-line change), learned at the latest when it is heard.
+    void clickRendered(int tick, quint64 frame);
+    // A run was asked to start, or to stop now; or to go on into another song, or to end, on
+    // stream frame `frame` (a bar line). A later change for the same bar line replaces it.
+    void runStarted();
+    void runStopped();
+    void runChangesAt(quint64 frame, bool keepsRunning);
 };
 
 }  // namespace velmora

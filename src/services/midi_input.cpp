@@ -16,6 +16,7 @@ namespace {
 
 const std::string kClientName = "Velmora";
 const std::string kInPortName = "Velmora MIDI in";
+const std::string kOwnOutPortName = "Velmora MIDI out";
 constexpr std::size_t kParsedReserve = 256;
 
 // ALSA names a port after its device and adds the client and port numbers ("Pedal:Pedal MIDI 1
@@ -131,6 +132,9 @@ void MidiInput::rescan() {
             const unsigned count = system->lister->getPortCount();
             for (unsigned i = 0; i < count; ++i) {
                 const std::string raw = system->lister->getPortName(i);
+                // Never our own output: what the stage sends to the band would come back as
+                // pedals (a program change recalling a song that sends one, and so on).
+                if (raw.find(kOwnOutPortName) != std::string::npos) continue;
                 const QString stable = prefixOf(system->api) + stableName(system->api, raw);
                 const int occurrence = ++seen[stable];
                 const QString name = occurrence == 1

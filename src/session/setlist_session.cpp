@@ -92,7 +92,8 @@ void SetlistSession::renameSong(const SongRef& song, const std::string& newName)
     // The song itself, not the first with its id: stored lists may hold two songs with one id.
     const auto it = std::find(songs.begin(), songs.end(), song);
     if (it != songs.end()) {
-        *it = std::make_shared<const SetlistSong>(SetlistSong{(*it)->id, newName, (*it)->config});
+        *it = std::make_shared<const SetlistSong>(
+            SetlistSong{(*it)->id, newName, (*it)->config, (*it)->midiOut});
     }
     setSongs(std::move(songs));
 }
@@ -101,7 +102,8 @@ void SetlistSession::updateSong(const SongRef& song, const AppConfig& config) {
     std::vector<SongRef> songs = m_songs;
     const auto it = std::find(songs.begin(), songs.end(), song);
     if (it != songs.end()) {
-        *it = std::make_shared<const SetlistSong>(SetlistSong{(*it)->id, (*it)->name, config});
+        *it = std::make_shared<const SetlistSong>(
+            SetlistSong{(*it)->id, (*it)->name, config, (*it)->midiOut});
     }
     setSongs(std::move(songs));
 }
@@ -132,7 +134,7 @@ void SetlistSession::toggleEditing() {
 
 void SetlistSession::addSong(const std::string& name, const AppConfig& config) {
     const std::string id = makeSongId(m_clock);
-    m_songs.push_back(std::make_shared<const SetlistSong>(SetlistSong{id, name, config}));
+    m_songs.push_back(std::make_shared<const SetlistSong>(SetlistSong{id, name, config, {}}));
     m_activeSongId = id;
     emit changed();
     save();

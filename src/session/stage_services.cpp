@@ -12,6 +12,7 @@ StageServices::StageServices(AudioController& audio, ClickGeneratorCommands* cli
     : QObject(parent),
       m_audio(audio),
       m_preferences(preferences),
+      m_clickGenerator(clickGenerator),
       m_notes(std::make_unique<NotesLoader>()),
       m_metronome(std::make_unique<MetronomeService>(
           clickGenerator, [this](int heard, bool) { emit beat(heard); })),

@@ -30,6 +30,9 @@ class StageServices : public QObject {
     NotesLoader& notes() { return *m_notes; }
     MetronomeService& metronome() { return *m_metronome; }
     PadAudioService& pad() { return *m_pad; }
+    // The click generator the metronome drives, for what follows the click (the MIDI clock);
+    // may be missing.
+    ClickGeneratorCommands* clickGenerator() const { return m_clickGenerator; }
 
   signals:
     // The beat heard, from 0 at the bar line.
@@ -38,6 +41,7 @@ class StageServices : public QObject {
   private:
     AudioController& m_audio;
     PreferencesStore& m_preferences;
+    ClickGeneratorCommands* m_clickGenerator;
     std::unique_ptr<NotesLoader> m_notes;
     std::unique_ptr<MetronomeService> m_metronome;
     std::unique_ptr<PadAudioService> m_pad;

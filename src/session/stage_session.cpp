@@ -472,12 +472,14 @@ void StageSession::recall(const SongRef& song) {
     m_setlist->setActive(song->id);
     applyConfig(song->config);
     emit setlistChanged();
+    emit songRecalled(song, std::nullopt);
 }
 
 void StageSession::recallOnBarLine(const SongRef& song, std::uint64_t frame) {
     m_setlist->setActive(song->id);
     applySong(song->config, frame);
     emit setlistChanged();
+    emit songRecalled(song, frame);
 }
 
 void StageSession::onSetlistChanged() {

@@ -114,6 +114,9 @@ class StageSession : public QObject {
     void transitionsChanged();
     // A message for the musician, shown for a moment (Portuguese).
     void notice(const QString& text);
+    // A song was recalled: at once, or handed on to the bar line at stream frame `barLine`
+    // (nullopt: at once). A later recall for the same bar line replaces it.
+    void songRecalled(velmora::SongRef song, std::optional<std::uint64_t> barLine);
 
   private:
     void placeOutputs();

@@ -58,6 +58,29 @@ MidiPanel::MidiPanel(const Inputs& inputs, QWidget* parent)
     choices->setColumnStretch(1, 1);
     column()->addLayout(choices);
 
+    if (inputs.output) {
+        auto* output = new QGridLayout;
+        output->setHorizontalSpacing(10);
+        output->addWidget(caption(QStringLiteral("SAÍDA"), this), 0, 0);
+        m_outPorts = new QComboBox(this);
+        m_outPorts->setObjectName(QStringLiteral("midiOutPorts"));
+        m_outPorts->setFocusPolicy(Qt::NoFocus);
+        m_outPorts->setFont(DisplayFonts::monospace(12, QFont::Medium));
+        m_outPorts->setStyleSheet(listStyle());
+        m_clockOut = dialogButton(QStringLiteral("Clock MIDI"), false, this);
+        m_clockOut->setObjectName(QStringLiteral("clockOutButton"));
+        m_clockOut->setCheckable(true);
+        output->addWidget(m_outPorts, 1, 0);
+        output->addWidget(m_clockOut, 1, 1);
+        output->setColumnStretch(0, 3);
+        output->setColumnStretch(1, 1);
+        column()->addLayout(output);
+        connect(m_outPorts, &QComboBox::activated, this,
+                [this](int index) { emit outPortChosen(m_outPorts->itemData(index).toString()); });
+        connect(m_clockOut, &QPushButton::clicked, this,
+                [this](bool on) { emit clockOutChosen(on); });
+    }
+
     column()->addWidget(caption(QStringLiteral("PEDAIS"), this));
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(10);
@@ -113,6 +136,20 @@ void MidiPanel::setInputs(const Inputs& inputs) {
         if (m_ports->findData(inputs.choice) < 0)
             m_ports->addItem(inputs.choice + QStringLiteral(" (ausente)"), inputs.choice);
         m_ports->setCurrentIndex(m_ports->findData(inputs.choice));
+    }
+    if (m_outPorts && inputs.output) {
+        const Output& output = *inputs.output;
+        const QSignalBlocker quiet(m_outPorts);
+        m_outPorts->clear();
+        m_outPorts->addItem(QStringLiteral("Desligado"), QString());
+        for (const QString& port : output.ports) m_outPorts->addItem(port, port);
+        if (m_outPorts->findData(output.choice) < 0)
+            m_outPorts->addItem(output.choice + QStringLiteral(" (ausente)"), output.choice);
+        m_outPorts->setCurrentIndex(m_outPorts->findData(output.choice));
+        const QSignalBlocker quietKey(m_clockOut);
+        m_clockOut->setChecked(output.clockOut);
+        m_clockOut->setText(output.clockOut ? QStringLiteral("Clock MIDI: ligado")
+                                            : QStringLiteral("Clock MIDI: desligado"));
     }
     {
         const QSignalBlocker quiet(m_channel);

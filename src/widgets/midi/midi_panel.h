@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 #include "widgets/kit/dialog_frame.h"
@@ -26,7 +27,15 @@ class MidiPanel : public DialogFrame {
         QString trigger;  // "Nota 60", "CC 64", "Programa 3", or empty
         bool learning = false;
     };
+    // Where the stage sends MIDI to: a port ("Desligado" when none) and the clock option.
+    struct Output {
+        QStringList ports;
+        QString choice;  // empty: off
+        bool connected = false;
+        bool clockOut = false;
+    };
     struct Inputs {
+        std::optional<Output> output;  // absent: no output choices
         QStringList ports;
         QString choice;   // empty: off; "*": all; or a port
         int channel = 0;  // 0: any
@@ -38,10 +47,14 @@ class MidiPanel : public DialogFrame {
 
     QComboBox* portList() const { return m_ports; }
     QComboBox* channelList() const { return m_channel; }
+    QComboBox* outPortList() const { return m_outPorts; }
+    QPushButton* clockOutKey() const { return m_clockOut; }
 
   signals:
     void portChosen(const QString& choice);
     void channelChosen(int channel);
+    void outPortChosen(const QString& port);
+    void clockOutChosen(bool on);
     void learnChosen(int row);
     void clearChosen(int row);
     void closeChosen();
@@ -49,6 +62,8 @@ class MidiPanel : public DialogFrame {
   private:
     QComboBox* m_ports;
     QComboBox* m_channel;
+    QComboBox* m_outPorts = nullptr;
+    QPushButton* m_clockOut = nullptr;
     std::vector<QLabel*> m_triggers;
     std::vector<QPushButton*> m_learn;
     std::vector<QPushButton*> m_clear;

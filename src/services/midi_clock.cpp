@@ -1,0 +1,192 @@
+#include "services/midi_clock.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/output_clock.h"
+#include "services/click_generator_commands.h"
+#include "services/midi_output.h"
+
+namespace velmora {
+namespace {
+
+constexpr std::uint8_t kTimingClock = 0xF8;
+constexpr std::uint8_t kStart = 0xFA;
+constexpr std::uint8_t kStop = 0xFC;
+constexpr std::uint8_t kSongPosition = 0xF2;
+constexpr double kNanosPerSecond = 1e9;
+// The output's timing is read every top-up; its estimate of when a frame is heard wavers with
+// the callbacks' own timing, so readings are averaged: a plain mean of the first ones, then a
+// slow follow for the drift between the sound card's clock and the system's.
+constexpr int kMeanReadings = 50;
+constexpr double kFollow = 0.02;
+
+}  // namespace
+
+MidiClock::MidiClock(MidiOutput& output, ClickGeneratorCommands& generator,
+                     const OutputClock* clock, std::function<Tempo()> tempo, QObject* parent)
+    : QObject(parent),
+      m_output(output),
+      m_clock(clock),
+      m_generator(generator),
+      m_tempo(std::move(tempo)) {
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(kTopUpMs);
+    connect(&m_timer, &QTimer::timeout, this, &MidiClock::topUp);
+    connect(&generator, &ClickGeneratorCommands::runStarted, this, &MidiClock::runStarted);
+    connect(&generator, &ClickGeneratorCommands::runStopped, this, &MidiClock::runStopped);
+    connect(&generator, &ClickGeneratorCommands::runChangesAt, this, &MidiClock::runChangesAt);
+    connect(&generator, &ClickGeneratorCommands::clickRendered, this, &MidiClock::clickRendered);
+}
+
+void MidiClock::setEnabled(bool on) {
+    if (on == m_enabled) return;
+    m_enabled = on;
+    if (!on) {
+        m_awaitingFirstClick = false;
+        stopNow();
+    }
+}
+
+void MidiClock::runStarted() {
+    if (!m_enabled) return;
+    stopNow();
+    m_awaitingFirstClick = true;
+    m_endFrame.reset();
+    // Until the first click is placed, look for it often.
+    m_timer.start();
+}
+
+void MidiClock::runStopped() {
+    m_awaitingFirstClick = false;
+    stopNow();
+}
+
+void MidiClock::stopNow() {
+    if (m_started) {
+        m_output.cancelPending(MidiOutput::Lane::clock);
+        m_output.send({kStop}, MidiOutput::Lane::clock);
+    }
+    m_started = false;
+    m_endFrame.reset();
+    if (!m_awaitingFirstClick) m_timer.stop();
+}
+
+void MidiClock::runChangesAt(quint64 frame, bool keepsRunning) {
+    if (!m_started && !m_awaitingFirstClick) return;
+    if (keepsRunning)
+        m_endFrame.reset();
+    else
+        m_endFrame = frame;
+}
+
+double MidiClock::framesPerClock(int quarterBpm) const {
+    const double rate = m_clock != nullptr ? m_clock->sampleRate() : 0.0;
+    return rate * 60.0 / (static_cast<double>(std::max(1, quarterBpm)) * kClocksPerQuarter);
+}
+
+std::uint64_t MidiClock::frameOfClock(std::int64_t clock) const {
+    const double offset =
+        static_cast<double>(clock - m_anchorClock) * framesPerClock(m_anchorTempo.quarterBpm);
+    const double frame = static_cast<double>(m_anchorFrame) + offset;
+    return frame <= 0.0 ? 0 : static_cast<std::uint64_t>(std::llround(frame));
+}
+
+void MidiClock::updateFrameZero() {
+    if (m_clock == nullptr || m_clock->sampleRate() == 0) return;
+    const double now = static_cast<double>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+            .count());
+    const double heard = static_cast<double>(m_clock->heardFramePosition());
+    // Before the stream plays, nothing is heard and the reading says nothing.
+    if (heard <= 0.0) return;
+    const double measured = now - heard * kNanosPerSecond / m_clock->sampleRate();
+    if (!m_frameZeroNs) {
+        m_frameZeroNs = measured;
+        m_readings = 1;
+        return;
+    }
+    ++m_readings;
+    const double weight = m_readings <= kMeanReadings ? 1.0 / m_readings : kFollow;
+    *m_frameZeroNs += weight * (measured - *m_frameZeroNs);
+}
+
+std::optional<MidiClock::Clock::time_point> MidiClock::heardAt(std::uint64_t frame) {
+    if (!m_frameZeroNs) updateFrameZero();
+    if (!m_frameZeroNs || m_clock == nullptr || m_clock->sampleRate() == 0) return std::nullopt;
+    const double ns =
+        *m_frameZeroNs + static_cast<double>(frame) * kNanosPerSecond / m_clock->sampleRate();
+    return Clock::time_point(std::chrono::nanoseconds(static_cast<std::int64_t>(ns)));
+}
+
+void MidiClock::clickRendered(int tick, quint64 frame) {
+    if (!m_enabled) return;
+    const Tempo tempo = m_tempo ? m_tempo() : Tempo{};
+    if (m_awaitingFirstClick) {
+        if (tick != 0) return;
+        const std::optional<Clock::time_point> when = heardAt(frame);
+        if (!when) return;
+        m_awaitingFirstClick = false;
+        m_started = true;
+        m_anchorFrame = frame;
+        m_anchorClock = 0;
+        m_anchorTick = 0;
+        m_anchorTempo = tempo;
+        m_nextClock = 0;
+        // The receiver starts from the top of its song, on the click the musician hears first.
+        m_output.sendAt(*when, {kSongPosition, 0, 0}, MidiOutput::Lane::clock);
+        m_output.sendAt(*when, {kStart}, MidiOutput::Lane::clock);
+        m_output.sendAt(*when, {kTimingClock}, MidiOutput::Lane::clock);
+        m_lastQueued = *when;
+        m_nextClock = 1;
+        topUp();
+        return;
+    }
+    if (!m_started) return;
+    // The click's clock number: so many clocks per click after the anchor's; a bar-line change
+    // counts its ticks from 0 again, and lands on a bar line of the run before it.
+    std::int64_t number = 0;
+    if (tick > m_anchorTick) {
+        number = m_anchorClock +
+                 static_cast<std::int64_t>(tick - m_anchorTick) * m_anchorTempo.clocksPerClick;
+    } else {
+        const double clocks = (static_cast<double>(frame) - static_cast<double>(m_anchorFrame)) /
+                              framesPerClock(m_anchorTempo.quarterBpm);
+        const double perClick = std::max(1, m_anchorTempo.clocksPerClick);
+        number = m_anchorClock + static_cast<std::int64_t>(std::llround(clocks / perClick)) *
+                                     static_cast<std::int64_t>(perClick);
+    }
+    m_anchorFrame = frame;
+    m_anchorClock = number;
+    m_anchorTick = tick;
+    m_anchorTempo = tempo;
+}
+
+void MidiClock::topUp() {
+    updateFrameZero();
+    // Clicks are learned as soon as the audio thread has placed them, well before they are heard.
+    m_generator.collectRendered();
+    if (!m_started) return;
+    const Clock::time_point horizon = Clock::now() + std::chrono::milliseconds(kLookAheadMs);
+    for (;;) {
+        const std::uint64_t frame = frameOfClock(m_nextClock);
+        if (m_endFrame && frame >= *m_endFrame) {
+            if (const std::optional<Clock::time_point> end = heardAt(*m_endFrame))
+                m_output.sendAt(*end, {kStop}, MidiOutput::Lane::clock);
+            m_started = false;
+            m_endFrame.reset();
+            m_timer.stop();
+            return;
+        }
+        std::optional<Clock::time_point> when = heardAt(frame);
+        if (!when || *when > horizon) return;
+        // The estimate of when a frame is heard is refined as it goes; a clock never goes out
+        // before the one ahead of it.
+        when = std::max(*when, m_lastQueued);
+        m_output.sendAt(*when, {kTimingClock}, MidiOutput::Lane::clock);
+        m_lastQueued = *when;
+        ++m_nextClock;
+    }
+}
+
+}  // namespace velmora
