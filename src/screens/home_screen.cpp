@@ -140,6 +140,10 @@ void HomeScreen::bindPanels() {
             [this](int position, const QString& name) {
                 m_state->setlist().renameSong(songAt(position), name.toStdString());
             });
+    connect(m_setlistBar, &SetlistBar::midiOutRequested, this,
+            [this](int position, const std::vector<MidiOutMessage>& messages) {
+                m_state->setlist().setSongMidiOut(songAt(position), messages);
+            });
     connect(m_setlistBar, &SetlistBar::addRequested, this, &HomeScreen::showSaveModal);
     connect(m_setlistBar, &SetlistBar::previousRequested, state,
             [state] { state->perform(StageCommand::of(StageCommand::Kind::previousSong)); });
@@ -208,11 +212,12 @@ void HomeScreen::showSaveModal() {
     const QPointer<HomeScreen> self(this);
     auto overlay = std::make_shared<QPointer<ModalOverlay>>();
     auto* modal = new SaveSongModal(m_state->currentConfig(), m_state->catalogue().notes());
-    connect(modal, &SaveSongModal::saveChosen, modal, [self, overlay](const std::string& name) {
-        if (!self) return;
-        self->m_state->saveNewSong(name);
-        if (*overlay) (*overlay)->dismiss();
-    });
+    connect(modal, &SaveSongModal::saveChosen, modal,
+            [self, overlay](const std::string& name, const std::vector<MidiOutMessage>& midiOut) {
+                if (!self) return;
+                self->m_state->saveNewSong(name, midiOut);
+                if (*overlay) (*overlay)->dismiss();
+            });
     connect(modal, &SaveSongModal::cancelChosen, modal, [overlay] {
         if (*overlay) (*overlay)->dismiss();
     });

@@ -108,6 +108,18 @@ void SetlistSession::updateSong(const SongRef& song, const AppConfig& config) {
     setSongs(std::move(songs));
 }
 
+void SetlistSession::setSongMidiOut(const SongRef& song, std::vector<MidiOutMessage> messages) {
+    if (messages.size() > static_cast<std::size_t>(MidiOutMessage::kMaxPerSong))
+        messages.resize(static_cast<std::size_t>(MidiOutMessage::kMaxPerSong));
+    std::vector<SongRef> songs = m_songs;
+    const auto it = std::find(songs.begin(), songs.end(), song);
+    if (it != songs.end()) {
+        *it = std::make_shared<const SetlistSong>(
+            SetlistSong{(*it)->id, (*it)->name, (*it)->config, std::move(messages)});
+    }
+    setSongs(std::move(songs));
+}
+
 void SetlistSession::deleteSong(const SongRef& song) {
     std::vector<SongRef> songs = m_songs;
     const auto it = std::find(songs.begin(), songs.end(), song);
@@ -132,9 +144,13 @@ void SetlistSession::toggleEditing() {
     emit changed();
 }
 
-void SetlistSession::addSong(const std::string& name, const AppConfig& config) {
+void SetlistSession::addSong(const std::string& name, const AppConfig& config,
+                             std::vector<MidiOutMessage> midiOut) {
+    if (midiOut.size() > static_cast<std::size_t>(MidiOutMessage::kMaxPerSong))
+        midiOut.resize(static_cast<std::size_t>(MidiOutMessage::kMaxPerSong));
     const std::string id = makeSongId(m_clock);
-    m_songs.push_back(std::make_shared<const SetlistSong>(SetlistSong{id, name, config, {}}));
+    m_songs.push_back(
+        std::make_shared<const SetlistSong>(SetlistSong{id, name, config, std::move(midiOut)}));
     m_activeSongId = id;
     emit changed();
     save();

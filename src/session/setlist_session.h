@@ -47,11 +47,14 @@ class SetlistSession : public QObject {
     void renameSong(const SongRef& song, const std::string& newName);
     // The song keeps its id and name and takes `config`.
     void updateSong(const SongRef& song, const AppConfig& config);
+    // The messages `song` sends to the band's gear (at most MidiOutMessage::kMaxPerSong kept).
+    void setSongMidiOut(const SongRef& song, std::vector<MidiOutMessage> messages);
     void deleteSong(const SongRef& song);
     void reorderSong(int from, int to);
     void toggleEditing();
     // A new song named `name` (already trimmed and not empty) at the end; it becomes active.
-    void addSong(const std::string& name, const AppConfig& config);
+    void addSong(const std::string& name, const AppConfig& config,
+                 std::vector<MidiOutMessage> midiOut = {});
 
     // The whole setlist to `path`; the problem in Portuguese, or empty once it is written.
     QString exportTo(const QString& path) const;

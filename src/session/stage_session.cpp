@@ -496,8 +496,8 @@ void StageSession::updateSong(const SongRef& song) {
     m_setlist->updateSong(song, currentConfig());
 }
 
-void StageSession::saveNewSong(const std::string& name) {
-    m_setlist->addSong(name, currentConfig());
+void StageSession::saveNewSong(const std::string& name, std::vector<MidiOutMessage> midiOut) {
+    m_setlist->addSong(name, currentConfig(), std::move(midiOut));
 }
 
 // ---------------------------------------------------------------- panel reports

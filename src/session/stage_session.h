@@ -85,7 +85,7 @@ class StageSession : public QObject {
     // The song takes the settings as they sound now.
     void updateSong(const SongRef& song);
     // The steps after the save dialog confirmed `name` (already trimmed and not empty).
-    void saveNewSong(const std::string& name);
+    void saveNewSong(const std::string& name, std::vector<MidiOutMessage> midiOut = {});
     void tap();
 
     // --- panel reports: a whole configuration, of which only what changed is sent on

@@ -591,3 +591,27 @@ TEST_F(StageSessionTest, TheFirstPressSoundsWhatThePanelsShow) {
 
 }  // namespace
 }  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// What a song sends to the band's gear is stored with it and survives the edits that replace it.
+TEST_F(StageSessionTest, ASongsMidiMessagesAreStoredAndKeptThroughItsEdits) {
+    SetlistStorage(store).save({SetlistSong{"a", "One", AppConfig{}}});
+    startState();
+    MidiOutMessage organ;
+    organ.number = 19;
+    organ.bankMsb = 1;
+    state->setlist().setSongMidiOut(state->setlist().songAt(0),
+                                    std::vector<MidiOutMessage>(6, organ));
+    ASSERT_EQ(storedSongs().at(0).midiOut.size(), 4U) << "four at most";
+    state->setlist().renameSong(state->setlist().songAt(0), "Uno");
+    state->updateSong(state->setlist().songAt(0));
+    EXPECT_EQ(storedSongs().at(0).name, "Uno");
+    EXPECT_EQ(storedSongs().at(0).midiOut, std::vector<MidiOutMessage>(4, organ));
+    state->saveNewSong("Two", {organ});
+    EXPECT_EQ(storedSongs().at(1).midiOut, std::vector<MidiOutMessage>{organ});
+}
+
+}  // namespace
+}  // namespace velmora

@@ -70,6 +70,11 @@ NameEntryBox::NameEntryBox(const QString& title, const QString& name, const QStr
     connect(m_field, &QLineEdit::returnPressed, this, &NameEntryBox::confirm);
 }
 
+void NameEntryBox::addAboveButtons(QWidget* content) {
+    // The buttons are the column's last item.
+    column()->insertWidget(column()->count() - 1, content);
+}
+
 void NameEntryBox::confirm() {
     const QString name = m_field->text().trimmed();
     if (!name.isEmpty()) nameConfirmed(name);

@@ -25,6 +25,9 @@ class NameEntryBox : public DialogFrame {
     NameEntryBox(const QString& title, const QString& name, const QStringList& details,
                  QWidget* parent);
 
+    // Puts `content` between the detail lines and the buttons.
+    void addAboveButtons(QWidget* content);
+
     virtual void nameConfirmed(const QString& name) = 0;
     virtual void cancelled() = 0;
 

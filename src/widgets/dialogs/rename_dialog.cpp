@@ -8,13 +8,21 @@ namespace velmora {
 
 RenameDialog::RenameDialog(SetlistSong song, QWidget* parent)
     : NameEntryBox(QStringLiteral("RENOMEAR"), QString::fromStdString(song.name), {}, parent),
-      m_song(std::move(song)) {
+      m_song(std::move(song)),
+      m_midiOut(new MidiOutRows(m_song.midiOut, this)) {
     setObjectName(QStringLiteral("RenameDialog"));
+    addAboveButtons(m_midiOut);
 }
 
 void RenameDialog::nameConfirmed(const QString& name) {
     // A copy: a receiver may change what the song was taken from.
-    const SetlistSong song = m_song;
+    SetlistSong song = m_song;
+    const std::vector<MidiOutMessage> messages = m_midiOut->messages();
+    if (messages != song.midiOut) {
+        emit midiOutChosen(song, messages);
+        // The rename is of the song as the new messages left it.
+        song.midiOut = messages;
+    }
     emit renameChosen(song, name.toStdString());
     emit closeChosen();
 }

@@ -3,20 +3,24 @@
 #include <string>
 
 #include "models/setlist_song.h"
+#include "widgets/dialogs/midi_out_rows.h"
 #include "widgets/dialogs/name_entry_box.h"
 
 namespace velmora {
 
-// Renames one setlist song: "RENOMEAR" and a field holding its current name. A confirmed name
-// (trimmed, not blank) is reported by renameChosen(), then closeChosen() follows; "Cancelar"
-// reports closeChosen() alone.
+// Renames one setlist song and edits what it sends to the band's gear: "RENOMEAR", a field
+// holding its current name and its MIDI messages. A confirmed name (trimmed, not blank) is
+// reported by midiOutChosen() when the messages changed, then renameChosen() (with the song as
+// those messages leave it), then closeChosen(); "Cancelar" reports closeChosen() alone.
 class RenameDialog : public NameEntryBox {
     Q_OBJECT
   public:
+    MidiOutRows* midiOutRows() const { return m_midiOut; }
     explicit RenameDialog(SetlistSong song, QWidget* parent = nullptr);
 
   signals:
     void renameChosen(const SetlistSong& song, const std::string& name);
+    void midiOutChosen(const SetlistSong& song, const std::vector<MidiOutMessage>& messages);
     void closeChosen();
 
   protected:
@@ -25,6 +29,7 @@ class RenameDialog : public NameEntryBox {
 
   private:
     SetlistSong m_song;
+    MidiOutRows* m_midiOut;
 };
 
 // Opens the rename dialog for `song` over `screen`, with the name field focused, and returns it;

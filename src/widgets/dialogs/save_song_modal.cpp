@@ -26,13 +26,14 @@ QStringList summaryLines(const AppConfig& config, const std::vector<Note>& notes
 
 SaveSongModal::SaveSongModal(const AppConfig& config, const std::vector<Note>& notes,
                              QWidget* parent)
-    : NameEntryBox(QStringLiteral("SALVAR MUSICA"), QString(), summaryLines(config, notes),
-                   parent) {
+    : NameEntryBox(QStringLiteral("SALVAR MUSICA"), QString(), summaryLines(config, notes), parent),
+      m_midiOut(new MidiOutRows({}, this)) {
     setObjectName(QStringLiteral("SaveSongModal"));
+    addAboveButtons(m_midiOut);
 }
 
 void SaveSongModal::nameConfirmed(const QString& name) {
-    emit saveChosen(name.toStdString());
+    emit saveChosen(name.toStdString(), m_midiOut->messages());
 }
 
 void SaveSongModal::cancelled() {

@@ -304,6 +304,14 @@ QWidget* SetlistBar::buildEntry(int position, QWidget* parent) {
 
 void SetlistBar::askNewName(int position, const SetlistSong& song) {
     RenameDialog* dialog = showRenameDialog(dialogScreen(), song);
+    connect(
+        dialog, &RenameDialog::midiOutChosen, this,
+        [this, position](const SetlistSong& edited, const std::vector<MidiOutMessage>& messages) {
+            if (position >= static_cast<int>(m_inputs.songs.size()) ||
+                m_inputs.songs[static_cast<std::size_t>(position)] != edited)
+                return;
+            emit midiOutRequested(position, messages);
+        });
     connect(dialog, &RenameDialog::renameChosen, this,
             [this, position](const SetlistSong& named, const std::string& name) {
                 if (position >= static_cast<int>(m_inputs.songs.size()) ||

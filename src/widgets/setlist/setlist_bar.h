@@ -55,6 +55,8 @@ class SetlistBar : public QWidget {
     void removeRequested(int position);
     // Only while the song the dialog was opened for is still at `position`.
     void renameRequested(int position, const QString& newName);
+    // Only while the song the dialog was opened for is still at `position`.
+    void midiOutRequested(int position, const std::vector<velmora::MidiOutMessage>& messages);
     void addRequested();
     void previousRequested();
     void nextRequested();
