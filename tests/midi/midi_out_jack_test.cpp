@@ -261,7 +261,10 @@ TEST_F(MidiOutJackTest, TheClockFollowsTheHeardClicks) {
         QTest::qWait(200);
         const std::uint64_t first = clock.heardFramePosition() + RunningClock::kRate / 5;
         clicks.start(first, bpm);
-        constexpr int kSeconds = 8;
+        // Longer for a measurement: VELMORA_CLOCK_SECONDS=60.
+        const int kSeconds = qEnvironmentVariableIntValue("VELMORA_CLOCK_SECONDS") > 0
+                                 ? qEnvironmentVariableIntValue("VELMORA_CLOCK_SECONDS")
+                                 : 8;
         QTest::qWait(kSeconds * 1000);
         clicks.end();
         QTest::qWait(200);
