@@ -65,7 +65,11 @@ void MidiClock::runStopped() {
 void MidiClock::stopNow() {
     if (m_started) {
         m_output.cancelPending(MidiOutput::Lane::clock);
-        m_output.send({kStop}, MidiOutput::Lane::clock);
+        // Clocks already handed to the port still go out; Stop follows the last of them.
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point handedOn = std::min(m_lastQueued, now + m_output.lead());
+        m_output.sendAt(std::max(now, handedOn + std::chrono::microseconds(1)), {kStop},
+                        MidiOutput::Lane::clock);
     }
     m_started = false;
     m_endFrame.reset();

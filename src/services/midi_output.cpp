@@ -9,6 +9,8 @@
 #include "audio/audio_system_messages.h"
 #include "audio/realtime_scheduling.h"
 #include "platform/debug_log.h"
+#include "services/jack_midi_sink.h"
+#include "services/midi_sink.h"
 
 namespace velmora {
 namespace {
@@ -44,6 +46,22 @@ std::size_t messageLength(std::uint8_t status) {
 void ignoreError(RtMidiError::Type, const std::string&, void*) {
     // A system that is not running has no ports; a port that vanished is noticed by the rescan.
 }
+
+// A port reached through RtMidi: each message goes out when the sending thread hands it over.
+class RtMidiSink final : public MidiSink {
+  public:
+    explicit RtMidiSink(std::unique_ptr<RtMidiOut> out) : m_out(std::move(out)) {}
+    void send(Clock::time_point, const std::uint8_t* bytes, std::size_t size) override {
+        try {
+            m_out->sendMessage(bytes, size);
+        } catch (const RtMidiError&) {
+            // The port vanished under us; the rescan says so and takes it again.
+        }
+    }
+
+  private:
+    std::unique_ptr<RtMidiOut> m_out;
+};
 
 }  // namespace
 
@@ -118,7 +136,7 @@ void MidiOutput::rescan() {
                 if (name != m_port || m_port.isEmpty()) continue;
                 chosenListed = true;
                 // Listed under the same name but numbered anew: the device went and came back.
-                if (!m_openName.isEmpty() && m_openRaw != raw)
+                if (!m_openName.isEmpty() && (m_openRaw != raw || !openStillConnected()))
                     closePort(QStringLiteral("came back"));
                 if (m_openName.isEmpty()) openPort(*system, name, raw);
             }
@@ -133,9 +151,27 @@ void MidiOutput::rescan() {
     }
 }
 
+bool MidiOutput::openStillConnected() {
+    const std::lock_guard lock(m_mutex);
+    return m_out && m_out->stillConnected();
+}
+
 void MidiOutput::openPort(System& system, const QString& name, const std::string& raw) {
+    if (system.api == RtMidi::UNIX_JACK) {
+        if (std::shared_ptr<MidiSink> jack = JackMidiSink::open(raw)) {
+            {
+                const std::lock_guard lock(m_mutex);
+                m_out = std::move(jack);
+            }
+            m_openName = name;
+            m_openRaw = raw;
+            logDebug(QStringLiteral("[MIDI] Sending to ") + name);
+            emit connectedChanged();
+            return;
+        }
+    }
     try {
-        auto out = std::make_shared<RtMidiOut>(system.api, kClientName);
+        auto out = std::make_unique<RtMidiOut>(system.api, kClientName);
         out->setErrorCallback(&ignoreError, nullptr);
         const unsigned count = out->getPortCount();
         for (unsigned i = 0; i < count; ++i) {
@@ -143,7 +179,7 @@ void MidiOutput::openPort(System& system, const QString& name, const std::string
             out->openPort(i, kOutPortName);
             {
                 const std::lock_guard lock(m_mutex);
-                m_out = std::move(out);
+                m_out = std::make_shared<RtMidiSink>(std::move(out));
             }
             m_openName = name;
             m_openRaw = raw;
@@ -159,7 +195,7 @@ void MidiOutput::openPort(System& system, const QString& name, const std::string
 
 void MidiOutput::closePort(const QString& why) {
     if (m_openName.isEmpty()) return;
-    std::shared_ptr<RtMidiOut> closing;
+    std::shared_ptr<MidiSink> closing;
     {
         const std::lock_guard lock(m_mutex);
         closing = std::move(m_out);
@@ -191,6 +227,11 @@ void MidiOutput::cancelPending(Lane lane) {
     std::erase_if(m_pending, [lane](const Pending& pending) { return pending.lane == lane; });
 }
 
+MidiOutput::Clock::duration MidiOutput::lead() const {
+    const std::lock_guard lock(m_mutex);
+    return m_out ? m_out->lead() : Clock::duration::zero();
+}
+
 std::uint64_t MidiOutput::sent() const {
     const std::lock_guard lock(m_mutex);
     return m_sent;
@@ -209,27 +250,25 @@ void MidiOutput::run() {
             m_wake.wait(lock);
             continue;
         }
-        const Clock::time_point due = m_pending.front().when;
+        // A sink that places messages on their moment itself takes them ahead of it.
+        const Clock::time_point due =
+            m_pending.front().when - (m_out ? m_out->lead() : Clock::duration::zero());
         if (Clock::now() < due) {
             m_wake.wait_until(lock, due);
             continue;
         }
         Pending next = std::move(m_pending.front());
         m_pending.pop_front();
-        const std::shared_ptr<RtMidiOut> out = m_out;
+        const std::shared_ptr<MidiSink> out = m_out;
         lock.unlock();
         if (out) {
-            try {
-                // One call per message: RtMidi sends a whole message at a time.
-                std::size_t at = 0;
-                while (at < next.bytes.size()) {
-                    const std::size_t length = messageLength(next.bytes[at]);
-                    const std::size_t end = std::min(next.bytes.size(), at + length);
-                    out->sendMessage(next.bytes.data() + at, end - at);
-                    at = end;
-                }
-            } catch (const RtMidiError&) {
-                // The port vanished under us; the rescan says so and takes it again.
+            // One message at a time: a port takes whole messages.
+            std::size_t at = 0;
+            while (at < next.bytes.size()) {
+                const std::size_t length = messageLength(next.bytes[at]);
+                const std::size_t end = std::min(next.bytes.size(), at + length);
+                out->send(next.when, next.bytes.data() + at, end - at);
+                at = end;
             }
         }
         lock.lock();

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-class RtMidiOut;
-
 namespace velmora {
+
+class MidiSink;
 
 // MIDI out to the band's gear (keyboards, lighting desks, drum machines) through the system's
 // MIDI: the ALSA sequencer and JACK, whichever are there. Sends to no port (off) or to one port
@@ -25,7 +25,9 @@ namespace velmora {
 // Messages go out at a moment given on the steady clock, so a program change can land on a bar
 // line and a MIDI clock on the beats the musician hears. A thread of its own sleeps until each
 // is due and sends it; the callers only queue, so neither the UI thread nor the audio thread
-// ever waits for a MIDI system. Port listing and the choice: UI thread.
+// ever waits for a MIDI system. A JACK destination is fed by a port of Velmora's own that places
+// each message on its frame within the JACK cycle (JackMidiSink); the others through RtMidi, at
+// the moment. Port listing and the choice: UI thread.
 class MidiOutput : public QObject {
     Q_OBJECT
   public:
@@ -59,6 +61,9 @@ class MidiOutput : public QObject {
     // song replaced before its bar line sends nothing).
     void cancelPending(Lane lane);
 
+    // How long before its moment the open port takes a message (zero when it sends at once).
+    Clock::duration lead() const;
+
     // Queued sends carried out since the start, for tests and diagnostics.
     std::uint64_t sent() const;
 
@@ -78,6 +83,7 @@ class MidiOutput : public QObject {
     void run();
     void openPort(System& system, const QString& name, const std::string& raw);
     void closePort(const QString& why);
+    bool openStillConnected();
 
     QString m_port;
     QString m_openName;
@@ -90,8 +96,8 @@ class MidiOutput : public QObject {
     // message goes out).
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<Pending> m_pending;     // kept in (when, order) order
-    std::shared_ptr<RtMidiOut> m_out;  // the open port, or none
+    std::deque<Pending> m_pending;    // kept in (when, order) order
+    std::shared_ptr<MidiSink> m_out;  // the open port, or none
     std::uint64_t m_nextOrder = 0;
     std::uint64_t m_sent = 0;
     bool m_stopping = false;

@@ -304,8 +304,9 @@ TEST_F(MidiOutJackTest, TheClockFollowsTheHeardClicks) {
         const double expectedClocks = kSeconds * bpm * 24.0 / 60.0;
         EXPECT_NEAR(static_cast<double>(clocks.size()), expectedClocks, 24.0 * 2);
         EXPECT_NEAR(interval.mean, expectedMs, 0.05);
-        // The receiver sees JACK's cycles (128 frames, 2.9 ms): a clock lands within one.
-        EXPECT_LT(std::abs(offset.mean), 3.0);
+        // Each clock is placed on its frame within the JACK cycle, not at the cycle's start.
+        EXPECT_LT(interval.p99, 1.0) << "jitter";
+        EXPECT_LT(std::abs(offset.mean), 2.0) << "steady offset from the heard clicks";
     }
 }
 
