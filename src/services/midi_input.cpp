@@ -2,14 +2,12 @@
 
 #include <rtmidi/RtMidi.h>
 
-#include <QRegularExpression>
-
 #include <algorithm>
 
 #include "audio/lock_free_fifo.h"
 
-#include "audio/audio_system_messages.h"
 #include "platform/debug_log.h"
+#include "services/midi_port_naming.h"
 
 namespace velmora {
 namespace {
@@ -18,24 +16,6 @@ const std::string kClientName = "Velmora";
 const std::string kInPortName = "Velmora MIDI in";
 const std::string kOwnOutPortName = "Velmora MIDI out";
 constexpr std::size_t kParsedReserve = 256;
-
-// ALSA names a port after its device and adds the client and port numbers ("Pedal:Pedal MIDI 1
-// 24:0"), which change with the order devices are plugged in; a remembered choice must outlive
-// that. JACK's names are stable as they are.
-QString stableName(RtMidi::Api api, const std::string& name) {
-    QString text = QString::fromStdString(name);
-    if (api == RtMidi::LINUX_ALSA)
-        text.remove(QRegularExpression(QStringLiteral("\\s+\\d+:\\d+$")));
-    return text;
-}
-
-void ignoreError(RtMidiError::Type, const std::string&, void*) {
-    // A system that is not running (no JACK server, no sequencer) is simply one without ports.
-}
-
-QString prefixOf(RtMidi::Api api) {
-    return api == RtMidi::UNIX_JACK ? QStringLiteral("JACK: ") : QStringLiteral("ALSA: ");
-}
 
 }  // namespace
 
@@ -106,40 +86,21 @@ QStringList MidiInput::openPorts() const {
 
 void MidiInput::rescan() {
     if (m_systems.empty()) {
-        // ALSA and JACK print their probing to the terminal; the line below says it better.
-        AudioSystemMessages::keepOffTerminal();
-        std::vector<RtMidi::Api> apis;
-        RtMidi::getCompiledApi(apis);
-        for (RtMidi::Api api : apis) {
-            if (api != RtMidi::LINUX_ALSA && api != RtMidi::UNIX_JACK) continue;
-            try {
-                auto system = std::make_unique<System>(System{api, nullptr});
-                system->lister = std::make_unique<RtMidiIn>(api, kClientName);
-                system->lister->setErrorCallback(&ignoreError, nullptr);
-                m_systems.push_back(std::move(system));
-            } catch (const RtMidiError& error) {
-                logDebug(QStringLiteral("[MIDI] %1 unavailable: %2")
-                             .arg(prefixOf(api).chopped(2), QString::fromStdString(error.what())));
-            }
-        }
+        for (auto& [api, lister] : MidiPortNaming::listers<RtMidiIn>(kClientName, QString()))
+            m_systems.push_back(std::make_unique<System>(System{api, std::move(lister)}));
     }
 
     QStringList found;
     for (auto& system : m_systems) {
         try {
-            // Identical devices share a name: the second is "name (2)", and so on.
-            std::map<QString, int> seen;
+            MidiPortNaming naming;
             const unsigned count = system->lister->getPortCount();
             for (unsigned i = 0; i < count; ++i) {
                 const std::string raw = system->lister->getPortName(i);
                 // Never our own output: what the stage sends to the band would come back as
                 // pedals (a program change recalling a song that sends one, and so on).
                 if (raw.find(kOwnOutPortName) != std::string::npos) continue;
-                const QString stable = prefixOf(system->api) + stableName(system->api, raw);
-                const int occurrence = ++seen[stable];
-                const QString name = occurrence == 1
-                                         ? stable
-                                         : QStringLiteral("%1 (%2)").arg(stable).arg(occurrence);
+                const QString name = naming.next(system->api, raw);
                 found.push_back(name);
                 if (!wanted(name)) continue;
                 if (const auto open = m_sources.find(name);
@@ -190,7 +151,7 @@ void MidiInput::openSource(System& system, const QString& name, const std::strin
         source->owner = this;
         source->rawName = raw;
         source->in = std::make_unique<RtMidiIn>(system.api, kClientName);
-        source->in->setErrorCallback(&ignoreError, nullptr);
+        source->in->setErrorCallback(&MidiPortNaming::ignoreError, nullptr);
         const unsigned count = source->in->getPortCount();
         for (unsigned i = 0; i < count; ++i) {
             if (source->in->getPortName(i) != raw) continue;

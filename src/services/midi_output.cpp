@@ -2,14 +2,13 @@
 
 #include <rtmidi/RtMidi.h>
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <map>
 
-#include "audio/audio_system_messages.h"
 #include "audio/realtime_scheduling.h"
 #include "platform/debug_log.h"
 #include "services/jack_midi_sink.h"
+#include "services/midi_port_naming.h"
 #include "services/midi_sink.h"
 
 namespace velmora {
@@ -17,19 +16,6 @@ namespace {
 
 const std::string kClientName = "Velmora";
 const std::string kOutPortName = "Velmora MIDI out";
-
-// As the input does: ALSA's client and port numbers change with the order devices come in, so
-// a remembered port is known by its name without them.
-QString stableName(RtMidi::Api api, const std::string& name) {
-    QString text = QString::fromStdString(name);
-    if (api == RtMidi::LINUX_ALSA)
-        text.remove(QRegularExpression(QStringLiteral("\\s+\\d+:\\d+$")));
-    return text;
-}
-
-QString prefixOf(RtMidi::Api api) {
-    return api == RtMidi::UNIX_JACK ? QStringLiteral("JACK: ") : QStringLiteral("ALSA: ");
-}
 
 // Bytes of the message a status byte begins.
 std::size_t messageLength(std::uint8_t status) {
@@ -41,10 +27,6 @@ std::size_t messageLength(std::uint8_t status) {
     if (status >= 0xF0) return 1;
     const std::uint8_t kind = status & 0xF0;
     return kind == 0xC0 || kind == 0xD0 ? 2 : 3;
-}
-
-void ignoreError(RtMidiError::Type, const std::string&, void*) {
-    // A system that is not running has no ports; a port that vanished is noticed by the rescan.
 }
 
 // A port reached through RtMidi: each message goes out when the sending thread hands it over.
@@ -101,37 +83,21 @@ void MidiOutput::setPort(const QString& port) {
 
 void MidiOutput::rescan() {
     if (m_systems.empty()) {
-        AudioSystemMessages::keepOffTerminal();
-        std::vector<RtMidi::Api> apis;
-        RtMidi::getCompiledApi(apis);
-        for (RtMidi::Api api : apis) {
-            if (api != RtMidi::LINUX_ALSA && api != RtMidi::UNIX_JACK) continue;
-            try {
-                auto system = std::make_unique<System>(System{api, nullptr});
-                system->lister = std::make_unique<RtMidiOut>(api, kClientName);
-                system->lister->setErrorCallback(&ignoreError, nullptr);
-                m_systems.push_back(std::move(system));
-            } catch (const RtMidiError& error) {
-                logDebug(QStringLiteral("[MIDI] %1 unavailable for output: %2")
-                             .arg(prefixOf(api).chopped(2), QString::fromStdString(error.what())));
-            }
-        }
+        for (auto& [api, lister] :
+             MidiPortNaming::listers<RtMidiOut>(kClientName, QStringLiteral(" for output")))
+            m_systems.push_back(std::make_unique<System>(System{api, std::move(lister)}));
     }
     QStringList found;
     bool chosenListed = false;
     for (auto& system : m_systems) {
         try {
-            std::map<QString, int> seen;
+            MidiPortNaming naming;
             const unsigned count = system->lister->getPortCount();
             for (unsigned i = 0; i < count; ++i) {
                 const std::string raw = system->lister->getPortName(i);
                 // Our own input port is no destination for what we send.
                 if (raw.find("Velmora") != std::string::npos) continue;
-                const QString stable = prefixOf(system->api) + stableName(system->api, raw);
-                const int occurrence = ++seen[stable];
-                const QString name = occurrence == 1
-                                         ? stable
-                                         : QStringLiteral("%1 (%2)").arg(stable).arg(occurrence);
+                const QString name = naming.next(system->api, raw);
                 found.push_back(name);
                 if (name != m_port || m_port.isEmpty()) continue;
                 chosenListed = true;
@@ -172,7 +138,7 @@ void MidiOutput::openPort(System& system, const QString& name, const std::string
     }
     try {
         auto out = std::make_unique<RtMidiOut>(system.api, kClientName);
-        out->setErrorCallback(&ignoreError, nullptr);
+        out->setErrorCallback(&MidiPortNaming::ignoreError, nullptr);
         const unsigned count = out->getPortCount();
         for (unsigned i = 0; i < count; ++i) {
             if (out->getPortName(i) != raw) continue;

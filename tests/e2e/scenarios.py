@@ -72,6 +72,14 @@ def preferences(session):
         return json.load(source)
 
 
+def write_preferences(session, values):
+    """The preferences file as another tool (or an earlier run) left it before the start."""
+    folder = os.path.join(session.config_home, "Velmora")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "preferences.json"), "w", encoding="utf-8") as out:
+        json.dump(values, out)
+
+
 def expect(condition, message):
     if not condition:
         raise StepFailed(message)
@@ -627,10 +635,7 @@ BAR_LINE_TOLERANCE_MS = 1.0
 def downbeat_change(context):
     """With "Troca no tempo 1" on, a song recalled mid-bar waits for the next bar line."""
     with context.session() as session:
-        folder = os.path.join(session.config_home, "Velmora")
-        os.makedirs(folder, exist_ok=True)
-        with open(os.path.join(folder, "preferences.json"), "w", encoding="utf-8") as out:
-            json.dump({"change_on_downbeat": True}, out)
+        write_preferences(session, {"change_on_downbeat": True})
         recorder = session.record("downbeat")
         app, home = start_with_library(context, session)
         home.set_tempo(120)
@@ -739,10 +744,7 @@ def metres(context):
              metre_song("m2", "Valsa", 80, "3/4", None, "triplets"),
              metre_song("m3", "Balada", 50, "12/8", None, "none")]
     with context.session() as session:
-        folder = os.path.join(session.config_home, "Velmora")
-        os.makedirs(folder, exist_ok=True)
-        with open(os.path.join(folder, "preferences.json"), "w", encoding="utf-8") as out:
-            json.dump({"pad_setlist": json.dumps(songs)}, out)
+        write_preferences(session, {"pad_setlist": json.dumps(songs)})
         recorder = session.record("metres")
         app, home = start_with_library(context, session)
         expect(len(home.song_cards()) == 3, "%d songs in the setlist, expected 3"
