@@ -11,7 +11,7 @@
 #include "audio/audio_engine.h"
 #include "audio/offline_backend.h"
 #include "jack_midi_sender.h"
-#include "jack_test_server.h"
+#include "jack_server_test.h"
 #include "platform/preferences_store.h"
 #include "screens/midi_control.h"
 #include "services/audio_controller.h"
@@ -43,17 +43,11 @@ std::string describe(const std::vector<MidiMessage>& messages, std::ptrdiff_t in
 // A message not handled this long after a late cycle of the server was dropped by it.
 constexpr int kLostAfterMs = 3000;
 
-class MidiJackTest : public ::testing::Test {
+class MidiJackTest : public JackServerTest {
   protected:
-    static void SetUpTestSuite() { s_server = new JackTestServer; }
-    static void TearDownTestSuite() {
-        delete s_server;
-        s_server = nullptr;
-    }
-
     void SetUp() override {
-        QString why;
-        if (!s_server->running(&why)) GTEST_SKIP() << why.toStdString();
+        JackServerTest::SetUp();
+        if (IsSkipped()) return;
         ASSERT_TRUE(SetlistStorage(store).save({SetlistSong{"a", "Um", AppConfig{}},
                                                 SetlistSong{"b", "Dois", AppConfig{}},
                                                 SetlistSong{"c", "Tres", AppConfig{}}}));
@@ -77,7 +71,6 @@ class MidiJackTest : public ::testing::Test {
         return QTest::qWaitFor([&] { return midi->input().openPorts().contains(port); }, kWaitMs);
     }
 
-    static JackTestServer* s_server;
     TempHome home;
     PreferencesStore store;
     AudioEngine engine{std::make_unique<OfflineBackend>()};
@@ -87,8 +80,6 @@ class MidiJackTest : public ::testing::Test {
     std::unique_ptr<StageSession> state;
     std::unique_ptr<MidiControl> midi;
 };
-
-JackTestServer* MidiJackTest::s_server = nullptr;
 
 TEST_F(MidiJackTest, ProgramChangesAndTaughtPedalsDriveTheSetlistAndTheClick) {
     JackMidiSender pedal("pedal");

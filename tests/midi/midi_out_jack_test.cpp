@@ -12,7 +12,7 @@
 #include "audio/offline_backend.h"
 #include "audio/output_clock.h"
 #include "jack_midi_receiver.h"
-#include "jack_test_server.h"
+#include "jack_server_test.h"
 #include "platform/preferences_store.h"
 #include "services/audio_controller.h"
 #include "services/click_generator.h"
@@ -63,29 +63,16 @@ Stats statsOf(std::vector<double> values, std::optional<double> reference = std:
     return stats;
 }
 
-class MidiOutJackTest : public ::testing::Test {
+class MidiOutJackTest : public JackServerTest {
   protected:
-    static void SetUpTestSuite() { s_server = new JackTestServer; }
-    static void TearDownTestSuite() {
-        delete s_server;
-        s_server = nullptr;
-    }
-    void SetUp() override {
-        QString why;
-        if (!s_server->running(&why)) GTEST_SKIP() << why.toStdString();
-    }
-
     // Waits until `output` sends to `receiver`'s port.
     static bool sendingTo(MidiOutput& output, const QString& port) {
         output.setPort(port);
         return QTest::qWaitFor([&] { return output.connected(); }, kWaitMs);
     }
 
-    static JackTestServer* s_server;
     TempHome home;
 };
-
-JackTestServer* MidiOutJackTest::s_server = nullptr;
 
 // A song's program change with its bank, and a control change, recalled fifty times by the
 // keys' and a pedal's commands: each recall's bytes arrive once, whole and in order.
