@@ -1,0 +1,28 @@
+#include "paced_stage.h"
+
+namespace velmora::test {
+
+PacedStage::PacedStage(PreferencesStore& store)
+    : card(new PacedBackend()),
+      engine(std::unique_ptr<AudioBackend>(card)),
+      audio(engine),
+      services(audio, &generator, store),
+      state(services) {
+    generator.setOutputClock(&engine);
+    engine.attachSource(&generator);
+    state.start();
+    midiOut = std::make_unique<StageMidiOut>(state, services);
+}
+
+PacedStage::~PacedStage() {
+    midiOut.reset();
+    // The card's thread renders until the engine goes: the click leaves it first.
+    engine.detachSource(&generator);
+    generator.setOutputClock(nullptr);
+}
+
+std::uint64_t PacedStage::heardMicroseconds(std::uint64_t frame) const {
+    return static_cast<std::uint64_t>(card->heardNanoseconds(frame) / 1000);
+}
+
+}  // namespace velmora::test
