@@ -1,4 +1,4 @@
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network Concurrent Test)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network Concurrent Test HttpServer WebSockets)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)

@@ -6,10 +6,11 @@
 # The layers, lowest first. A folder may include its own headers and those of any folder
 # below it; nothing reaches up, so each layer can be understood, built and tested without
 # the ones above. A layer whose folder does not exist yet simply has nothing to check.
-set(VELMORA_LAYERS audio models platform services session desktop widgets screens app host)
+set(VELMORA_LAYERS audio models platform services session remote desktop widgets screens app host)
 
-# The folders built into velmora_session, which links Qt Core, Network and Concurrent only.
-set(VELMORA_SESSION_FOLDERS models platform services session)
+# The folders built into velmora_session, which links Qt Core, Network and Concurrent only, and
+# velmora_remote, which adds Qt's HTTP server and WebSockets.
+set(VELMORA_SESSION_FOLDERS models platform services session remote)
 
 # The Gui rule below knows a toolkit header by finding it among Qt's own; a folder that is
 # missing or wrong would let every header through unseen.

@@ -8,7 +8,7 @@ JOBS="${VELMORA_JOBS:-2}"
 
 BUILD_PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache git
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-httpserver-dev qt6-websockets-dev
   portaudio19-dev libsndfile1-dev libsoxr-dev libmp3lame-dev libarchive-dev librtmidi-dev
   libpulse-dev espeak-ng
   nlohmann-json3-dev libqrencode-dev
@@ -19,7 +19,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox xdotool x11-utils imagemagick lame sox valgrind clang libclang-rt-14-dev
-  lintian appstream desktop-file-utils clang-format libmpg123-dev gdb jackd2
+  lintian appstream desktop-file-utils clang-format libmpg123-dev gdb jackd2 chromium
 )
 
 as_root() {

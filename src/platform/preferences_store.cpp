@@ -1,5 +1,8 @@
 #include "platform/preferences_store.h"
 
+#include <cmath>
+#include <limits>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -56,6 +59,21 @@ std::optional<bool> PreferencesStore::boolean(const QString& key) const {
     return value.toBool();
 }
 
+std::optional<int> PreferencesStore::integer(const QString& key) const {
+    QJsonObject values;
+    if (read(values) != ReadState::ok) return std::nullopt;
+    const QJsonValue value = values.value(key);
+    const double number = value.toDouble();
+    if (!value.isDouble() || number != std::floor(number) ||
+        number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(number);
+}
+
+bool PreferencesStore::setInteger(const QString& key, int value, QString* error) {
+    return write(key, value, error);
+}
+
 bool PreferencesStore::setText(const QString& key, const QString& value, QString* error) {
     return write(key, value, error);
 }
@@ -85,7 +103,10 @@ bool PreferencesStore::write(const QString& key, const QJsonValue& value, QStrin
     values.insert(key, value);
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     QSaveFile file(m_filePath);
+    // The file keeps secrets (the remote's token): readable by its owner only, from the moment
+    // it takes the old one's place.
     if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         file.write(QJsonDocument(values).toJson(QJsonDocument::Compact)) < 0 || !file.commit()) {
         if (error) {
             *error = QStringLiteral("Could not write the preferences file %1: %2")

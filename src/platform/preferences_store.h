@@ -24,10 +24,13 @@ class PreferencesStore : public QObject {
     // Absent when the key is missing, holds another type, or the file cannot be read.
     std::optional<QString> text(const QString& key) const;
     std::optional<bool> boolean(const QString& key) const;
+    // A whole JSON number that fits an int.
+    std::optional<int> integer(const QString& key) const;
 
     // False with a readable message in `error` when the value did not reach the disk.
     bool setText(const QString& key, const QString& value, QString* error = nullptr);
     bool setBoolean(const QString& key, bool value, QString* error = nullptr);
+    bool setInteger(const QString& key, int value, QString* error = nullptr);
 
   private:
     enum class ReadState { missing, ok, unreadable };

@@ -9,7 +9,7 @@
 
 #include "jack_midi_receiver.h"
 #include "jack_server_test.h"
-#include "paced_stage.h"
+#include "support/paced_stage.h"
 #include "services/metronome_service.h"
 #include "services/midi_output.h"
 #include "services/setlist_storage.h"

@@ -1,4 +1,4 @@
-#include "paced_stage.h"
+#include "support/paced_stage.h"
 
 namespace velmora::test {
 

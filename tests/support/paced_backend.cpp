@@ -1,4 +1,4 @@
-#include "paced_backend.h"
+#include "support/paced_backend.h"
 
 #include <algorithm>
 #include <chrono>

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "audio/audio_engine.h"
-#include "paced_backend.h"
+#include "support/paced_backend.h"
 #include "platform/preferences_store.h"
 #include "services/audio_controller.h"
 #include "services/click_generator.h"

@@ -1,0 +1,318 @@
+// The remote on loopback, over the whole program playing on a card that keeps real time: what
+// a phone with the link may do, and what everyone else gets, which is nothing.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QTest>
+#include <QTimer>
+#include <QWebSocket>
+#include <cstdio>
+
+#include "remote/stage_remote.h"
+#include "services/setlist_storage.h"
+#include "session/setlist_session.h"
+#include "support/paced_stage.h"
+#include "support/temp_home.h"
+
+namespace velmora::test {
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+struct Reply {
+    int status = 0;
+    QByteArray body;
+    QByteArray header(const char* name) const { return headers.value(name); }
+    QHash<QByteArray, QByteArray> headers;
+};
+
+class RemoteServerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        port = freePort();
+        store.setBoolean(QString::fromLatin1(StageRemote::kEnabledKey), true);
+        store.setText(QString::fromLatin1(StageRemote::kInterfaceKey), QStringLiteral("lo"));
+        store.setInteger(QString::fromLatin1(StageRemote::kPortKey), port);
+        ASSERT_TRUE(SetlistStorage(store).save({SetlistSong{"a", "Alvorada", AppConfig{}, {}},
+                                                SetlistSong{"b", "Brisa", AppConfig{}, {}},
+                                                SetlistSong{"c", "Cume", AppConfig{}, {}}}));
+        stage = std::make_unique<PacedStage>(store);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return stage->state.setlist().songs().size() == 3; }, kWaitMs));
+        remote = std::make_unique<StageRemote>(stage->state, store);
+        ASSERT_TRUE(remote->listening()) << remote->problem().toStdString();
+        token = store.text(QString::fromLatin1(StageRemote::kTokenKey)).value_or(QString());
+        ASSERT_EQ(token.size(), 32);
+        base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    }
+
+    void TearDown() override {
+        remote.reset();
+        stage.reset();
+    }
+
+    Reply call(const QByteArray& method, const QString& path,
+               const QList<QPair<QByteArray, QByteArray>>& headers = {},
+               const QByteArray& body = {}) {
+        QNetworkRequest request(QUrl(base + path));
+        for (const auto& [name, value] : headers) request.setRawHeader(name, value);
+        if (!body.isEmpty())
+            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        QNetworkReply* reply = network.sendCustomRequest(request, method, body);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        Reply result;
+        result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        result.body = reply->readAll();
+        for (const auto& [name, value] : reply->rawHeaderPairs()) result.headers[name] = value;
+        reply->deleteLater();
+        return result;
+    }
+
+    QPair<QByteArray, QByteArray> bearer(const QString& which) const {
+        return {"Authorization", "Bearer " + which.toLatin1()};
+    }
+
+    // A socket that opened and showed `shown` as its first message; what it heard after.
+    struct Listener {
+        std::unique_ptr<QWebSocket> socket = std::make_unique<QWebSocket>();
+        QList<QJsonObject> heard;
+        bool closed = false;
+    };
+    std::unique_ptr<Listener> listen(const QString& shown, const QString& origin = {}) {
+        auto listener = std::make_unique<Listener>();
+        Listener* raw = listener.get();
+        QObject::connect(raw->socket.get(), &QWebSocket::textMessageReceived,
+                         [raw](const QString& text) {
+                             raw->heard.append(QJsonDocument::fromJson(text.toUtf8()).object());
+                         });
+        QObject::connect(raw->socket.get(), &QWebSocket::disconnected,
+                         [raw] { raw->closed = true; });
+        QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:%1/api/events").arg(port)));
+        if (!origin.isEmpty()) request.setRawHeader("Origin", origin.toLatin1());
+        raw->socket->open(request);
+        if (!QTest::qWaitFor(
+                [raw] {
+                    return raw->socket->state() == QAbstractSocket::ConnectedState || raw->closed;
+                },
+                kWaitMs))
+            return listener;
+        if (!shown.isEmpty())
+            raw->socket->sendTextMessage(
+                QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("token"), shown}})
+                                      .toJson(QJsonDocument::Compact)));
+        return listener;
+    }
+
+    TempHome home;
+    PreferencesStore store;
+    quint16 port = 0;
+    std::unique_ptr<PacedStage> stage;
+    std::unique_ptr<StageRemote> remote;
+    QString token;
+    QString base;
+    QNetworkAccessManager network;
+};
+
+TEST_F(RemoteServerTest, APhoneWithTheLinkSeesAndDrivesTheStage) {
+    const Reply page = call("GET", QStringLiteral("/?token=") + token);
+    EXPECT_EQ(page.status, 200);
+    EXPECT_TRUE(page.body.contains("<html")) << "the page itself";
+    EXPECT_TRUE(page.header("Content-Security-Policy").contains("default-src 'none'"));
+    EXPECT_EQ(page.header("Referrer-Policy"), "no-referrer");
+
+    const Reply state = call("GET", QStringLiteral("/api/state"), {bearer(token)});
+    ASSERT_EQ(state.status, 200);
+    const QJsonObject shown = QJsonDocument::fromJson(state.body).object();
+    ASSERT_EQ(shown.value(QStringLiteral("songs")).toArray().size(), 3);
+    EXPECT_EQ(
+        shown.value(QStringLiteral("songs")).toArray()[1].toObject().value(QStringLiteral("name")),
+        QStringLiteral("Brisa"));
+    EXPECT_EQ(shown.value(QStringLiteral("running")), false);
+
+    const std::unique_ptr<Listener> phone = listen(token);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !phone->heard.isEmpty(); }, kWaitMs))
+        << "an admitted socket hears the state at once";
+    EXPECT_EQ(phone->heard[0].value(QStringLiteral("type")), QStringLiteral("state"));
+    EXPECT_EQ(remote->clients(), QStringList{QStringLiteral("127.0.0.1")});
+
+    const auto post = [&](const char* body) {
+        return call("POST", QStringLiteral("/api/command"), {bearer(token)}, body).status;
+    };
+    EXPECT_EQ(post(R"({"command": "select", "index": 0})"), 200);
+    EXPECT_EQ(post(R"({"command": "next"})"), 200);
+    EXPECT_EQ(stage->state.setlist().activeIndex(), 1) << "the stage moved, as from the keys";
+    EXPECT_EQ(post(R"({"command": "start"})"), 200);
+    EXPECT_TRUE(stage->state.metronomeRunning());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::any_of(phone->heard.begin(), phone->heard.end(), [](const QJsonObject& e) {
+                return e.value(QStringLiteral("type")) == QStringLiteral("beat");
+            });
+        },
+        kWaitMs))
+        << "the beats as heard";
+    EXPECT_EQ(post(R"({"command": "tempo", "bpm": 97})"), 200);
+    EXPECT_EQ(stage->state.config().bpm, 97);
+    // The same commands over the socket.
+    phone->socket->sendTextMessage(QStringLiteral(R"({"command": "previous"})"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return stage->state.setlist().activeIndex() == 0; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QJsonObject last = phone->heard.back();
+            return last.value(QStringLiteral("type")) == QStringLiteral("state") &&
+                   last.value(QStringLiteral("state")).toObject().value(QStringLiteral("active")) ==
+                       0;
+        },
+        kWaitMs))
+        << "what the phone shows follows the program";
+}
+
+// Every way in without the token where it belongs, and every malformed ask: refused, telling
+// nothing, and the program playing on.
+TEST_F(RemoteServerTest, RefusesEveryoneElseAndTellsThemNothing) {
+    stage->state.perform(StageCommand::of(StageCommand::Kind::startClick));
+    const RemoteToken other = RemoteToken::generate();
+    struct Refusal {
+        const char* what;
+        Reply reply;
+        int status;
+    };
+    const auto statePath = QStringLiteral("/api/state");
+    const auto commandPath = QStringLiteral("/api/command");
+    const QByteArray next = R"({"command": "next"})";
+    std::vector<Refusal> table = {
+        {"no token", call("GET", statePath), 403},
+        {"no token, the page", call("GET", QStringLiteral("/")), 403},
+        {"a wrong token", call("GET", statePath, {bearer(QString::fromLatin1(other.hex()))}), 403},
+        {"a wrong token, the page",
+         call("GET", QStringLiteral("/?token=") + QString::fromLatin1(other.hex())), 403},
+        {"the token in the API's query", call("GET", statePath + QStringLiteral("?token=") + token),
+         403},
+        {"the token in the page's header", call("GET", QStringLiteral("/"), {bearer(token)}), 403},
+        {"the token in a cookie", call("GET", statePath, {{"Cookie", "token=" + token.toLatin1()}}),
+         403},
+        {"an unknown path without the token", call("GET", QStringLiteral("/api/songs")), 403},
+        {"a foreign origin",
+         call("POST", commandPath, {bearer(token), {"Origin", "http://evil.example"}}, next), 403},
+        {"an oversized message",
+         call("POST", commandPath, {bearer(token)},
+              R"({"command": "next", "x": ")" + QByteArray(4096, 'x') + R"("})"),
+         413},
+        {"malformed JSON", call("POST", commandPath, {bearer(token)}, R"({"command": )"), 400},
+        {"an unknown command",
+         call("POST", commandPath, {bearer(token)}, R"({"command": "open", "path": "/"})"), 400},
+        {"the state by POST", call("POST", statePath, {bearer(token)}, next), 404},
+    };
+    std::printf("%-36s %s\n", "what was tried", "answer");
+    for (const Refusal& row : table) {
+        std::printf("%-36s %d\n", row.what, row.reply.status);
+        EXPECT_EQ(row.reply.status, row.status) << row.what;
+        EXPECT_FALSE(row.reply.body.contains("Alvorada") || row.reply.body.contains("Brisa"))
+            << row.what << ": no song name";
+        EXPECT_FALSE(row.reply.body.contains(token.toLatin1())) << row.what;
+    }
+    EXPECT_EQ(stage->state.setlist().activeIndex(), -1) << "nothing refused did anything";
+
+    // Sockets: a wrong token, none at all, a foreign page, an oversized message.
+    const std::unique_ptr<Listener> wrong = listen(QString::fromLatin1(other.hex()));
+    const std::unique_ptr<Listener> silent = listen({});
+    const std::unique_ptr<Listener> foreign = listen(token, QStringLiteral("http://evil.example"));
+    const std::unique_ptr<Listener> large = listen(token);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !large->heard.isEmpty(); }, kWaitMs));
+    large->socket->sendTextMessage(QString(4096, QLatin1Char('x')));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return wrong->closed && silent->closed && foreign->closed && large->closed; },
+        kWaitMs))
+        << "closed: wrong " << wrong->closed << ", silent " << silent->closed << ", foreign "
+        << foreign->closed << ", oversized " << large->closed;
+    EXPECT_TRUE(wrong->heard.isEmpty() && silent->heard.isEmpty() && foreign->heard.isEmpty());
+
+    // A renewed token cuts off the paired phone at once, and its old token opens nothing.
+    const std::unique_ptr<Listener> paired = listen(token);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !paired->heard.isEmpty(); }, kWaitMs));
+    const QString old = token;
+    remote->renewToken();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paired->closed; }, kWaitMs));
+    EXPECT_EQ(call("GET", statePath, {bearer(old)}).status, 403);
+    EXPECT_EQ(call("GET", QStringLiteral("/?token=") + old).status, 403);
+    const QString renewed =
+        store.text(QString::fromLatin1(StageRemote::kTokenKey)).value_or(QString());
+    EXPECT_NE(renewed, old);
+    EXPECT_EQ(call("GET", statePath, {bearer(renewed)}).status, 200);
+
+    // A thousand requests within a second from one address: the rate limit turns the flood
+    // away, the screen's timers keep their time and the sound plays on.
+    QElapsedTimer sinceTick;
+    qint64 longestGapMs = 0;
+    QTimer ui;
+    ui.setInterval(5);
+    QObject::connect(&ui, &QTimer::timeout,
+                     [&] { longestGapMs = std::max(longestGapMs, sinceTick.restart()); });
+    sinceTick.start();
+    ui.start();
+    QHash<int, int> answers;
+    int finished = 0;
+    QElapsedTimer flood;
+    flood.start();
+    for (int i = 0; i < 1000; ++i) {
+        QNetworkRequest request(QUrl(base + statePath));
+        request.setRawHeader("Authorization", "Bearer " + renewed.toLatin1());
+        QNetworkReply* reply = network.get(request);
+        QObject::connect(reply, &QNetworkReply::finished, [&, reply] {
+            ++answers[reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()];
+            ++finished;
+            reply->deleteLater();
+        });
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 1000; }, 30000));
+    const qint64 floodMs = flood.elapsed();
+    ui.stop();
+    std::printf(
+        "1000 requests in %lld ms: %d served, %d refused (429); longest pause of the "
+        "event loop %lld ms; %llu underruns\n",
+        static_cast<long long>(floodMs), answers.value(200), answers.value(429),
+        static_cast<long long>(longestGapMs),
+        static_cast<unsigned long long>(stage->card->underrunCount()));
+    EXPECT_EQ(answers.value(200) + answers.value(429), 1000);
+    EXPECT_LE(answers.value(200), 40 + static_cast<int>(floodMs * 20 / 1000) + 1);
+    EXPECT_GT(answers.value(429), 0);
+    EXPECT_EQ(stage->card->underrunCount(), 0U);
+    EXPECT_TRUE(stage->state.metronomeRunning()) << "the click plays on";
+}
+
+TEST_F(RemoteServerTest, APortInUseIsANoticeAndOffMeansNothingListens) {
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, 0));
+    store.setInteger(QString::fromLatin1(StageRemote::kPortKey), squatter.serverPort());
+    QStringList notices;
+    StageRemote second(stage->state, store);
+    EXPECT_FALSE(second.listening());
+    EXPECT_TRUE(second.problem().contains(QString::number(squatter.serverPort())))
+        << second.problem().toStdString();
+
+    remote->setEnabled(false);
+    EXPECT_FALSE(remote->listening());
+    EXPECT_EQ(call("GET", QStringLiteral("/api/state"), {bearer(token)}).status, 0)
+        << "nothing answers";
+    EXPECT_EQ(store.boolean(QString::fromLatin1(StageRemote::kEnabledKey)), false);
+}
+
+}  // namespace
+}  // namespace velmora::test
