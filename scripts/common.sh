@@ -19,7 +19,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox xdotool x11-utils imagemagick lame sox valgrind clang libclang-rt-14-dev
-  lintian appstream desktop-file-utils clang-format libmpg123-dev gdb jackd2 chromium
+  lintian appstream desktop-file-utils clang-format libmpg123-dev gdb jackd2 chromium zbar-tools
 )
 
 as_root() {

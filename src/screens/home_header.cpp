@@ -9,7 +9,7 @@
 #include "desktop/display_fonts.h"
 #include "widgets/kit/palette.h"
 #include "widgets/kit/styled_label.h"
-#include "widgets/midi/midi_chip.h"
+#include "widgets/kit/status_chip.h"
 
 namespace velmora {
 namespace {
@@ -104,7 +104,11 @@ HomeHeader::HomeHeader(std::function<void()> onInfo, QWidget* parent) : QWidget(
                               DisplayFonts::display(18, QFont::ExtraBold, 4), kAccent, this);
     row->addWidget(title);
     row->addStretch(1);
-    m_midiChip = new MidiChip(this);
+    m_remoteChip = new StatusChip(QStringLiteral("REMOTO"), this);
+    m_remoteChip->setObjectName(QStringLiteral("remoteChip"));
+    row->addWidget(m_remoteChip);
+    m_midiChip = new StatusChip(QStringLiteral("MIDI"), this);
+    m_midiChip->setObjectName(QStringLiteral("midiChip"));
     row->addWidget(m_midiChip);
     m_infoChip = new InfoChip(std::move(onInfo), this);
     row->addWidget(m_infoChip);

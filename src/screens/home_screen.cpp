@@ -8,9 +8,11 @@
 
 #include "desktop/app_context.h"
 #include "platform/preferences_store.h"
+#include "remote/stage_remote.h"
 #include "screens/home_header.h"
 #include "screens/midi_control.h"
 #include "screens/midi_setup_flow.h"
+#include "screens/remote_setup_flow.h"
 #include "screens/setlist_file_flow.h"
 #include "screens/stage_keys.h"
 #include "services/notes_loader.h"
@@ -64,6 +66,10 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QWidget(parent) {
     m_midi = new MidiControl(state, context.preferences(), this);
     m_midiOut = new StageMidiOut(state, context.stage(), this);
     m_midiSetup = new MidiSetupFlow(this, *header->midiChip(), *m_midi, m_midiOut, this);
+    m_remote = new StageRemote(state, context.preferences(), this);
+    m_remoteSetup = new RemoteSetupFlow(this, *header->remoteChip(), *m_remote, this);
+    connect(m_remote, &StageRemote::notice, m_setlistFiles,
+            [this](const QString& text) { m_setlistFiles->notify(text, true); });
     auto* modules = new QHBoxLayout();
     modules->setSpacing(kGap);
     auto* metronomeModule =
@@ -98,6 +104,8 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QWidget(parent) {
 
 HomeScreen::~HomeScreen() {
     // The panels and flows are bound to the controller: they go first, then the close sequence.
+    delete m_remoteSetup;
+    delete m_remote;
     delete m_midiSetup;
     delete m_midiOut;
     delete m_midi;

@@ -16,6 +16,8 @@ class SetlistBar;
 class SetlistFileFlow;
 class MidiControl;
 class MidiSetupFlow;
+class RemoteSetupFlow;
+class StageRemote;
 class StageMidiOut;
 
 // The main screen: header, the METRONOME / PAD / MIXER modules and the setlist bar, all drawn
@@ -36,6 +38,8 @@ class HomeScreen : public QWidget {
     SetlistFileFlow& setlistFiles() { return *m_setlistFiles; }
     MidiControl& midi() { return *m_midi; }
     MidiSetupFlow& midiSetup() { return *m_midiSetup; }
+    RemoteSetupFlow& remoteSetup() { return *m_remoteSetup; }
+    StageRemote& remote() { return *m_remote; }
     StageMidiOut& midiOut() { return *m_midiOut; }
 
     // Opens the save dialog over the screen (the setlist bar's add button).
@@ -65,6 +69,8 @@ class HomeScreen : public QWidget {
     SetlistFileFlow* m_setlistFiles = nullptr;
     MidiControl* m_midi = nullptr;
     MidiSetupFlow* m_midiSetup = nullptr;
+    StageRemote* m_remote = nullptr;
+    RemoteSetupFlow* m_remoteSetup = nullptr;
     StageMidiOut* m_midiOut = nullptr;
     bool m_shown = false;
     bool m_started = false;

@@ -6,7 +6,7 @@
 #include "services/midi_output.h"
 #include "session/stage_midi_out.h"
 #include "widgets/dialogs/modal_overlay.h"
-#include "widgets/midi/midi_chip.h"
+#include "widgets/kit/status_chip.h"
 #include "widgets/midi/midi_panel.h"
 
 namespace velmora {
@@ -51,13 +51,13 @@ MidiPanel::Inputs inputsOf(const MidiControl& control, const MidiInput& input,
 
 }  // namespace
 
-MidiSetupFlow::MidiSetupFlow(QWidget* screen, MidiChip& chip, MidiControl& control,
+MidiSetupFlow::MidiSetupFlow(QWidget* screen, StatusChip& chip, MidiControl& control,
                              StageMidiOut* out, QObject* parent)
     : QObject(parent), m_screen(screen), m_chip(chip), m_control(control), m_out(out) {
     if (m_out) connect(m_out, &StageMidiOut::changed, this, &MidiSetupFlow::refresh);
     m_chip.setListening(!m_control.input().choice().isEmpty());
-    connect(&m_control, &MidiControl::activity, &m_chip, &MidiChip::flash);
-    connect(&m_chip, &MidiChip::clicked, this, &MidiSetupFlow::open);
+    connect(&m_control, &MidiControl::activity, &m_chip, &StatusChip::flash);
+    connect(&m_chip, &StatusChip::clicked, this, &MidiSetupFlow::open);
     connect(&m_control, &MidiControl::mappingChanged, this, &MidiSetupFlow::refresh);
     connect(&m_control.input(), &MidiInput::portsChanged, this, &MidiSetupFlow::refresh);
     m_rescan.setInterval(MidiInput::kRescanMs);

@@ -9,7 +9,7 @@
 
 namespace velmora {
 
-class MidiChip;
+class StatusChip;
 class MidiControl;
 class StageMidiOut;
 
@@ -21,7 +21,7 @@ class MidiSetupFlow : public QObject {
     Q_OBJECT
   public:
     // `out` may be missing (no output choices shown).
-    MidiSetupFlow(QWidget* screen, MidiChip& chip, MidiControl& control, StageMidiOut* out,
+    MidiSetupFlow(QWidget* screen, StatusChip& chip, MidiControl& control, StageMidiOut* out,
                   QObject* parent = nullptr);
 
     void open();
@@ -31,7 +31,7 @@ class MidiSetupFlow : public QObject {
     void refresh();
 
     QPointer<QWidget> m_screen;
-    MidiChip& m_chip;
+    StatusChip& m_chip;
     MidiControl& m_control;
     QPointer<StageMidiOut> m_out;
     QPointer<MidiPanel> m_panel;

@@ -1,4 +1,4 @@
-#include "widgets/midi/midi_chip.h"
+#include "widgets/kit/status_chip.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,30 +14,29 @@ constexpr int kLamp = 8;
 constexpr float kDimAlpha = 0.35F;
 }  // namespace
 
-MidiChip::MidiChip(QWidget* parent)
-    : QWidget(parent), m_font(DisplayFonts::monospace(11, QFont::Bold, 1)) {
-    setObjectName(QStringLiteral("midiChip"));
+StatusChip::StatusChip(const QString& label, QWidget* parent)
+    : QWidget(parent), m_font(DisplayFonts::monospace(11, QFont::Bold, 1)), m_label(label) {
     setCursor(Qt::PointingHandCursor);
-    const int textWidth = QFontMetrics(m_font).horizontalAdvance(QStringLiteral("MIDI"));
+    const int textWidth = QFontMetrics(m_font).horizontalAdvance(m_label);
     setFixedSize(kPad + kLamp + kPad / 2 + textWidth + kPad + 2, kHeight);
     m_flash.setSingleShot(true);
     m_flash.setInterval(kFlashMs);
     connect(&m_flash, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
-void MidiChip::setListening(bool listening) {
+void StatusChip::setListening(bool listening) {
     if (listening == m_listening) return;
     m_listening = listening;
     update();
 }
 
-void MidiChip::flash() {
+void StatusChip::flash() {
     // A flood keeps it lit rather than restarting a paint for every message.
     if (!m_flash.isActive()) update();
     m_flash.start();
 }
 
-void MidiChip::paintEvent(QPaintEvent*) {
+void StatusChip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor::fromRgba(kit::kFrameBorder), 1));
@@ -58,10 +57,10 @@ void MidiChip::paintEvent(QPaintEvent*) {
     painter.setPen(QColor::fromRgba(m_listening ? kit::kText : kit::kMutedText));
     painter.setFont(m_font);
     painter.drawText(QRectF(lampArea.right() + kPad / 2.0, 0, width(), height()),
-                     Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("MIDI"));
+                     Qt::AlignVCenter | Qt::AlignLeft, m_label);
 }
 
-void MidiChip::mousePressEvent(QMouseEvent* event) {
+void StatusChip::mousePressEvent(QMouseEvent* event) {
     event->accept();
     emit clicked();
 }

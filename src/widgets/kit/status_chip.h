@@ -1,19 +1,21 @@
 #pragma once
 
 #include <QFont>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 
 namespace velmora {
 
-// "MIDI" in a small rounded chip with a lamp: dark while MIDI is off, a dim green while it
-// listens, bright for a moment at every message. A click opens the MIDI set-up. UI thread.
-class MidiChip : public QWidget {
+// A header's small rounded chip with a label and a lamp ("MIDI", "REMOTO"): dark while what it
+// names is off, a dim green while it is on, bright for a moment at every message. A click opens
+// its set-up. UI thread.
+class StatusChip : public QWidget {
     Q_OBJECT
   public:
     static constexpr int kFlashMs = 90;
 
-    explicit MidiChip(QWidget* parent = nullptr);
+    StatusChip(const QString& label, QWidget* parent = nullptr);
 
     void setListening(bool listening);
     bool listening() const { return m_listening; }
@@ -32,6 +34,7 @@ class MidiChip : public QWidget {
     bool m_listening = false;
     QTimer m_flash;
     QFont m_font;
+    QString m_label;
 };
 
 }  // namespace velmora
