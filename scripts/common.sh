@@ -48,6 +48,16 @@ install_fonts() {
   fi
 }
 
+# The browser driver of the phone remote's end-to-end test (it drives Debian's Chromium).
+install_browser_driver() {
+  local e2e_dir="${VELMORA_ROOT}/tests/e2e"
+  if [ ! -d "${e2e_dir}/node_modules/puppeteer-core" ]; then
+    command -v npm >/dev/null 2>&1 || install_packages nodejs npm
+    echo "== Fetching the browser driver for the remote's test"
+    (cd "${e2e_dir}" && npm ci --no-audit --no-fund --silent)
+  fi
+}
+
 # configure BUILD_DIR [extra cmake arguments...]
 configure() {
   local build_dir="$1"; shift

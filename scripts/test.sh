@@ -6,6 +6,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 install_fonts
+install_browser_driver
 
 echo "== Source format"
 # The tree follows .clang-format; a file that does not fails the run and is named.

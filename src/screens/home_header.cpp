@@ -8,8 +8,8 @@
 #include "build_settings.h"
 #include "desktop/display_fonts.h"
 #include "widgets/kit/palette.h"
-#include "widgets/kit/styled_label.h"
 #include "widgets/kit/status_chip.h"
+#include "widgets/kit/styled_label.h"
 
 namespace velmora {
 namespace {

@@ -7,8 +7,8 @@ namespace velmora {
 
 class StatusChip;
 
-// The main screen's header: green lamp, "VELMORA", the phone remote's chip, the MIDI chip, the info chip ("by" and the
-// developer's name, opens About) and a red lamp. The lamps show no state.
+// The main screen's header: green lamp, "VELMORA", the phone remote's chip, the MIDI chip, the info
+// chip ("by" and the developer's name, opens About) and a red lamp. The lamps show no state.
 class HomeHeader : public QWidget {
     Q_OBJECT
   public:

@@ -814,6 +814,70 @@ def metres(context):
         expect(right < 1e-3, "%s: the click leaked onto the right side (%.4f)" % (label, right))
 
 
+# ---- 8. a phone on the stage network ------------------------------------------------------------
+
+E2E_DIR = os.path.dirname(os.path.abspath(__file__))
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def phone_remote(context):
+    """The remote page in a real browser on a phone-sized screen drives the program."""
+    node = shutil.which("node")
+    chromium = shutil.which("chromium") or shutil.which("chromium-browser")
+    driver_modules = os.path.join(E2E_DIR, "node_modules", "puppeteer-core")
+    if not node or not chromium or not os.path.isdir(driver_modules):
+        raise Skipped("no node, chromium or puppeteer-core (npm ci in tests/e2e) on this machine")
+    with context.session() as session:
+        port = free_port()
+        write_preferences(session, {"remote_enabled": True, "remote_interface": "lo",
+                                    "remote_port": port})
+        app, home = start_with_library(context, session)
+        for name, bpm in (("Primeira", 90), ("Segunda", 140), ("Terceira", 120)):
+            home.set_tempo(bpm)
+            home.save_song(name)
+        app.key("Escape")
+        stored = preferences(session)
+        token = stored.get("remote_token", "")
+        expect(re.fullmatch(r"[0-9a-f]{32}", token), "no token of 128 bits was stored")
+        mode = os.stat(os.path.join(session.config_home, "Velmora", "preferences.json")).st_mode
+        expect(mode & 0o077 == 0, "the preferences file is readable by others (%o)" % mode)
+        context.figure("preferences file mode", "%o" % (mode & 0o777))
+        expect(app.log_lines(r"\[Remote\] Listening on port %d" % port),
+               "Velmora never logged listening for the remote")
+
+        out = os.path.join(context.work_dir, "remote")
+        os.makedirs(out, exist_ok=True)
+        url = "http://127.0.0.1:%d/?token=%s" % (port, token)
+        driver = subprocess.run(
+            [node, os.path.join(E2E_DIR, "remote_browser.mjs"), "--url", url, "--out", out,
+             "--rounds", "50", "--chromium", chromium],
+            capture_output=True, text=True, timeout=240)
+        for line in driver.stdout.splitlines():
+            context.log("  browser: " + line)
+            found = re.match(r"(tap to .*) over (\d+): (.*)$", line)
+            if found:
+                context.figure("%s (%s taps)" % (found.group(1), found.group(2)), found.group(3))
+        expect(driver.returncode == 0, "the browser run failed: %s"
+               % (driver.stderr.strip().splitlines() or ["(no message)"])[-1])
+        for shot in ("remote_phone.png", "remote_phone_playing.png"):
+            expect(os.path.exists(os.path.join(out, shot)), "no screenshot %s" % shot)
+        # What the musician at the computer sees of it.
+        app.click_widget(name="remoteChip")
+        app.wait_widget(name="remoteCode")
+        session.screenshot("remote-panel")
+        app.key("Escape")
+        expect(not any(token in line for line in app.log_lines(r".")),
+               "the token was written to the log")
+        report_underruns(context, app)
+        code = app.close_window()
+        expect(code == 0, "Velmora ended with status %s when its window was closed" % code)
+
+
 SCENARIOS = {
     "first_start": first_start,
     "pad_keys": pad_keys,
@@ -822,4 +886,5 @@ SCENARIOS = {
     "midi_pedal": midi_pedal,
     "downbeat_change": downbeat_change,
     "metres": metres,
+    "phone_remote": phone_remote,
 }

@@ -36,7 +36,8 @@ RemotePanel::Inputs listening() {
 // What a phone's camera reads off the screen, by a QR reader of the system's.
 QString decoded(const QString& png) {
     QProcess reader;
-    reader.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), png});
+    reader.start(QStringLiteral("zbarimg"),
+                 {QStringLiteral("--quiet"), QStringLiteral("--raw"), png});
     reader.waitForFinished(10000);
     return QString::fromUtf8(reader.readAllStandardOutput()).trimmed();
 }

@@ -31,8 +31,8 @@ QLabel* caption(const QString& text, QWidget* parent) {
 }
 
 QLabel* line(QRgb colour, QWidget* parent) {
-    QLabel* label =
-        styledLabel({}, DisplayFonts::monospace(12, QFont::Medium), QColor::fromRgba(colour), parent);
+    QLabel* label = styledLabel({}, DisplayFonts::monospace(12, QFont::Medium),
+                                QColor::fromRgba(colour), parent);
     label->setWordWrap(true);
     return label;
 }
@@ -90,8 +90,9 @@ RemotePanel::RemotePanel(const Inputs& inputs, QWidget* parent)
     column()->addWidget(m_problem);
     QLabel* hint = line(kit::kMutedText, this);
     hint->setFont(DisplayFonts::monospace(11, QFont::Medium));
-    hint->setText(QStringLiteral("Leia o código com a câmera do celular, na mesma rede do "
-                                 "computador. Renovar acesso desconecta todos os celulares."));
+    hint->setText(
+        QStringLiteral("Leia o código com a câmera do celular, na mesma rede do "
+                       "computador. Renovar acesso desconecta todos os celulares."));
     column()->addWidget(hint);
 
     QPushButton* close = dialogButton(QStringLiteral("Fechar"), true, this);
@@ -115,7 +116,8 @@ void RemotePanel::setInputs(const Inputs& inputs) {
         m_networks->addItem(QStringLiteral("Todas as redes"), QString());
         QStringList names = inputs.networks;
         // A remembered network that is not up now stays chosen, and shows.
-        if (!inputs.network.isEmpty() && !names.contains(inputs.network)) names.append(inputs.network);
+        if (!inputs.network.isEmpty() && !names.contains(inputs.network))
+            names.append(inputs.network);
         for (const QString& name : names) m_networks->addItem(name, name);
         m_networks->setCurrentIndex(std::max(0, m_networks->findData(inputs.network)));
     }

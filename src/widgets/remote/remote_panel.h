@@ -27,9 +27,9 @@ class RemotePanel : public DialogFrame {
     struct Inputs {
         bool enabled = false;
         bool listening = false;
-        QStringList networks;  // interface names
-        QString network;       // empty: every one
-        QString link;          // what the QR code holds (the token in it)
+        QStringList networks;   // interface names
+        QString network;        // empty: every one
+        QString link;           // what the QR code holds (the token in it)
         QStringList addresses;  // shown, without the token
         QString hostName;
         QString problem;
