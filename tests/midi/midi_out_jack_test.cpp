@@ -9,11 +9,11 @@
 
 #include "jack_midi_receiver.h"
 #include "jack_server_test.h"
-#include "support/paced_stage.h"
 #include "services/metronome_service.h"
 #include "services/midi_output.h"
 #include "services/setlist_storage.h"
 #include "session/setlist_session.h"
+#include "support/paced_stage.h"
 #include "support/temp_home.h"
 #include "timing_stats.h"
 

@@ -3,13 +3,13 @@
 #include <memory>
 
 #include "audio/audio_engine.h"
-#include "support/paced_backend.h"
 #include "platform/preferences_store.h"
 #include "services/audio_controller.h"
 #include "services/click_generator.h"
 #include "session/stage_midi_out.h"
 #include "session/stage_services.h"
 #include "session/stage_session.h"
+#include "support/paced_backend.h"
 
 namespace velmora::test {
 
