@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <QWebSocket>
@@ -267,21 +268,63 @@ TEST_F(RemoteServerTest, RefusesEveryoneElseAndTellsThemNothing) {
                      [&] { longestGapMs = std::max(longestGapMs, sinceTick.restart()); });
     sinceTick.start();
     ui.start();
+    // Twenty connections kept open, each asking again the moment it is answered, as a script
+    // in a loop would.
+    constexpr int kConnections = 20;
+    constexpr int kRequests = 1000;
     QHash<int, int> answers;
     int finished = 0;
+    int sent = 0;
     QElapsedTimer flood;
     flood.start();
-    for (int i = 0; i < 1000; ++i) {
-        QNetworkRequest request(QUrl(base + statePath));
-        request.setRawHeader("Authorization", "Bearer " + renewed.toLatin1());
-        QNetworkReply* reply = network.get(request);
-        QObject::connect(reply, &QNetworkReply::finished, [&, reply] {
-            ++answers[reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()];
-            ++finished;
-            reply->deleteLater();
+    std::vector<std::unique_ptr<QTcpSocket>> connections;
+    const QByteArray ask = "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                           renewed.toLatin1() + "\r\n\r\n";
+    for (int i = 0; i < kConnections; ++i) {
+        auto connection = std::make_unique<QTcpSocket>();
+        QTcpSocket* raw = connection.get();
+        const auto askAgain = [&, raw, ask] {
+            if (sent >= kRequests) return;
+            ++sent;
+            raw->write(ask);
+        };
+        QObject::connect(raw, &QTcpSocket::connected, askAgain);
+        // Each reply's status line, then its body by its length.
+        auto bodyLeft = std::make_shared<qint64>(-1);
+        auto status = std::make_shared<int>(0);
+        QObject::connect(raw, &QTcpSocket::readyRead, [&, raw, bodyLeft, status, askAgain] {
+            for (;;) {
+                if (*bodyLeft < 0) {
+                    if (!raw->canReadLine()) return;
+                    const QByteArray line = raw->readLine().trimmed();
+                    if (line.startsWith("HTTP/1.1 ")) *status = line.mid(9, 3).toInt();
+                    if (line.toLower().startsWith("content-length:"))
+                        *bodyLeft = -2 - line.mid(15).trimmed().toLongLong();
+                    if (line.isEmpty() && *bodyLeft <= -2) *bodyLeft = -*bodyLeft - 2;
+                    continue;
+                }
+                const qint64 taken = raw->read(*bodyLeft).size();
+                *bodyLeft -= taken;
+                if (*bodyLeft > 0) return;
+                *bodyLeft = -1;
+                ++answers[*status];
+                ++finished;
+                askAgain();
+            }
         });
+        raw->connectToHost(QHostAddress::LocalHost, port);
+        connections.push_back(std::move(connection));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 1000; }, 30000));
+    // Not QTest::qWaitFor, which sleeps between its looks and would pace the flood itself.
+    QEventLoop waiting;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (finished == kRequests) waiting.quit();
+    });
+    poll.start(1);
+    QTimer::singleShot(30000, &waiting, &QEventLoop::quit);
+    waiting.exec();
+    ASSERT_EQ(finished, kRequests);
     const qint64 floodMs = flood.elapsed();
     ui.stop();
     std::printf(
