@@ -12,6 +12,8 @@ pkg_check_modules(JACK IMPORTED_TARGET jack)
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 pkg_check_modules(RTMIDI REQUIRED IMPORTED_TARGET rtmidi)
 pkg_check_modules(QRENCODE IMPORTED_TARGET libqrencode)
+# Tempo and beat shared with other devices; header-only, with standalone asio.
+find_package(AbletonLink CONFIG QUIET)
 if(VELMORA_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

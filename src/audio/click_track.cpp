@@ -113,10 +113,16 @@ ClickTrack::SoundProblems ClickTrack::initialize(std::string_view mainWav,
 }
 
 void ClickTrack::play() {
+    playAt(0);
+}
+
+void ClickTrack::playAt(std::uint64_t frame) {
     ++m_generation;
     m_lastClickFrame.reset();
     m_playIssued = m_holdsSounds;
-    issue(Command{CommandType::play});
+    Command command{CommandType::play};
+    command.frame = frame;
+    issue(command);
 }
 
 void ClickTrack::stop() {
@@ -144,6 +150,8 @@ void ClickTrack::changeAt(std::uint64_t frame, const RunChange& change) {
     command.pair = static_cast<std::uint32_t>(std::max(change.outputPair, 0));
     command.keepsRunning = change.keepsRunning;
     command.pattern = change.pattern;
+    command.beat = std::clamp(change.beat, 0, command.beatsPerBar - 1);
+    command.silentBefore = change.silentBefore;
     m_tempo = command.tempo;
     issue(command);
 }
@@ -341,7 +349,7 @@ bool ClickTrack::applyCommand(const Command& command, std::uint64_t blockStart) 
             a.change.reset();
             if (!a.initialized || a.playing) break;
             a.playing = true;
-            a.anchorFrame = blockStart;
+            a.anchorFrame = std::max(blockStart, command.frame);
             a.clicksSinceAnchor = 0;
             a.hasClicked = false;
             a.nextTick = 0;
@@ -449,10 +457,13 @@ void ClickTrack::scheduleClicks(std::uint64_t blockStart, std::uint64_t blockEnd
             a.clicksSinceAnchor = 0;
             next = blockStart;
         }
-        if (a.change && a.change->frame < blockEnd && a.change->frame <= next) {
-            applyChange(std::max(a.change->frame, blockStart));
-            if (!a.playing) return;
-            continue;
+        if (a.change && (a.change->frame <= next || a.change->silentBefore)) {
+            if (a.change->frame < blockEnd) {
+                applyChange(std::max(a.change->frame, blockStart));
+                if (!a.playing) return;
+                continue;
+            }
+            if (a.change->silentBefore) return;
         }
         if (next >= blockEnd) return;
         startClick(next);
@@ -474,7 +485,7 @@ void ClickTrack::applyChange(std::uint64_t frame) noexcept {
     a.pair = change.pair;
     a.anchorFrame = frame;
     a.clicksSinceAnchor = 0;
-    a.nextTick = 0;
+    a.nextTick = change.beat;
     a.nextClickInBeat = 0;
     a.counting = false;
     takePattern(change.pattern);
@@ -497,9 +508,10 @@ void ClickTrack::publishBarLines() noexcept {
         } else if (a.change->keepsRunning) {
             // The run that takes over on a waiting change's bar line sets the bars from there
             // on; a change that ends the click leaves none.
-            first = a.change->frame;
-            second = first + framesToClick(static_cast<std::uint64_t>(a.change->beatsPerBar),
-                                           a.runRate, a.change->tempo);
+            const auto beats = static_cast<std::uint64_t>(a.change->beatsPerBar);
+            const auto toBar = (beats - static_cast<std::uint64_t>(a.change->beat) % beats) % beats;
+            first = a.change->frame + framesToClick(toBar, a.runRate, a.change->tempo);
+            second = a.change->frame + framesToClick(toBar + beats, a.runRate, a.change->tempo);
         }
     }
     const std::uint32_t sequence = m_barLineSequence.load(std::memory_order_relaxed);

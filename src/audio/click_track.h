@@ -61,6 +61,11 @@ class ClickTrack final : public AudioSource {
         int outputPair = 0;
         bool keepsRunning = true;  // false: the run ends there instead
         ClickPattern pattern;
+        // The beat of the bar the click on the change's frame is (0: the bar line).
+        int beat = 0;
+        // No click of the run before it sounds from now until the change: the run is moved
+        // onto another grid rather than handed over at a bar line.
+        bool silentBefore = false;
     };
 
     ClickTrack();
@@ -82,6 +87,9 @@ class ClickTrack final : public AudioSource {
     SoundProblems initialize(std::string_view mainWav, std::string_view accentWav, int tempo,
                              int volume, bool ticksOn, int beatsPerBar, int sampleRate);
     void play();
+    // A run whose first click sounds on stream frame `frame` (at once when that frame is
+    // rendered already); silence until then.
+    void playAt(std::uint64_t frame);
     void stop();
     void setTempo(int tempo);
     void setVolume(int volume);
@@ -99,9 +107,10 @@ class ClickTrack final : public AudioSource {
     // from its first sample on the beat; a beat without a word clicks. No words: no count.
     void setCountIn(const std::vector<std::string>& words);
     // UI thread. On stream frame `frame` the run takes on `change` and starts over: a click
-    // counted as tick 0 (so the accent) sounds on that very frame, and the clicks go on from it
-    // at the new tempo. Sent ahead of time; a frame already rendered applies at the next block.
-    // A stop, play or initialize drops a change still waiting.
+    // counted as tick 0 (so the accent; beat n of the bar with change.beat n) sounds on that
+    // very frame, and the clicks go on from it at the new tempo. Sent ahead of time; a frame
+    // already rendered applies at the next block. A stop, play or initialize drops a change still
+    // waiting.
     void changeAt(std::uint64_t frame, const RunChange& change);
     // UI thread. The stream frames of the running click's next two bar lines (its clicks whose
     // tick is a multiple of the beats per bar), as of the last block rendered; nullopt while no
@@ -160,10 +169,12 @@ class ClickTrack final : public AudioSource {
         float panLeft = 1.0F;
         float panRight = 1.0F;
         std::uint32_t pair = 0;
-        std::uint64_t frame = 0;   // changeAt
+        std::uint64_t frame = 0;   // changeAt, play
         bool keepsRunning = true;  // changeAt; setCountIn: whether to count
         const Sounds* sounds = nullptr;
-        ClickPattern pattern;  // setPattern, changeAt
+        ClickPattern pattern;       // setPattern, changeAt
+        int beat = 0;               // changeAt
+        bool silentBefore = false;  // changeAt
     };
 
     struct TickRecord {

@@ -17,6 +17,7 @@
 #include "screens/stage_keys.h"
 #include "services/notes_loader.h"
 #include "session/setlist_session.h"
+#include "session/stage_link.h"
 #include "session/stage_midi_out.h"
 #include "session/stage_session.h"
 #include "widgets/dialogs/about_dialog.h"
@@ -70,6 +71,11 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QWidget(parent) {
     m_remoteSetup = new RemoteSetupFlow(this, *header->remoteChip(), *m_remote, this);
     connect(m_remote, &StageRemote::notice, m_setlistFiles,
             [this](const QString& text) { m_setlistFiles->notify(text, true); });
+    m_link = new StageLink(state, context.stage(), this);
+    connect(m_link, &StageLink::changed, this, &HomeScreen::refreshMetronome);
+    connect(m_metronomePanel, &MetronomePanel::linkToggled, m_link, &StageLink::setEnabled);
+    connect(m_metronomePanel, &MetronomePanel::linkStartStopToggled, m_link,
+            &StageLink::setStartStopSync);
     auto* modules = new QHBoxLayout();
     modules->setSpacing(kGap);
     auto* metronomeModule =
@@ -104,6 +110,7 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QWidget(parent) {
 
 HomeScreen::~HomeScreen() {
     // The panels and flows are bound to the controller: they go first, then the close sequence.
+    delete m_link;
     delete m_remoteSetup;
     delete m_remote;
     delete m_midiSetup;
@@ -175,8 +182,12 @@ SongRef HomeScreen::songAt(int position) const {
 
 void HomeScreen::refreshMetronome() {
     const StageSession& state = *m_state;
-    m_metronomePanel->setInputs(MetronomePanel::Inputs{state.config(), state.metronomeRunning(),
-                                                       state.currentBeat(), state.transitions()});
+    std::optional<MetronomePanel::LinkInputs> link;
+    if (m_link && m_link->available())
+        link =
+            MetronomePanel::LinkInputs{m_link->enabled(), m_link->peers(), m_link->startStopSync()};
+    m_metronomePanel->setInputs(MetronomePanel::Inputs{
+        state.config(), state.metronomeRunning(), state.currentBeat(), state.transitions(), link});
 }
 
 void HomeScreen::refreshPad() {

@@ -17,6 +17,7 @@ class SetlistFileFlow;
 class MidiControl;
 class MidiSetupFlow;
 class RemoteSetupFlow;
+class StageLink;
 class StageRemote;
 class StageMidiOut;
 
@@ -40,6 +41,7 @@ class HomeScreen : public QWidget {
     MidiSetupFlow& midiSetup() { return *m_midiSetup; }
     RemoteSetupFlow& remoteSetup() { return *m_remoteSetup; }
     StageRemote& remote() { return *m_remote; }
+    StageLink& link() { return *m_link; }
     StageMidiOut& midiOut() { return *m_midiOut; }
 
     // Opens the save dialog over the screen (the setlist bar's add button).
@@ -70,6 +72,7 @@ class HomeScreen : public QWidget {
     MidiControl* m_midi = nullptr;
     MidiSetupFlow* m_midiSetup = nullptr;
     StageRemote* m_remote = nullptr;
+    StageLink* m_link = nullptr;
     RemoteSetupFlow* m_remoteSetup = nullptr;
     StageMidiOut* m_midiOut = nullptr;
     bool m_shown = false;

@@ -46,6 +46,12 @@ void ClickGenerator::play() {
     emit runStarted();
 }
 
+void ClickGenerator::playAt(std::uint64_t frame) {
+    m_track.playAt(frame);
+    armTimer();
+    emit runStarted();
+}
+
 void ClickGenerator::stop() {
     m_track.stop();
     armTimer();

@@ -36,6 +36,7 @@ class ClickGenerator final : public ClickGeneratorCommands, public AudioSource {
     void initialize(const QByteArray& mainWav, const QByteArray& accentWav, int tempo, int volume,
                     bool ticksOn, int beatsPerBar, int sampleRate) override;
     void play() override;
+    void playAt(std::uint64_t frame) override;
     void stop() override;
     void setTempo(int tempo) override;
     void setVolume(int volume) override;

@@ -29,6 +29,8 @@ class ClickGeneratorCommands : public QObject {
                             int volume, bool ticksOn, int beatsPerBar, int sampleRate) = 0;
     // Starts a run: its first click sounds at once, with tick 0.
     virtual void play() = 0;
+    // A run whose first click sounds on stream frame `frame`, tick 0; silence until then.
+    virtual void playAt(std::uint64_t frame) = 0;
     // No new clicks; a click already sounding rings out.
     virtual void stop() = 0;
     // Applies from the next click: that click comes one new interval after the previous one.

@@ -177,7 +177,11 @@ void MetronomeService::start() {
         generator.setVolume(nativeVolume());
         generator.setTempo(generatorTempo());
         sendRoute(generator);
-        generator.play();
+        const std::optional<std::uint64_t> at = m_startFrame ? m_startFrame() : std::nullopt;
+        if (at)
+            generator.playAt(*at);
+        else
+            generator.play();
     });
     if (!error.isEmpty()) logDebug(QStringLiteral("[Metronome] Error starting: ") + error);
 }
@@ -295,7 +299,7 @@ std::optional<std::array<std::uint64_t, 2>> MetronomeService::nextBarLines() con
 }
 
 void MetronomeService::changeOnDownbeat(std::uint64_t frame, const Settings& settings,
-                                        bool keepsRunning) {
+                                        bool keepsRunning, int beat) {
     const bool soundsChange =
         settings.accent != m_settings.accent || settings.sound != m_settings.sound;
     m_settings = resolved(settings);
@@ -312,11 +316,28 @@ void MetronomeService::changeOnDownbeat(std::uint64_t frame, const Settings& set
         if (soundsChange) sendSounds(generator);
         generator.changeAt(
             frame, {generatorTempo(), m_settings.beatsPerMeasure, nativeVolume(), startPan(),
-                    outputRoute(m_heardChannel).pair, keepsRunning, pattern()});
+                    outputRoute(m_heardChannel).pair, keepsRunning, pattern(), beat});
     });
     if (!error.isEmpty())
         logDebug(QStringLiteral("[Metronome] Error changing on the bar line: ") + error);
     if (!keepsRunning) m_running = false;
+}
+
+void MetronomeService::moveOnto(std::uint64_t frame, int beat) {
+    if (!m_running || !m_nativeReady) return;
+    const QString error = issueGuarded(m_generator, [&](ClickGeneratorCommands& generator) {
+        ClickTrack::RunChange change{generatorTempo(),
+                                     m_settings.beatsPerMeasure,
+                                     nativeVolume(),
+                                     startPan(),
+                                     outputRoute(m_heardChannel).pair,
+                                     true,
+                                     pattern(),
+                                     beat};
+        change.silentBefore = true;
+        generator.changeAt(frame, change);
+    });
+    if (!error.isEmpty()) logDebug(QStringLiteral("[Metronome] Error moving the click: ") + error);
 }
 
 void MetronomeService::dispose() {

@@ -97,11 +97,20 @@ class MetronomeService {
     // While the click runs: its next two bar lines as stream frames; nullopt otherwise.
     std::optional<std::array<std::uint64_t, 2>> nextBarLines() const;
     // While the click runs: from stream frame `frame` (a bar line) on, it plays `settings`,
-    // starting over on beat 1 there, or ends there unless `keepsRunning`. The sound and the
-    // accent change at once.
-    void changeOnDownbeat(std::uint64_t frame, const Settings& settings, bool keepsRunning);
+    // starting over on beat 1 there (on beat `beat` + 1 of the bar when given), or ends there
+    // unless `keepsRunning`. The sound and the accent change at once.
+    void changeOnDownbeat(std::uint64_t frame, const Settings& settings, bool keepsRunning,
+                          int beat = 0);
+    // While the click runs: its next click on stream frame `frame`, as beat `beat` + 1 of the
+    // bar, and none before it from now; the run goes on from there at the settings' tempo.
+    void moveOnto(std::uint64_t frame, int beat);
     // Silences and releases the generator and stops listening to its ticks.
     void dispose();
+    // Where each START's first click sounds, asked at every start: a stream frame (a shared
+    // timeline's next bar line), or nothing for at once. Unset: at once.
+    void setStartFrame(std::function<std::optional<std::uint64_t>()> where) {
+        m_startFrame = std::move(where);
+    }
 
     bool running() const { return m_running; }
     int bpm() const { return m_settings.bpm; }
@@ -150,6 +159,7 @@ class MetronomeService {
     OutputChannel m_heardChannel = OutputChannel::both;
     int m_outputCount = 2;
     bool m_countIn = false;
+    std::function<std::optional<std::uint64_t>()> m_startFrame;
     bool m_nativeReady = false;
     int m_currentBeat = 0;
 };

@@ -63,6 +63,8 @@ class StageSession : public QObject {
     void setTransitions(const TransitionOptions& options);
     // Position of the song armed for the next bar line, if any.
     std::optional<int> armedIndex() const;
+    // The bar line a song already handed on comes in on, while it is still ahead.
+    std::optional<std::uint64_t> handedOnBarLine() const { return barLineAhead(); }
     DownbeatArming& downbeatArming() { return *m_arming; }
 
     // --- start-up and devices

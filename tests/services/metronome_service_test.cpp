@@ -43,6 +43,7 @@ class RecordingGenerator final : public ClickGeneratorCommands {
                    " beats=" + std::to_string(beatsPerBar) + " rate=" + std::to_string(sampleRate));
     }
     void play() override { record("play"); }
+    void playAt(std::uint64_t frame) override { record("playAt", std::to_string(frame)); }
     void stop() override { record("stop"); }
     void setTempo(int tempo) override { record("setTempo", std::to_string(tempo)); }
     void setVolume(int volume) override { record("setVolume", std::to_string(volume)); }

@@ -34,6 +34,10 @@ class CountingClickGenerator : public ClickGeneratorCommands {
         ++commands;
         m_inner.play();
     }
+    void playAt(std::uint64_t frame) override {
+        ++commands;
+        m_inner.playAt(frame);
+    }
     void stop() override {
         ++commands;
         m_inner.stop();

@@ -135,6 +135,17 @@ MetronomePanel::MetronomePanel(Inputs inputs, QWidget* parent)
     column->addWidget(m_keepPad);
     m_countIn = transitionRow(QStringLiteral("Contagem"), &TransitionOptions::countIn);
     column->addWidget(m_countIn);
+    const LinkInputs link = m_inputs.link.value_or(LinkInputs{});
+    m_link = new RidiToggleRow(linkLabel(link), link.on);
+    m_link->setObjectName(QStringLiteral("linkRow"));
+    connect(m_link, &RidiToggleRow::toggled, this, &MetronomePanel::linkToggled);
+    m_linkStartStop = new RidiToggleRow(QStringLiteral("Link START/STOP"), link.startStop);
+    m_linkStartStop->setObjectName(QStringLiteral("linkStartStopRow"));
+    connect(m_linkStartStop, &RidiToggleRow::toggled, this, &MetronomePanel::linkStartStopToggled);
+    for (RidiToggleRow* row : {m_link, m_linkStartStop}) {
+        row->setVisible(m_inputs.link.has_value());
+        column->addWidget(row);
+    }
     column->addStretch(1);
 }
 
@@ -155,6 +166,16 @@ void MetronomePanel::setInputs(const Inputs& inputs) {
     m_downbeat->setValue(m_inputs.transitions.changeOnDownbeat);
     m_keepPad->setValue(m_inputs.transitions.keepPad);
     m_countIn->setValue(m_inputs.transitions.countIn);
+    const LinkInputs link = m_inputs.link.value_or(LinkInputs{});
+    m_link->setInputs(linkLabel(link), link.on);
+    m_linkStartStop->setValue(link.startStop);
+    m_link->setVisible(m_inputs.link.has_value());
+    m_linkStartStop->setVisible(m_inputs.link.has_value());
+}
+
+QString MetronomePanel::linkLabel(const LinkInputs& link) {
+    if (!link.on || link.peers == 0) return QStringLiteral("LINK");
+    return QStringLiteral("LINK · %1").arg(link.peers);
 }
 
 int MetronomePanel::lampCount() const {

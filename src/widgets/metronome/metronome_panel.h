@@ -29,11 +29,19 @@ class WellSelector;
 class MetronomePanel : public QWidget {
     Q_OBJECT
   public:
+    // The shared tempo with other devices; absent when this build has none.
+    struct LinkInputs {
+        bool on = false;
+        int peers = 0;
+        bool startStop = false;  // START and STOP shared too
+        bool operator==(const LinkInputs&) const = default;
+    };
     struct Inputs {
         AppConfig config;                // reads bpm, the metre, accent, metroSound, subdivision
         bool running = false;            // the metronome runs
         std::optional<int> currentBeat;  // position in the bar of the last beat, from 0
         TransitionOptions transitions;
+        std::optional<LinkInputs> link;
     };
 
     explicit MetronomePanel(Inputs inputs, QWidget* parent = nullptr);
@@ -58,6 +66,10 @@ class MetronomePanel : public QWidget {
     RidiToggleRow* downbeatRow() const { return m_downbeat; }
     RidiToggleRow* keepPadRow() const { return m_keepPad; }
     RidiToggleRow* countInRow() const { return m_countIn; }
+    RidiToggleRow* linkRow() const { return m_link; }
+    RidiToggleRow* linkStartStopRow() const { return m_linkStartStop; }
+    // "LINK", and the peers once there are any: "LINK · 2".
+    static QString linkLabel(const LinkInputs& link);
 
   signals:
     // The configuration with the one field the musician changed.
@@ -69,6 +81,8 @@ class MetronomePanel : public QWidget {
     void tapPressed();
     // The transition options with the one the musician switched.
     void transitionsProposed(const TransitionOptions& options);
+    void linkToggled(bool on);
+    void linkStartStopToggled(bool on);
 
   private:
     void stepTempo(std::int64_t delta);
@@ -94,6 +108,8 @@ class MetronomePanel : public QWidget {
     RidiToggleRow* m_downbeat;
     RidiToggleRow* m_keepPad;
     RidiToggleRow* m_countIn;
+    RidiToggleRow* m_link;
+    RidiToggleRow* m_linkStartStop;
 };
 
 }  // namespace velmora

@@ -1,0 +1,215 @@
+#include "session/stage_link.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/audio_engine.h"
+#include "models/audible_config.h"
+#include "platform/debug_log.h"
+#include "platform/preferences_store.h"
+#include "services/audio_controller.h"
+#include "services/metronome_service.h"
+#include "session/stage_services.h"
+#include "session/stage_session.h"
+
+namespace velmora {
+namespace {
+constexpr double kMicrosPerMinute = 60e6;
+// Past the frames the output holds already, and a little more for the command to arrive.
+constexpr std::int64_t kStartMarginUs = 30000;
+constexpr std::uint64_t kRenderMarginFrames = 1024;
+}  // namespace
+
+StageLink::StageLink(StageSession& session, StageServices& services, QObject* parent)
+    : QObject(parent),
+      m_session(session),
+      m_metronome(services.metronome()),
+      m_engine(services.audio().engine()),
+      m_store(services.preferences()),
+      m_heard(services.audio().engine(), [this] { return m_link.now(); }) {
+    m_alignTimer.setTimerType(Qt::PreciseTimer);
+    m_alignTimer.setInterval(kAlignMs);
+    connect(&m_alignTimer, &QTimer::timeout, this, &StageLink::align);
+    m_pushTimer.setSingleShot(true);
+    m_pushTimer.setInterval(0);
+    connect(&m_pushTimer, &QTimer::timeout, this, &StageLink::pushTempo);
+    connect(&session, &StageSession::configChanged, this, &StageLink::localTempoMaybeChanged);
+    connect(&session, &StageSession::metronomeChanged, this, &StageLink::localRunningMaybeChanged);
+    connect(&session, &StageSession::songRecalled, this, &StageLink::songRecalled);
+    connect(&m_link, &LinkSession::peersChanged, this, [this](int peers) {
+        if (peers != m_peers) logDebug(QStringLiteral("[Link] Peers: %1").arg(peers));
+        m_peers = peers;
+        emit changed();
+    });
+    connect(&m_link, &LinkSession::tempoChanged, this, &StageLink::peerTempo);
+    connect(&m_link, &LinkSession::playingChanged, this, &StageLink::peerPlaying);
+    m_startStop = m_store.boolean(QString::fromLatin1(kStartStopKey)).value_or(false);
+    m_link.setStartStopSync(m_startStop);
+    m_metronome.setStartFrame([this] { return startFrame(); });
+    if (m_store.boolean(QString::fromLatin1(kEnabledKey)).value_or(false)) setEnabled(true);
+}
+
+StageLink::~StageLink() {
+    m_metronome.setStartFrame({});
+}
+
+void StageLink::setEnabled(bool on) {
+    if (on && !available()) return;
+    if (on != m_link.enabled()) {
+        m_tempo = m_session.config().bpm;
+        m_link.setEnabled(on, static_cast<double>(m_tempo));
+        m_heard.reset();
+        m_realignments = 0;
+        m_running = m_metronome.running();
+        if (on) {
+            m_alignTimer.start();
+            logDebug(QStringLiteral("[Link] On at %1 BPM").arg(m_tempo));
+        } else {
+            m_alignTimer.stop();
+            m_peers = 0;
+            logDebug(QStringLiteral("[Link] Off"));
+        }
+    }
+    QString error;
+    if (!m_store.setBoolean(QString::fromLatin1(kEnabledKey), on, &error))
+        logDebug(QStringLiteral("[Link] Choice not saved: ") + error);
+    emit changed();
+}
+
+void StageLink::setStartStopSync(bool on) {
+    m_startStop = on;
+    m_link.setStartStopSync(on);
+    QString error;
+    if (!m_store.setBoolean(QString::fromLatin1(kStartStopKey), on, &error))
+        logDebug(QStringLiteral("[Link] Choice not saved: ") + error);
+    emit changed();
+}
+
+// A bar of the click in the shown tempo's beats: in a /8 metre the clicks are eighth notes.
+double StageLink::quantum() const {
+    const MetronomeService::Settings& click = m_metronome.settings();
+    const double beats = std::max(1, click.beatsPerMeasure);
+    return click.eighthNotes.value_or(false) ? beats / 2.0 : beats;
+}
+
+std::optional<std::uint64_t> StageLink::startFrame() {
+    if (!m_link.enabled()) return std::nullopt;
+    const std::optional<std::int64_t> earliest = earliestHeard();
+    if (!earliest) return std::nullopt;
+    const double q = quantum();
+    const double beat = m_link.beatAt(*earliest, q);
+    const double bar = std::ceil(beat / q) * q;
+    const std::optional<std::uint64_t> frame = m_heard.frameAt(m_link.timeAtBeat(bar, q));
+    if (frame) m_movedTo = *frame;
+    return frame;
+}
+
+void StageLink::align() {
+    m_heard.update();
+    if (!m_link.enabled() || !m_metronome.running()) return;
+    // A song handed on to its bar line owns that bar line.
+    if (m_session.armedIndex() || m_session.handedOnBarLine()) return;
+    // Until the click has been moved, its bar lines are those of the grid it leaves.
+    if (m_engine.framesRendered() <= m_movedTo) return;
+    const std::optional<std::array<std::uint64_t, 2>> bars = m_metronome.nextBarLines();
+    if (!bars) return;
+    const double q = quantum();
+    const double tempo = m_link.tempo();
+    if (tempo <= 0.0) return;
+    for (const std::uint64_t barLine : *bars) {
+        const std::optional<std::int64_t> heard = m_heard.microsAt(barLine);
+        if (!heard) return;
+        const double phase = m_link.phaseAt(*heard, q);
+        // Beats after the nearest shared bar line (before it when negative).
+        const double late = phase > q / 2.0 ? phase - q : phase;
+        const auto lateUs =
+            static_cast<std::int64_t>(std::llround(late * kMicrosPerMinute / tempo));
+        if (std::abs(lateUs) <= kToleranceUs) return;
+        const std::optional<std::uint64_t> shared = m_heard.frameAt(*heard - lateUs);
+        if (!shared || *shared <= m_engine.framesRendered() + kRenderMarginFrames) continue;
+        m_metronome.moveOnto(*shared, 0);
+        m_movedTo = *shared;
+        ++m_realignments;
+        return;
+    }
+}
+
+void StageLink::localTempoMaybeChanged() {
+    const std::int64_t bpm = m_session.config().bpm;
+    if (bpm == m_tempo) return;
+    m_tempo = bpm;
+    if (m_link.enabled()) m_pushTimer.start();
+}
+
+void StageLink::songRecalled(const SongRef&, std::optional<std::uint64_t> barLine) {
+    // A song's tempo reaches the peers on the bar line it comes in on.
+    if (barLine && m_pushTimer.isActive()) m_pushAt = barLine;
+}
+
+void StageLink::pushTempo() {
+    std::int64_t at = m_link.now();
+    if (m_pushAt) {
+        if (const std::optional<std::int64_t> heard = m_heard.microsAt(*m_pushAt)) at = *heard;
+        m_pushAt.reset();
+    }
+    m_link.setTempo(static_cast<double>(m_tempo), at);
+}
+
+void StageLink::peerTempo(double bpm) {
+    const auto rounded =
+        std::clamp<std::int64_t>(std::llround(bpm), AudibleConfig::kMinBpm, AudibleConfig::kMaxBpm);
+    if (rounded == m_session.config().bpm) return;
+    // Not sent back: a peer's 97.4 would otherwise come back to it as 97.
+    m_tempo = rounded;
+    m_session.applyMetronomeConfig(m_session.config().copyWith({.bpm = rounded}));
+    m_metronome.setBpm(static_cast<int>(rounded));
+    placeNextClick();
+    logDebug(QStringLiteral("[Link] Tempo from the session: %1 BPM").arg(rounded));
+}
+
+// The running click's next click onto the session's grid at its new tempo, as the beat of the
+// bar it is there: the tempo is followed from that click on, within a beat.
+void StageLink::placeNextClick() {
+    if (!m_metronome.running() || m_session.armedIndex() || m_session.handedOnBarLine()) return;
+    const std::optional<std::int64_t> earliest = earliestHeard();
+    if (!earliest) return;
+    const MetronomeService::Settings& click = m_metronome.settings();
+    // A /8 metre clicks on every half of the shown tempo's beats.
+    const double unit = click.eighthNotes.value_or(false) ? 0.5 : 1.0;
+    const double q = quantum();
+    const double next = std::ceil(m_link.beatAt(*earliest, q) / unit) * unit;
+    const std::optional<std::uint64_t> frame = m_heard.frameAt(m_link.timeAtBeat(next, q));
+    if (!frame) return;
+    const double inBar = std::fmod(next, q);
+    m_metronome.moveOnto(*frame,
+                         static_cast<int>(std::llround((inBar < 0 ? inBar + q : inBar) / unit)));
+    m_movedTo = *frame;
+}
+
+std::optional<std::int64_t> StageLink::earliestHeard() {
+    m_heard.update();
+    const std::uint32_t rate = m_engine.sampleRate();
+    const std::uint64_t heard = m_engine.heardFramePosition();
+    const std::uint64_t rendered = m_engine.framesRendered();
+    if (rate == 0 || heard == 0 || rendered < heard) return std::nullopt;
+    const auto held = static_cast<std::int64_t>(static_cast<double>(rendered - heard) * 1e6 / rate);
+    return m_link.now() + held + kStartMarginUs;
+}
+
+void StageLink::peerPlaying(bool playing) {
+    if (!m_startStop || !m_link.enabled()) return;
+    m_running = playing;
+    if (playing != m_session.metronomeRunning())
+        m_session.perform(StageCommand::of(playing ? StageCommand::Kind::startClick
+                                                   : StageCommand::Kind::stopClick));
+}
+
+void StageLink::localRunningMaybeChanged() {
+    const bool running = m_session.metronomeRunning();
+    if (running == m_running) return;
+    m_running = running;
+    if (m_startStop && m_link.enabled() && m_link.playing() != running)
+        m_link.setPlaying(running, m_link.now());
+}
+
+}  // namespace velmora

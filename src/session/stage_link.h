@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "models/setlist_song.h"
+#include "services/heard_timeline.h"
+#include "services/link_session.h"
+
+namespace velmora {
+
+class AudioEngine;
+class MetronomeService;
+class PreferencesStore;
+class StageServices;
+class StageSession;
+
+// The stage in a Link session with the band's other devices: one tempo for all (typed, tapped
+// or recalled here, or changed by a peer), and the click's bar lines on the session's shared
+// bar lines, as they are heard. START waits for the next shared bar line; while the click runs,
+// a bar line that has drifted from the shared one by more than kToleranceUs is placed back on
+// it, so the click never jumps inside a bar. With "link_start_stop" START and STOP are shared
+// too. Off ("link_enabled" false or absent), there is no Link at all. UI thread.
+class StageLink : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr const char* kEnabledKey = "link_enabled";
+    static constexpr const char* kStartStopKey = "link_start_stop";
+    static constexpr std::int64_t kToleranceUs = 300;
+    static constexpr int kAlignMs = 20;
+
+    StageLink(StageSession& session, StageServices& services, QObject* parent = nullptr);
+    ~StageLink() override;
+
+    bool available() const { return LinkSession::available(); }
+    bool enabled() const { return m_link.enabled(); }
+    int peers() const { return m_peers; }
+    bool startStopSync() const { return m_startStop; }
+    // The bar lines placed back on the shared ones since Link was switched on.
+    int realignments() const { return m_realignments; }
+    LinkSession& link() { return m_link; }
+
+    void setEnabled(bool on);
+    void setStartStopSync(bool on);
+
+  signals:
+    void changed();
+
+  private:
+    double quantum() const;
+    std::optional<std::uint64_t> startFrame();
+    void align();
+    void localTempoMaybeChanged();
+    void songRecalled(const SongRef& song, std::optional<std::uint64_t> barLine);
+    void pushTempo();
+    void peerTempo(double bpm);
+    void placeNextClick();
+    // The first moment a click sent now can still be heard at, on Link's clock.
+    std::optional<std::int64_t> earliestHeard();
+    void peerPlaying(bool playing);
+    void localRunningMaybeChanged();
+
+    StageSession& m_session;
+    MetronomeService& m_metronome;
+    AudioEngine& m_engine;
+    PreferencesStore& m_store;
+    LinkSession m_link;
+    HeardTimeline m_heard;
+    QTimer m_alignTimer;
+    QTimer m_pushTimer;                     // a tempo change goes out once its event is over
+    std::int64_t m_tempo = 0;               // the tempo Link and the stage last agreed on
+    std::optional<std::uint64_t> m_pushAt;  // a recalled song's bar line
+    bool m_running = false;
+    bool m_startStop = false;
+    int m_peers = 0;
+    int m_realignments = 0;
+    std::uint64_t m_movedTo = 0;  // the frame the click was last started or moved onto
+};
+
+}  // namespace velmora

@@ -1,0 +1,276 @@
+// The stage in a Link session with a peer of the test's own (another process on the same
+// library), in a network namespace of the test's: tempo both ways, and the clicks as heard on
+// the session's beats and bar lines.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "services/setlist_storage.h"
+#include "session/setlist_session.h"
+#include "session/stage_link.h"
+#include "support/paced_stage.h"
+#include "support/temp_home.h"
+
+namespace velmora::test {
+namespace {
+
+constexpr int kWaitMs = 10000;
+using Kind = StageCommand::Kind;
+
+// How long the phase is measured; VELMORA_LINK_SECONDS=60 for the full measurement.
+int phaseSeconds() {
+    const int chosen = qEnvironmentVariableIntValue("VELMORA_LINK_SECONDS");
+    return chosen > 0 ? chosen : 10;
+}
+
+std::int64_t steadyMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// UDP sockets of anyone in this network namespace (the test's own: only this test and its
+// peer live here).
+int udpSockets() {
+    int count = 0;
+    for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        count += static_cast<int>(file.readAll().trimmed().split('\n').size()) - 1;
+    }
+    return count;
+}
+
+// The other device: answers one line per line asked.
+class Peer {
+  public:
+    Peer() {
+        m_process.start(QStringLiteral(VELMORA_LINK_PEER), QStringList{});
+        m_ready = m_process.waitForStarted(kWaitMs) && read() == "ready";
+    }
+    ~Peer() {
+        m_process.write("quit\n");
+        if (!m_process.waitForFinished(3000)) m_process.kill();
+    }
+    bool ready() const { return m_ready; }
+    QByteArray ask(const QByteArray& line) {
+        m_process.write(line + "\n");
+        return read();
+    }
+    // The session's tempo, and its beat at a moment of Link's clock.
+    struct Timeline {
+        double tempo = 0;
+        double beat = 0;
+        std::int64_t micros = 0;
+        double beatAt(std::int64_t at) const {
+            return beat + static_cast<double>(at - micros) * tempo / 60e6;
+        }
+    };
+    Timeline timeline() {
+        const QList<QByteArray> words = ask("state").split(' ');
+        if (words.size() != 4) return {};
+        return {words[1].toDouble(), words[2].toDouble(), words[3].toLongLong()};
+    }
+
+  private:
+    QByteArray read() {
+        while (!m_process.canReadLine())
+            if (!m_process.waitForReadyRead(kWaitMs)) return {};
+        return m_process.readLine().trimmed();
+    }
+    QProcess m_process;
+    bool m_ready = false;
+};
+
+AppConfig song(int bpm) {
+    AppConfig config;
+    config.bpm = bpm;
+    config.metronomeOn = true;
+    return config;
+}
+
+class LinkSessionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!LinkSession::available()) GTEST_SKIP() << "built without Link";
+        ASSERT_TRUE(SetlistStorage(store).save(
+            {SetlistSong{"a", "Um", song(120), {}}, SetlistSong{"b", "Dois", song(130), {}}}));
+        stage = std::make_unique<PacedStage>(store);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stage->card->isStreamOpen(); }, kWaitMs));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return stage->state.setlist().songs().size() == 2; }, kWaitMs));
+        link = std::make_unique<StageLink>(stage->state, stage->services);
+    }
+    void TearDown() override {
+        link.reset();
+        stage.reset();
+    }
+
+    // Waits for `condition`, the time it took in ms (negative: never).
+    template <typename Condition>
+    double msUntil(Condition condition) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!QTest::qWaitFor(condition, kWaitMs)) return -1;
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    }
+
+    TempHome home;
+    PreferencesStore store;
+    std::unique_ptr<PacedStage> stage;
+    std::unique_ptr<StageLink> link;
+};
+
+TEST_F(LinkSessionTest, OffOpensNoSocketAndOnFindsThePeer) {
+    EXPECT_FALSE(link->enabled());
+    EXPECT_EQ(udpSockets(), 0) << "off: no socket at all";
+    link->setEnabled(true);
+    EXPECT_GT(udpSockets(), 0);
+    Peer peer;
+    ASSERT_TRUE(peer.ready());
+    EXPECT_GE(msUntil([&] { return link->peers() == 1; }), 0) << "the peer is found";
+    link->setEnabled(false);
+    EXPECT_EQ(store.boolean(QString::fromLatin1(StageLink::kEnabledKey)), false);
+}
+
+// Tempo both ways: a peer's, and each of ours (typed, tapped, recalled with a song).
+TEST_F(LinkSessionTest, OneTempoForTheWholeSession) {
+    Peer peer;
+    ASSERT_TRUE(peer.ready());
+    link->setEnabled(true);
+    ASSERT_GE(msUntil([&] { return link->peers() == 1; }), 0);
+    stage->state.perform(StageCommand::of(Kind::startClick));
+    ASSERT_TRUE(stage->state.metronomeRunning());
+    QTest::qWait(1500);
+
+    // The peer sets 97: the shown tempo follows, and the clicks take its spacing.
+    stage->card->takeOnsets();
+    const std::int64_t asked = steadyMicros();
+    ASSERT_EQ(peer.ask("tempo 97"), "ok");
+    const double shownMs = msUntil([&] { return stage->state.config().bpm == 97; });
+    QTest::qWait(2500);
+    const std::vector<PacedBackend::Onset> clicks = stage->card->takeOnsets();
+
+    double followedMs = -1;
+    const double beatMs = 60000.0 / 97;
+    for (std::size_t i = 1; i < clicks.size(); ++i) {
+        const double interval =
+            static_cast<double>(clicks[i].heardNs - clicks[i - 1].heardNs) / 1e6;
+        if (std::abs(interval - beatMs) < 1.0) {
+            followedMs = static_cast<double>(clicks[i - 1].heardNs / 1000 - asked) / 1000.0;
+            break;
+        }
+    }
+    std::printf(
+        "peer to 97 BPM: shown after %.1f ms; the first 97-BPM beat heard %.1f ms after "
+        "the peer's change (a beat is %.1f ms)\n",
+        shownMs, followedMs, beatMs);
+    ASSERT_GE(shownMs, 0);
+    ASSERT_GE(followedMs, 0);
+    EXPECT_LT(followedMs, beatMs + 100.0) << "followed within one beat (and the output's delay)";
+
+    // Ours reach the peer.
+    const auto peerTempo = [&] { return std::lround(peer.timeline().tempo); };
+    struct Change {
+        const char* how;
+        std::function<void()> act;
+    };
+    const std::vector<Change> changes = {
+        {"typed 110", [&] { stage->state.perform(StageCommand::setTempo(110)); }},
+        {"tapped",
+         [&] {
+             for (int tap = 0; tap < 4; ++tap) {
+                 if (tap > 0) QTest::qWait(600);
+                 stage->state.perform(StageCommand::of(Kind::tap));
+             }
+         }},
+        {"recalled 130", [&] { stage->state.recallSongAt(1); }},
+    };
+    for (const Change& change : changes) {
+        change.act();
+        const long wanted = static_cast<long>(stage->state.config().bpm);
+        const double ms = msUntil([&] { return peerTempo() == wanted; });
+        std::printf("%s: the peer had %ld BPM after %.1f ms\n", change.how, wanted, ms);
+        EXPECT_GE(ms, 0) << change.how;
+    }
+}
+
+// The clicks as heard against the peer's timeline: each on a beat, each bar line on the
+// session's bar line.
+TEST_F(LinkSessionTest, TheClicksAsHeardSitOnTheSessionsBeats) {
+    Peer peer;
+    ASSERT_TRUE(peer.ready());
+    link->setEnabled(true);
+    ASSERT_GE(msUntil([&] { return link->peers() == 1; }), 0);
+    ASSERT_EQ(peer.ask("tempo 97"), "ok");
+    ASSERT_GE(msUntil([&] { return stage->state.config().bpm == 97; }), 0);
+    stage->state.perform(StageCommand::of(Kind::startClick));
+    // START waits for the session's next bar line.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->state.currentBeat().has_value(); }, kWaitMs));
+    QTest::qWait(500);
+    stage->card->takeOnsets();
+    // Which beat of the bar each click is, as the click track placed it.
+    std::vector<ClickTrack::RenderedClick> placed;
+    QObject::connect(&stage->generator, &ClickGeneratorCommands::clickRendered,
+                     [&](int tick, quint64 frame) {
+                         placed.push_back({tick, static_cast<std::uint64_t>(frame)});
+                     });
+    // Link's clock and the steady clock, side by side at both ends.
+    const auto offset = [&] { return link->link().now() - steadyMicros(); };
+    const std::int64_t offsetBefore = offset();
+    QTest::qWait(phaseSeconds() * 1000);
+    const std::int64_t offsetAfter = offset();
+    const std::vector<PacedBackend::Onset> clicks = stage->card->takeOnsets();
+    const Peer::Timeline timeline = peer.timeline();
+    ASSERT_NEAR(timeline.tempo, 97.0, 1e-6);
+    ASSERT_GT(clicks.size(), 10U);
+
+    // Steady nanoseconds to Link's microseconds, the two clocks' drift spread over the run.
+    const auto first = static_cast<double>(clicks.front().heardNs);
+    const auto span = static_cast<double>(clicks.back().heardNs) - first;
+    const auto toLink = [&](std::int64_t steadyNs) {
+        const double along = span > 0 ? (static_cast<double>(steadyNs) - first) / span : 0;
+        return static_cast<std::int64_t>(static_cast<double>(steadyNs) / 1000.0 +
+                                         static_cast<double>(offsetBefore) +
+                                         along * static_cast<double>(offsetAfter - offsetBefore));
+    };
+    const double beatMs = 60000.0 / timeline.tempo;
+    double mean = 0;
+    double worst = 0;
+    for (const PacedBackend::Onset& click : clicks) {
+        const double beat = timeline.beatAt(toLink(click.heardNs));
+        const double error = std::abs(beat - std::round(beat)) * beatMs;
+        mean += error;
+        worst = std::max(worst, error);
+    }
+    mean /= static_cast<double>(clicks.size());
+    // Each click is the beat of the bar the session's timeline says it is: the downbeats are
+    // the session's downbeats.
+    int barLines = 0;
+    int beatsOff = 0;
+    for (const ClickTrack::RenderedClick& click : placed) {
+        const double beat = timeline.beatAt(toLink(stage->card->heardNanoseconds(click.frame)));
+        const auto inBar = static_cast<int>(std::llround(beat)) % 4;
+        beatsOff += (inBar + 4) % 4 != click.tick % 4 ? 1 : 0;
+        barLines += click.tick % 4 == 0 ? 1 : 0;
+    }
+    std::printf(
+        "%zu clicks heard in %d s at 97 BPM: against the peer's beats mean %.3f ms, "
+        "worst %.3f ms; %d of %zu clicks on another beat of the bar than the session's "
+        "(%d bar lines); %d bar lines put back; %llu late blocks\n",
+        clicks.size(), phaseSeconds(), mean, worst, beatsOff, placed.size(), barLines,
+        link->realignments(), static_cast<unsigned long long>(stage->card->underrunCount()));
+    EXPECT_LT(mean, 1.0);
+    EXPECT_LT(worst, 3.0);
+    EXPECT_GT(barLines, 0);
+    EXPECT_EQ(beatsOff, 0) << "the downbeats are the session's downbeats";
+}
+
+}  // namespace
+}  // namespace velmora::test
