@@ -11,7 +11,7 @@ BUILD_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-httpserver-dev qt6-websockets-dev
   portaudio19-dev libsndfile1-dev libsoxr-dev libmp3lame-dev libarchive-dev librtmidi-dev
   libpulse-dev espeak-ng
-  nlohmann-json3-dev libqrencode-dev
+  nlohmann-json3-dev libqrencode-dev ableton-link-dev libasio-dev
   openssl python3
   fonts-noto-color-emoji fonts-dejavu-core
   libasound2-plugins pulseaudio pulseaudio-utils
@@ -19,7 +19,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox xdotool x11-utils imagemagick lame sox valgrind clang libclang-rt-14-dev
-  lintian appstream desktop-file-utils clang-format libmpg123-dev gdb jackd2 chromium zbar-tools
+  lintian appstream desktop-file-utils clang-format libmpg123-dev gdb jackd2 chromium zbar-tools iproute2 util-linux
 )
 
 as_root() {
