@@ -228,6 +228,35 @@ def report_underruns(context, app):
     expect(not lines, "the output ran dry: %s" % lines[-1] if lines else "")
 
 
+def network_sockets(pid):
+    """The UDP sockets and listening TCP sockets process `pid` holds, by table."""
+    inodes = set()
+    fd_dir = "/proc/%d/fd" % pid
+    for fd in os.listdir(fd_dir):
+        try:
+            target = os.readlink(os.path.join(fd_dir, fd))
+        except OSError:
+            continue
+        if target.startswith("socket:["):
+            inodes.add(target[len("socket:["):-1])
+    held = {}
+    for table in ("udp", "udp6", "tcp", "tcp6"):
+        with open("/proc/%d/net/%s" % (pid, table), encoding="ascii") as source:
+            for line in source.read().splitlines()[1:]:
+                fields = line.split()
+                listening = table.startswith("udp") or fields[3] == "0A"
+                if fields[9] in inodes and listening:
+                    held[table] = held.get(table, 0) + 1
+    return held
+
+
+def check_no_network_sockets(context, app):
+    """With the remote and Link off (as they start), Velmora listens on no network at all."""
+    held = network_sockets(app.process.pid)
+    context.figure("network sockets held with remote and Link off", "%d" % sum(held.values()))
+    expect(not held, "Velmora holds network sockets with the remote and Link off: %s" % held)
+
+
 def cents_off(measured, expected):
     return 1200.0 * math.log2(measured / expected)
 
@@ -275,6 +304,7 @@ def pad_keys(context):
         app.pause(1.5)
         session.screenshot("after-stop")
         recording = aa.read_wav(recorder.stop())
+        check_no_network_sockets(context, app)
         app.close_window()
 
     report_underruns(context, app)
