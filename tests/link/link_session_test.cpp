@@ -272,5 +272,57 @@ TEST_F(LinkSessionTest, TheClicksAsHeardSitOnTheSessionsBeats) {
     EXPECT_EQ(beatsOff, 0) << "the downbeats are the session's downbeats";
 }
 
+// A song armed for the bar line comes in on the session's bar line, and its tempo reaches the
+// peer there: the peer's timeline still has a bar line where the song's first click is heard.
+TEST_F(LinkSessionTest, AnArmedSongComesInOnTheSharedBarLine) {
+    Peer peer;
+    ASSERT_TRUE(peer.ready());
+    link->setEnabled(true);
+    ASSERT_GE(msUntil([&] { return link->peers() == 1; }), 0);
+    stage->state.setTransitions({.changeOnDownbeat = true});
+    stage->state.recallSongAt(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->state.currentBeat().has_value(); }, kWaitMs));
+    std::optional<std::uint64_t> barLine;
+    QObject::connect(&stage->state, &StageSession::songRecalled,
+                     [&](const SongRef&, std::optional<std::uint64_t> frame) { barLine = frame; });
+    std::vector<ClickTrack::RenderedClick> placed;
+    QObject::connect(&stage->generator, &ClickGeneratorCommands::clickRendered,
+                     [&](int tick, quint64 frame) {
+                         placed.push_back({tick, static_cast<std::uint64_t>(frame)});
+                     });
+    stage->state.recallSongAt(1);
+    ASSERT_TRUE(stage->state.armedIndex().has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return barLine.has_value(); }, kWaitMs));
+    ASSERT_GE(msUntil([&] { return std::lround(peer.timeline().tempo) == 130; }), 0);
+    QTest::qWait(1500);
+    const auto first = std::find_if(placed.begin(), placed.end(),
+                                    [&](const auto& click) { return click.frame == *barLine; });
+    ASSERT_NE(first, placed.end()) << "the song's first click is on its bar line";
+    EXPECT_EQ(first->tick, 0);
+    const std::int64_t offset = link->link().now() - steadyMicros();
+    const Peer::Timeline timeline = peer.timeline();
+    const double beat = timeline.beatAt(stage->card->heardNanoseconds(*barLine) / 1000 + offset);
+    const double offMs = (beat - 4.0 * std::round(beat / 4.0)) * 60000.0 / timeline.tempo;
+    std::printf("armed song at 130 BPM: its first click heard %.3f ms off the session's bar line\n",
+                offMs);
+    EXPECT_LT(std::abs(offMs), 1.0);
+}
+
+// With START/STOP shared, the peer's transport starts and stops the click, and ours theirs.
+TEST_F(LinkSessionTest, StartAndStopAreSharedWhenAskedFor) {
+    Peer peer;
+    ASSERT_TRUE(peer.ready());
+    link->setEnabled(true);
+    link->setStartStopSync(true);
+    ASSERT_GE(msUntil([&] { return link->peers() == 1; }), 0);
+    ASSERT_EQ(peer.ask("play"), "ok");
+    EXPECT_GE(msUntil([&] { return stage->state.metronomeRunning(); }), 0) << "the peer started";
+    ASSERT_EQ(peer.ask("stop"), "ok");
+    EXPECT_GE(msUntil([&] { return !stage->state.metronomeRunning(); }), 0) << "the peer stopped";
+    stage->state.perform(StageCommand::of(Kind::startClick));
+    EXPECT_GE(msUntil([&] { return peer.ask("playing") == "playing 1"; }), 0) << "ours reached it";
+    EXPECT_EQ(store.boolean(QString::fromLatin1(StageLink::kStartStopKey)), true);
+}
+
 }  // namespace
 }  // namespace velmora::test
