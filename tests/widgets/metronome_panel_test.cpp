@@ -369,3 +369,43 @@ TEST_F(MetronomePanelTest, KeysAndSelectorsLeaveTheStageKeysWithTheMainScreen) {
 
 }  // namespace
 }  // namespace velmora
+
+namespace velmora {
+namespace {
+
+class MetronomeLinkRowsTest : public test::WidgetTest {};
+
+TEST_F(MetronomeLinkRowsTest, ShowLinkWithItsPeersAndPassTheTogglesOn) {
+    test::KeyHolder holder;
+    MetronomePanel::Inputs inputs{AppConfig{}, false, std::nullopt};
+    auto* panel = new MetronomePanel(inputs);
+    auto* module = new EquipmentModule(QStringLiteral("METRONOME"), panel, &holder);
+    module->setGeometry(10, 10, 300, 700);
+    holder.resize(320, 720);
+    showAndWait(holder);
+    EXPECT_FALSE(panel->linkRow()->isVisible()) << "a build without Link shows no row";
+
+    inputs.link = MetronomePanel::LinkInputs{true, 2, false};
+    panel->setInputs(inputs);
+    ASSERT_TRUE(panel->linkRow()->isVisible());
+    EXPECT_EQ(panel->linkRow()->label(), QStringLiteral("LINK · 2"));
+    EXPECT_TRUE(panel->linkRow()->value());
+    EXPECT_FALSE(panel->linkStartStopRow()->value());
+    EXPECT_EQ(MetronomePanel::linkLabel({true, 0, false}), QStringLiteral("LINK"));
+    EXPECT_EQ(MetronomePanel::linkLabel({false, 3, false}), QStringLiteral("LINK"))
+        << "peers are shown only while on";
+
+    std::vector<std::pair<std::string, bool>> toggled;
+    QObject::connect(panel, &MetronomePanel::linkToggled,
+                     [&](bool on) { toggled.emplace_back("link", on); });
+    QObject::connect(panel, &MetronomePanel::linkStartStopToggled,
+                     [&](bool on) { toggled.emplace_back("startStop", on); });
+    QTest::mouseClick(panel->linkRow()->key(), Qt::LeftButton);
+    QTest::mouseClick(panel->linkStartStopRow()->key(), Qt::LeftButton);
+    EXPECT_EQ(toggled,
+              (std::vector<std::pair<std::string, bool>>{{"link", false}, {"startStop", true}}));
+    ASSERT_TRUE(holder.grab().save(QDir::temp().filePath(QStringLiteral("velmora-link-rows.png"))));
+}
+
+}  // namespace
+}  // namespace velmora
