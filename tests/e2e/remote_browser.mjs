@@ -4,10 +4,14 @@
 //
 //   node remote_browser.mjs --url 'http://127.0.0.1:PORT/?token=T' --out DIR
 //        [--rounds 50] [--chromium /usr/bin/chromium] [--poll-rate 18] [--check-pad]
+//        [--reconnect]
 //
 // --poll-rate caps the GET /api/state requests a second (in bursts of twice that): the server
 // refuses an address past 20 a second, and a refused poll would blur the timing it measures.
 // --check-pad also starts a pad key, which needs the program to have pad sounds to play.
+// --reconnect ends by printing "reconnect: drop it now" and waiting for the connection to go
+// and come back by itself (the caller switches the remote off and on, as a Wi-Fi drop would
+// cut it), then taps once more.
 // Exits 0 when everything held, 1 on a failure, 2 on a wrong command line.
 
 import { access, constants, mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
@@ -57,6 +61,7 @@ function readOptions(argv) {
         chromium: { type: 'string' },
         'poll-rate': { type: 'string', default: '18' },
         'check-pad': { type: 'boolean', default: false },
+        reconnect: { type: 'boolean', default: false },
       },
     }));
   } catch (error) {
@@ -84,6 +89,7 @@ function readOptions(argv) {
     chromium: values.chromium,
     pollRate,
     checkPad: values['check-pad'],
+    reconnect: values.reconnect,
   };
 }
 
@@ -528,7 +534,25 @@ async function run(browser, options) {
   }, null, 2)}\n`);
 
   await checkStagePath(remote, api, options);
+  if (options.reconnect) await checkReconnect(remote, api);
   checkWatch(remote.watch);
+}
+
+// The server goes away and comes back: the page says so, reconnects by itself and drives the
+// program again, with no reload and no help.
+async function checkReconnect(remote, api) {
+  const { page } = remote;
+  console.log('reconnect: drop it now');
+  await waitOnPage(page, 'the connection lost', () =>
+    page.waitForSelector('#connection.offline', { timeout: 30000 }));
+  await expectDrawn(page, 'the reconnecting banner', () =>
+    document.querySelector('#banner').classList.contains('reconnecting'));
+  const lost = wallClock();
+  console.log('reconnect: offline seen');
+  await waitOnPage(page, 'the connection back', () =>
+    page.waitForSelector('#connection.online', { timeout: 30000 }));
+  console.log(`reconnect: back by itself ${(wallClock() - lost).toFixed(0)} ms after it was lost`);
+  await tapAndConfirm(remote, api, '.song-row[data-index="0"]', [['active', 0]]);
 }
 
 async function main() {

@@ -855,6 +855,13 @@ def free_port():
         return probe.getsockname()[1]
 
 
+def toggle_remote(app):
+    """The remote switched in its panel, the panel closed again."""
+    app.click_widget(name="remoteChip")
+    app.click_widget(name="remoteEnable")
+    app.key("Escape")
+
+
 def phone_remote(context):
     """The remote page in a real browser on a phone-sized screen drives the program."""
     node = shutil.which("node")
@@ -883,17 +890,31 @@ def phone_remote(context):
         out = os.path.join(context.work_dir, "remote")
         os.makedirs(out, exist_ok=True)
         url = "http://127.0.0.1:%d/?token=%s" % (port, token)
-        driver = subprocess.run(
+        driver = subprocess.Popen(
             [node, os.path.join(E2E_DIR, "remote_browser.mjs"), "--url", url, "--out", out,
-             "--rounds", "50", "--chromium", chromium],
-            capture_output=True, text=True, timeout=240)
-        for line in driver.stdout.splitlines():
-            context.log("  browser: " + line)
-            found = re.match(r"(tap to .*) over (\d+): (.*)$", line)
-            if found:
-                context.figure("%s (%s taps)" % (found.group(1), found.group(2)), found.group(3))
+             "--rounds", "50", "--chromium", chromium, "--reconnect"],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            for line in driver.stdout:
+                line = line.rstrip()
+                context.log("  browser: " + line)
+                found = re.match(r"(tap to .*) over (\d+): (.*)$", line)
+                if found:
+                    context.figure("%s (%s taps)" % (found.group(1), found.group(2)),
+                                   found.group(3))
+                if line.startswith("reconnect: back"):
+                    context.figure("page reconnected by itself", line.split("itself ")[1])
+                if line == "reconnect: drop it now":
+                    # As a Wi-Fi drop would: the server goes, and comes back a moment later.
+                    toggle_remote(app)
+                    app.pause(2.0)
+                    toggle_remote(app)
+            driver.wait(timeout=60)
+        finally:
+            if driver.poll() is None:
+                driver.kill()
         expect(driver.returncode == 0, "the browser run failed: %s"
-               % (driver.stderr.strip().splitlines() or ["(no message)"])[-1])
+               % (driver.stderr.read().strip().splitlines() or ["(no message)"])[-1])
         for shot in ("remote_phone.png", "remote_phone_playing.png"):
             expect(os.path.exists(os.path.join(out, shot)), "no screenshot %s" % shot)
         # What the musician at the computer sees of it.
