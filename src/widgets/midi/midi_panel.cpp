@@ -9,6 +9,7 @@
 
 #include "desktop/display_fonts.h"
 #include "widgets/dialogs/dialog_button.h"
+#include "widgets/dialogs/dialog_fields.h"
 #include "widgets/kit/palette.h"
 #include "widgets/kit/styled_label.h"
 
@@ -16,19 +17,6 @@ namespace velmora {
 namespace {
 constexpr int kSmallButtonWidth = 96;
 constexpr int kMidiChannels = 16;
-
-QString listStyle() {
-    return QStringLiteral(
-               "QComboBox { background: %1; color: %2; border: 1px solid %3;"
-               " border-radius: 4px; padding: 5px 8px; }")
-        .arg(QColor::fromRgb(kit::kUnlitSegments).name(), QColor::fromRgb(kit::kText).name(),
-             QColor::fromRgb(kit::kFrameBorder).name());
-}
-
-QLabel* caption(const QString& text, QWidget* parent) {
-    return styledLabel(text, DisplayFonts::display(9, QFont::Bold, 2.0),
-                       QColor::fromRgba(kit::kMutedText), parent);
-}
 }  // namespace
 
 MidiPanel::MidiPanel(const Inputs& inputs, QWidget* parent)
@@ -37,21 +25,15 @@ MidiPanel::MidiPanel(const Inputs& inputs, QWidget* parent)
 
     auto* choices = new QGridLayout;
     choices->setHorizontalSpacing(10);
-    choices->addWidget(caption(QStringLiteral("ENTRADA"), this), 0, 0);
-    choices->addWidget(caption(QStringLiteral("CANAL"), this), 0, 1);
-    m_ports = new QComboBox(this);
+    choices->addWidget(dialogCaption(QStringLiteral("ENTRADA"), this), 0, 0);
+    choices->addWidget(dialogCaption(QStringLiteral("CANAL"), this), 0, 1);
+    m_ports = dialogList(this);
     m_ports->setObjectName(QStringLiteral("midiPorts"));
-    m_channel = new QComboBox(this);
+    m_channel = dialogList(this);
     m_channel->setObjectName(QStringLiteral("midiChannel"));
     m_channel->addItem(QStringLiteral("Qualquer"), 0);
     for (int channel = 1; channel <= kMidiChannels; ++channel)
         m_channel->addItem(QString::number(channel), channel);
-    for (QComboBox* list : {m_ports, m_channel}) {
-        // The stage keys stay with the screen behind; the lists open with a click.
-        list->setFocusPolicy(Qt::NoFocus);
-        list->setFont(DisplayFonts::monospace(12, QFont::Medium));
-        list->setStyleSheet(listStyle());
-    }
     choices->addWidget(m_ports, 1, 0);
     choices->addWidget(m_channel, 1, 1);
     choices->setColumnStretch(0, 3);
@@ -61,12 +43,9 @@ MidiPanel::MidiPanel(const Inputs& inputs, QWidget* parent)
     if (inputs.output) {
         auto* output = new QGridLayout;
         output->setHorizontalSpacing(10);
-        output->addWidget(caption(QStringLiteral("SAÍDA"), this), 0, 0);
-        m_outPorts = new QComboBox(this);
+        output->addWidget(dialogCaption(QStringLiteral("SAÍDA"), this), 0, 0);
+        m_outPorts = dialogList(this);
         m_outPorts->setObjectName(QStringLiteral("midiOutPorts"));
-        m_outPorts->setFocusPolicy(Qt::NoFocus);
-        m_outPorts->setFont(DisplayFonts::monospace(12, QFont::Medium));
-        m_outPorts->setStyleSheet(listStyle());
         m_clockOut = dialogButton(QStringLiteral("Clock MIDI"), false, this);
         m_clockOut->setObjectName(QStringLiteral("clockOutButton"));
         m_clockOut->setCheckable(true);
@@ -81,7 +60,7 @@ MidiPanel::MidiPanel(const Inputs& inputs, QWidget* parent)
                 [this](bool on) { emit clockOutChosen(on); });
     }
 
-    column()->addWidget(caption(QStringLiteral("PEDAIS"), this));
+    column()->addWidget(dialogCaption(QStringLiteral("PEDAIS"), this));
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(6);

@@ -10,25 +10,13 @@
 
 #include "desktop/display_fonts.h"
 #include "widgets/dialogs/dialog_button.h"
+#include "widgets/dialogs/dialog_fields.h"
 #include "widgets/kit/palette.h"
 #include "widgets/kit/qr_code_view.h"
 #include "widgets/kit/styled_label.h"
 
 namespace velmora {
 namespace {
-
-QString listStyle() {
-    return QStringLiteral(
-               "QComboBox { background: %1; color: %2; border: 1px solid %3;"
-               " border-radius: 4px; padding: 5px 8px; }")
-        .arg(QColor::fromRgb(kit::kUnlitSegments).name(), QColor::fromRgb(kit::kText).name(),
-             QColor::fromRgb(kit::kFrameBorder).name());
-}
-
-QLabel* caption(const QString& text, QWidget* parent) {
-    return styledLabel(text, DisplayFonts::display(9, QFont::Bold, 2.0),
-                       QColor::fromRgba(kit::kMutedText), parent);
-}
 
 QLabel* line(QRgb colour, QWidget* parent) {
     QLabel* label = styledLabel({}, DisplayFonts::monospace(12, QFont::Medium),
@@ -45,17 +33,13 @@ RemotePanel::RemotePanel(const Inputs& inputs, QWidget* parent)
 
     auto* choices = new QGridLayout;
     choices->setHorizontalSpacing(10);
-    choices->addWidget(caption(QStringLiteral("CELULAR"), this), 0, 0);
-    choices->addWidget(caption(QStringLiteral("REDE"), this), 0, 1);
+    choices->addWidget(dialogCaption(QStringLiteral("CELULAR"), this), 0, 0);
+    choices->addWidget(dialogCaption(QStringLiteral("REDE"), this), 0, 1);
     m_enable = dialogButton(QStringLiteral("Desligado"), false, this);
     m_enable->setObjectName(QStringLiteral("remoteEnable"));
     m_enable->setCheckable(true);
-    m_networks = new QComboBox(this);
+    m_networks = dialogList(this);
     m_networks->setObjectName(QStringLiteral("remoteNetwork"));
-    // The stage keys stay with the screen behind; the list opens with a click.
-    m_networks->setFocusPolicy(Qt::NoFocus);
-    m_networks->setFont(DisplayFonts::monospace(12, QFont::Medium));
-    m_networks->setStyleSheet(listStyle());
     choices->addWidget(m_enable, 1, 0);
     choices->addWidget(m_networks, 1, 1);
     choices->setColumnStretch(0, 1);
@@ -69,12 +53,12 @@ RemotePanel::RemotePanel(const Inputs& inputs, QWidget* parent)
     pairing->addWidget(m_code, 0, Qt::AlignTop);
     auto* words = new QVBoxLayout;
     words->setSpacing(6);
-    words->addWidget(caption(QStringLiteral("ENDEREÇO"), this));
+    words->addWidget(dialogCaption(QStringLiteral("ENDEREÇO"), this));
     m_address = line(kit::kLedAmber, this);
     m_address->setObjectName(QStringLiteral("remoteAddress"));
     m_address->setTextInteractionFlags(Qt::TextSelectableByMouse);
     words->addWidget(m_address);
-    words->addWidget(caption(QStringLiteral("CONECTADOS"), this));
+    words->addWidget(dialogCaption(QStringLiteral("CONECTADOS"), this));
     m_clients = line(kit::kText, this);
     m_clients->setObjectName(QStringLiteral("remoteClients"));
     words->addWidget(m_clients);
