@@ -15,7 +15,7 @@ namespace {
 // left/right split works on one interface.
 ClickGenerator* clickGeneratorPlayingIn(AudioEngine& audioEngine, QObject* owner) {
     auto* generator = new ClickGenerator(owner);
-    generator->setOutputClock(&audioEngine);
+    generator->setHeardTimeline(&audioEngine.heardTimeline());
     try {
         audioEngine.attachSource(generator);
     } catch (const std::exception& error) {
@@ -37,7 +37,7 @@ PlatformServices::~PlatformServices() {
     // The stream may still be running: the callback must let go of the generator before the
     // owner deletes it.
     m_audioEngine.detachSource(m_clickGenerator);
-    m_clickGenerator->setOutputClock(nullptr);
+    m_clickGenerator->setHeardTimeline(nullptr);
 }
 
 }  // namespace velmora

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     }
     ClickGenerator generator;
     OnsetProbe probe;
-    generator.setOutputClock(&engine);
+    generator.setHeardTimeline(&engine.heardTimeline());
     engine.attachSource(&generator);
     engine.attachSource(&probe);
 
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     generator.stop();
     engine.detachSource(&probe);
     engine.detachSource(&generator);
-    generator.setOutputClock(nullptr);
+    generator.setHeardTimeline(nullptr);
     engine.deinit();
 
     std::sort(lateMs.begin(), lateMs.end());

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "audio/audio_source.h"
+#include "audio/heard_timeline.h"
 #include "audio/output_clock.h"
 #include "services/click_generator.h"
 
@@ -84,8 +85,9 @@ Stats summarise(std::vector<double> values) {
 Stats runSetup(bool stepped, bool busyUi, double seconds) {
     const Clock::time_point start = Clock::now() + std::chrono::milliseconds(50);
     PacedClock clock(start, stepped);
+    velmora::HeardTimeline timeline{&clock};
     ClickGenerator generator;
-    generator.setOutputClock(&clock);
+    generator.setHeardTimeline(&timeline);
     generator.initialize(beep(), {}, kTempo, 100, true, 6, static_cast<int>(kRate));
     generator.play();  // before the first callback, so the run starts at frame 0
 
@@ -124,7 +126,7 @@ Stats runSetup(bool stepped, bool busyUi, double seconds) {
     QCoreApplication::exec();
     running.store(false);
     audio.join();
-    generator.setOutputClock(nullptr);
+    generator.setHeardTimeline(nullptr);
     return summarise(lateMs);
 }
 

@@ -95,6 +95,7 @@ void AudioEngine::openStream(int deviceId) {
     m_backend->closeStream();
     const std::uint32_t channels = outputChannelsOf(deviceId);
     m_mixer->setOutputChannels(channels);
+    m_mixer->beginStream();
     m_backend->openStream({deviceId, m_settings.sampleRate, m_settings.framesPerBuffer,
                            m_settings.outputLatencySeconds, channels, m_settings.latencyChosen},
                           *m_mixer);
@@ -546,6 +547,10 @@ std::uint64_t AudioEngine::heardFramePosition() const noexcept {
 
 std::uint32_t AudioEngine::sampleRate() const noexcept {
     return m_mixer->sampleRate();
+}
+
+OutputAnchor AudioEngine::outputAnchor() const noexcept {
+    return m_mixer->outputAnchor();
 }
 
 }  // namespace velmora

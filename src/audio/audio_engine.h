@@ -14,6 +14,7 @@
 #include "decoded_audio.h"
 #include "engine_event.h"
 #include "filter_settings.h"
+#include "heard_timeline.h"
 #include "mixer.h"
 #include "output_clock.h"
 #include "playback_device.h"
@@ -136,7 +137,7 @@ class AudioEngine : public OutputClock {
     void setCommandFrame(std::uint64_t frame) { m_commandFrame = frame; }
     std::uint64_t commandFrame() const { return m_commandFrame; }
     // Frames rendered since the stream first opened.
-    std::uint64_t framesRendered() const noexcept { return m_mixer->framesRendered(); }
+    std::uint64_t framesRendered() const noexcept override { return m_mixer->framesRendered(); }
     // Commands sent to the audio thread so far (diagnostics and tests).
     std::uint64_t commandsSent() const noexcept { return m_commandsSent; }
     // Without a voice: the value new voices of the sound start with. With a voice: that voice
@@ -153,6 +154,10 @@ class AudioEngine : public OutputClock {
     // OutputClock, any thread.
     std::uint64_t heardFramePosition() const noexcept override;
     std::uint32_t sampleRate() const noexcept override;
+    OutputAnchor outputAnchor() const noexcept override;
+
+    // UI thread: when the stream's frames are heard, for every follower of the sound.
+    HeardTimeline& heardTimeline() { return m_heardTimeline; }
 
     // Looks for a dead stream: one streamStopped event, then the stream is closed with every
     // voice kept. While it stays closed, reopening it on the same device is tried once a
@@ -196,6 +201,7 @@ class AudioEngine : public OutputClock {
 
     std::unique_ptr<AudioBackend> m_backend;
     std::unique_ptr<Mixer> m_mixer;
+    HeardTimeline m_heardTimeline{this};
     std::array<VoiceSlot, Mixer::kMaxVoices> m_slots{};
     std::unordered_map<SoundHandle, SoundEntry> m_sounds;
     SoundHandle m_nextSound = 1;

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "audio/click_sound_decoder.h"
-#include "audio/output_clock.h"
+#include "audio/heard_timeline.h"
 
 namespace velmora {
 namespace {
@@ -42,15 +42,15 @@ ClickTrack::ClickTrack() = default;
 
 ClickTrack::~ClickTrack() = default;
 
-void ClickTrack::setOutputClock(const OutputClock* clock) {
-    m_clock = clock;
+void ClickTrack::setHeardTimeline(HeardTimeline* timeline) {
+    m_heard = timeline;
 }
 
 // ---- UI thread -------------------------------------------------------------------------------
 
 std::uint32_t ClickTrack::preparationRate() const {
     // The stream's own rate wins: the sounds must match what the callback plays at.
-    if (m_clock != nullptr && m_clock->sampleRate() > 0) return m_clock->sampleRate();
+    if (m_heard != nullptr && m_heard->sampleRate() > 0) return m_heard->sampleRate();
     return static_cast<std::uint32_t>(m_sampleRate);
 }
 
@@ -255,8 +255,8 @@ std::vector<ClickTrack::RenderedClick> ClickTrack::takeRendered() {
 }
 
 std::optional<int> ClickTrack::takeHeardTick() {
-    const std::uint64_t heard = m_clock != nullptr ? m_clock->heardFramePosition()
-                                                   : std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t heard =
+        m_heard != nullptr ? m_heard->heardNow() : std::numeric_limits<std::uint64_t>::max();
     // Strictly past: a clock that has not started reads 0, which must not release a click
     // rendered at frame 0. The cost is one frame.
     while (!m_pendingTicks.empty() && m_pendingTicks.front().frame < heard) {
@@ -270,8 +270,8 @@ std::optional<int> ClickTrack::takeHeardTick() {
 }
 
 int ClickTrack::msUntilHeard(std::uint64_t frame) const {
-    const std::uint64_t heard = m_clock->heardFramePosition();
-    const std::uint32_t rate = std::max<std::uint32_t>(1, m_clock->sampleRate());
+    const std::uint64_t heard = m_heard->heardNow();
+    const std::uint32_t rate = std::max<std::uint32_t>(1, m_heard->sampleRate());
     // One frame past: a tick is released once its frame is strictly behind the listener.
     const std::uint64_t framesAhead = frame >= heard ? frame - heard + 1 : 0;
     const std::uint64_t ms = (framesAhead * 1000 + rate - 1) / rate;
@@ -280,11 +280,11 @@ int ClickTrack::msUntilHeard(std::uint64_t frame) const {
 
 std::optional<int> ClickTrack::msUntilDue() const {
     int interval = 0;
-    if (!m_pendingTicks.empty() && m_clock != nullptr) {
+    if (!m_pendingTicks.empty() && m_heard != nullptr) {
         interval = std::max(1, msUntilHeard(m_pendingTicks.front().frame));
-    } else if (m_playIssued && m_clock != nullptr && m_lastClickFrame) {
+    } else if (m_playIssued && m_heard != nullptr && m_lastClickFrame) {
         // The next click is heard one beat after the last; by then it has long been rendered.
-        const std::uint64_t rate = std::max<std::uint32_t>(1, m_clock->sampleRate());
+        const std::uint64_t rate = std::max<std::uint32_t>(1, m_heard->sampleRate());
         const std::uint64_t beat = rate * 60U / static_cast<std::uint64_t>(m_tempo);
         interval = std::max(kPlayingPollMs, msUntilHeard(*m_lastClickFrame + beat));
     } else if (m_playIssued || !m_pendingTicks.empty()) {

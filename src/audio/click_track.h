@@ -16,7 +16,7 @@
 
 namespace velmora {
 
-class OutputClock;
+class HeardTimeline;
 
 // The metronome's click, rendered inside the output callback at exact sample positions.
 //
@@ -28,7 +28,7 @@ class OutputClock;
 // later group the accent at a lighter level, the clicks between beats the main sound at the
 // subdivision level. Volume and route are taken when a click starts and hold for that click.
 //
-// Threads: the commands, setOutputClock, poll and takeHeardTick run on the UI thread, which
+// Threads: the commands, setHeardTimeline, poll and takeHeardTick run on the UI thread, which
 // also decodes the sounds; renderAdd runs on the audio thread. Commands travel through a fixed
 // queue emptied at the top of each block; the audio thread hands back rendered ticks (with their
 // frame) and sounds it no longer uses through two more queues, so it never locks, allocates or
@@ -73,10 +73,10 @@ class ClickTrack final : public AudioSource {
     ClickTrack(const ClickTrack&) = delete;
     ClickTrack& operator=(const ClickTrack&) = delete;
 
-    // UI thread. The clock tells which rendered frame is being heard; nullptr (offline use)
+    // UI thread. The timeline tells which rendered frame is being heard; nullptr (offline use)
     // releases each tick as soon as its click has been rendered. Not owned: clear it before the
-    // clock goes away.
-    void setOutputClock(const OutputClock* clock);
+    // timeline goes away.
+    void setHeardTimeline(HeardTimeline* timeline);
 
     // UI thread. Sounds: whole sound files. tempo: clicks per minute. volume: 0..100 %.
     // ticksOn: whether ticks are handed out. beatsPerBar: the click whose tick is a multiple of
@@ -278,7 +278,7 @@ class ClickTrack final : public AudioSource {
     std::atomic<std::uint64_t> m_barLineSecond{0};
 
     // UI thread only.
-    const OutputClock* m_clock = nullptr;
+    HeardTimeline* m_heard = nullptr;
     std::vector<std::unique_ptr<Sounds>> m_liveSounds;  // every set the audio thread may hold
     std::vector<std::vector<float>> m_countWords;  // decoded, for every set prepared from now on
     std::deque<Command> m_backlog;  // commands waiting for room while no callback drains the queue

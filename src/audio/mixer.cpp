@@ -384,28 +384,38 @@ void Mixer::publishTiming(std::uint64_t firstFrame, const RenderTiming& timing) 
     m_timingDelaySeconds.store(timing.outputDelaySeconds, std::memory_order_relaxed);
     m_timingStampNs.store(timing.realTime ? steadyNanoseconds() : 0, std::memory_order_relaxed);
     m_timingRealTime.store(timing.realTime, std::memory_order_relaxed);
+    m_timingBlock.store(m_timingBlock.load(std::memory_order_relaxed) + 1,
+                        std::memory_order_relaxed);
+    m_timingStream.store(m_streams.load(std::memory_order_relaxed), std::memory_order_relaxed);
     m_timingSequence.store(sequence + 2, std::memory_order_release);
 }
 
-std::uint64_t Mixer::heardFramePosition() const noexcept {
-    std::uint64_t firstFrame = 0;
-    double delay = 0.0;
-    std::int64_t stamp = 0;
-    bool realTime = false;
+OutputAnchor Mixer::outputAnchor() const noexcept {
+    OutputAnchor anchor;
     for (;;) {
         const std::uint32_t before = m_timingSequence.load(std::memory_order_acquire);
         if (before & 1u) continue;
-        firstFrame = m_timingFirstFrame.load(std::memory_order_relaxed);
-        delay = m_timingDelaySeconds.load(std::memory_order_relaxed);
-        stamp = m_timingStampNs.load(std::memory_order_relaxed);
-        realTime = m_timingRealTime.load(std::memory_order_relaxed);
+        anchor.firstFrame = m_timingFirstFrame.load(std::memory_order_relaxed);
+        anchor.delayNs = static_cast<std::int64_t>(
+            std::llround(m_timingDelaySeconds.load(std::memory_order_relaxed) * 1e9));
+        anchor.renderedNs = m_timingStampNs.load(std::memory_order_relaxed);
+        anchor.realTime = m_timingRealTime.load(std::memory_order_relaxed);
+        anchor.block = m_timingBlock.load(std::memory_order_relaxed);
+        anchor.stream = m_timingStream.load(std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_acquire);
         if (m_timingSequence.load(std::memory_order_relaxed) == before) break;
     }
+    anchor.sampleRate = sampleRate();
+    return anchor;
+}
+
+std::uint64_t Mixer::heardFramePosition() const noexcept {
+    const OutputAnchor anchor = outputAnchor();
     const std::uint64_t rendered = framesRendered();
-    if (!realTime) return rendered;
-    const double elapsed = static_cast<double>(steadyNanoseconds() - stamp) * 1e-9;
-    const double position = static_cast<double>(firstFrame) + (elapsed - delay) * sampleRate();
+    if (!anchor.realTime) return rendered;
+    const double elapsed =
+        static_cast<double>(steadyNanoseconds() - anchor.renderedNs - anchor.delayNs) * 1e-9;
+    const double position = static_cast<double>(anchor.firstFrame) + elapsed * sampleRate();
     if (position <= 0.0) return 0;
     return std::min(rendered, static_cast<std::uint64_t>(position));
 }

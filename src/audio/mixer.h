@@ -11,6 +11,7 @@
 #include "engine_command.h"
 #include "linear_ramp.h"
 #include "lock_free_fifo.h"
+#include "output_clock.h"
 #include "render_timing.h"
 #include "voice.h"
 
@@ -71,6 +72,11 @@ class Mixer : public AudioRenderer {
     }
     // Stream frame reaching the listener now, from the last block's timing.
     std::uint64_t heardFramePosition() const noexcept;
+    // The last block's timing; `block` 0 before the first.
+    OutputAnchor outputAnchor() const noexcept;
+    // UI thread, while no stream runs: the next block begins a new stream, whose frames may
+    // stand in another relation to time than the last one's.
+    void beginStream() noexcept { m_streams.fetch_add(1, std::memory_order_relaxed); }
 
   private:
     // Where a voice that has ended was in its sound, so a voice following it can take up the
@@ -116,6 +122,9 @@ class Mixer : public AudioRenderer {
     std::atomic<double> m_timingDelaySeconds{0.0};
     std::atomic<std::int64_t> m_timingStampNs{0};
     std::atomic<bool> m_timingRealTime{false};
+    std::atomic<std::uint64_t> m_timingBlock{0};
+    std::atomic<std::uint32_t> m_timingStream{0};
+    std::atomic<std::uint32_t> m_streams{0};
 
     std::array<float, 2 * kMaxBlockFrames> m_scratch{};
     // Beyond two outputs, each pair is mixed here and then spread over the device's frames.

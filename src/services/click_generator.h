@@ -9,7 +9,7 @@
 
 namespace velmora {
 
-class OutputClock;
+class HeardTimeline;
 
 // The metronome's click generator: the audio core's click track, with the UI thread's side that
 // turns every click the listener has reached into `tick`. A precise single-shot timer wakes when
@@ -28,10 +28,10 @@ class ClickGenerator final : public ClickGeneratorCommands, public AudioSource {
     explicit ClickGenerator(QObject* parent = nullptr);
     ~ClickGenerator() override;
 
-    // UI thread. The clock tells which rendered frame is being heard; nullptr (offline use)
+    // UI thread. The timeline tells which rendered frame is being heard; nullptr (offline use)
     // releases each tick as soon as its click has been rendered. Not owned: clear it before the
-    // clock goes away.
-    void setOutputClock(const OutputClock* clock) { m_track.setOutputClock(clock); }
+    // timeline goes away.
+    void setHeardTimeline(HeardTimeline* timeline) { m_track.setHeardTimeline(timeline); }
 
     void initialize(const QByteArray& mainWav, const QByteArray& accentWav, int tempo, int volume,
                     bool ticksOn, int beatsPerBar, int sampleRate) override;

@@ -18,11 +18,6 @@ constexpr std::size_t kQueueEvents = 4096;
 const char* const kClientName = "Velmora out";
 const char* const kPortName = "Velmora MIDI out";
 
-std::int64_t steadyNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 }  // namespace
 
 struct JackMidiSink::Jack {
@@ -78,8 +73,9 @@ bool JackMidiSink::stillConnected() const {
            jack_port_connected_to(m_jack->port, m_destination.c_str()) != 0;
 }
 
-// The JACK thread. Events reach the destination in this cycle, at their frame: the cycle is
-// taken as beginning now, as the destination's own cycle (right after ours) does.
+// The JACK thread. Events reach the destination in this cycle, at their frame: the cycle begins
+// when the JACK thread wakes for it, as the destination's own cycle (right after ours) does; the
+// wake-ups waver, so the cycles' frames are followed on a timeline.
 int JackMidiSink::process(std::uint32_t frames, void* self) {
     auto* sink = static_cast<JackMidiSink*>(self);
     Jack& jack = *sink->m_jack;
@@ -91,7 +87,14 @@ int JackMidiSink::process(std::uint32_t frames, void* self) {
     }
     void* buffer = jack_port_get_buffer(jack.port, frames);
     jack_midi_clear_buffer(buffer);
-    const std::int64_t now = steadyNs();
+    OutputAnchor cycle;
+    cycle.firstFrame = jack_last_frame_time(jack.client);
+    cycle.renderedNs = HeardTimeline::steadyNow();
+    cycle.sampleRate = jack.rate;
+    cycle.realTime = true;
+    cycle.block = ++sink->m_cycleCount;
+    sink->m_cycles.add(cycle);
+    const std::int64_t now = sink->m_cycles.steadyAt(cycle.firstFrame).value_or(cycle.renderedNs);
     const std::int64_t end = now + static_cast<std::int64_t>(frames) * 1000000000LL / jack.rate;
     std::uint32_t lastOffset = 0;
     std::size_t kept = 0;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "audio/heard_timeline.h"
 #include "services/midi_sink.h"
 
 namespace velmora {
@@ -43,6 +44,9 @@ class JackMidiSink final : public MidiSink {
     static constexpr std::size_t kWaiting = 1024;
     std::array<Event, kWaiting> m_waiting{};
     std::size_t m_waitingCount = 0;
+    // The JACK thread's own: when each cycle's frames go out, smoothed over the cycles' wake-ups.
+    HeardTimeline m_cycles;
+    std::uint64_t m_cycleCount = 0;
 };
 
 }  // namespace velmora

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audio/output_clock.h"
+#include "audio/heard_timeline.h"
 #include "services/click_generator_commands.h"
 #include "services/midi_output.h"
 
@@ -14,20 +14,14 @@ constexpr std::uint8_t kTimingClock = 0xF8;
 constexpr std::uint8_t kStart = 0xFA;
 constexpr std::uint8_t kStop = 0xFC;
 constexpr std::uint8_t kSongPosition = 0xF2;
-constexpr double kNanosPerSecond = 1e9;
-// The output's timing is read every top-up; its estimate of when a frame is heard wavers with
-// the callbacks' own timing, so readings are averaged: a plain mean of the first ones, then a
-// slow follow for the drift between the sound card's clock and the system's.
-constexpr int kMeanReadings = 50;
-constexpr double kFollow = 0.02;
 
 }  // namespace
 
-MidiClock::MidiClock(MidiOutput& output, ClickGeneratorCommands& generator,
-                     const OutputClock* clock, std::function<Tempo()> tempo, QObject* parent)
+MidiClock::MidiClock(MidiOutput& output, ClickGeneratorCommands& generator, HeardTimeline* heard,
+                     std::function<Tempo()> tempo, QObject* parent)
     : QObject(parent),
       m_output(output),
-      m_clock(clock),
+      m_heard(heard),
       m_generator(generator),
       m_tempo(std::move(tempo)) {
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -85,7 +79,7 @@ void MidiClock::runChangesAt(quint64 frame, bool keepsRunning) {
 }
 
 double MidiClock::framesPerClock(int quarterBpm) const {
-    const double rate = m_clock != nullptr ? m_clock->sampleRate() : 0.0;
+    const double rate = m_heard != nullptr ? m_heard->sampleRate() : 0.0;
     return rate * 60.0 / (static_cast<double>(std::max(1, quarterBpm)) * kClocksPerQuarter);
 }
 
@@ -96,31 +90,11 @@ std::uint64_t MidiClock::frameOfClock(std::int64_t clock) const {
     return frame <= 0.0 ? 0 : static_cast<std::uint64_t>(std::llround(frame));
 }
 
-void MidiClock::updateFrameZero() {
-    if (m_clock == nullptr || m_clock->sampleRate() == 0) return;
-    const double now = static_cast<double>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-            .count());
-    const double heard = static_cast<double>(m_clock->heardFramePosition());
-    // Before the stream plays, nothing is heard and the reading says nothing.
-    if (heard <= 0.0) return;
-    const double measured = now - heard * kNanosPerSecond / m_clock->sampleRate();
-    if (!m_frameZeroNs) {
-        m_frameZeroNs = measured;
-        m_readings = 1;
-        return;
-    }
-    ++m_readings;
-    const double weight = m_readings <= kMeanReadings ? 1.0 / m_readings : kFollow;
-    *m_frameZeroNs += weight * (measured - *m_frameZeroNs);
-}
-
 std::optional<MidiClock::Clock::time_point> MidiClock::heardAt(std::uint64_t frame) {
-    if (!m_frameZeroNs) updateFrameZero();
-    if (!m_frameZeroNs || m_clock == nullptr || m_clock->sampleRate() == 0) return std::nullopt;
-    const double ns =
-        *m_frameZeroNs + static_cast<double>(frame) * kNanosPerSecond / m_clock->sampleRate();
-    return Clock::time_point(std::chrono::nanoseconds(static_cast<std::int64_t>(ns)));
+    if (m_heard == nullptr) return std::nullopt;
+    const std::optional<HeardTimeline::Nanos> ns = m_heard->steadyAt(frame);
+    if (!ns) return std::nullopt;
+    return Clock::time_point(std::chrono::nanoseconds(*ns));
 }
 
 void MidiClock::clickRendered(int tick, quint64 frame) {
@@ -167,7 +141,6 @@ void MidiClock::clickRendered(int tick, quint64 frame) {
 }
 
 void MidiClock::topUp() {
-    updateFrameZero();
     // Clicks are learned as soon as the audio thread has placed them, well before they are heard.
     m_generator.collectRendered();
     if (!m_started) return;

@@ -11,7 +11,7 @@ namespace velmora {
 
 class ClickGeneratorCommands;
 class MidiOutput;
-class OutputClock;
+class HeardTimeline;
 
 // MIDI clock for the band's gear, following the click as it is heard: Song Position Pointer 0
 // and Start on the first click of a run, 24 clocks per quarter note at the shown tempo (in a /8
@@ -38,9 +38,9 @@ class MidiClock : public QObject {
         int clocksPerClick = kClocksPerQuarter;
     };
 
-    // `tempo` is asked whenever a click is placed. All must outlive this object; `clock` may be
+    // `tempo` is asked whenever a click is placed. All must outlive this object; `heard` may be
     // null (nothing is ever heard: no clock is sent).
-    MidiClock(MidiOutput& output, ClickGeneratorCommands& generator, const OutputClock* clock,
+    MidiClock(MidiOutput& output, ClickGeneratorCommands& generator, HeardTimeline* heard,
               std::function<Tempo()> tempo, QObject* parent = nullptr);
 
     void setEnabled(bool on);
@@ -55,12 +55,11 @@ class MidiClock : public QObject {
     void topUp();
     void stopNow();
     double framesPerClock(int quarterBpm) const;
-    void updateFrameZero();
     std::uint64_t frameOfClock(std::int64_t clock) const;
     std::optional<Clock::time_point> heardAt(std::uint64_t frame);
 
     MidiOutput& m_output;
-    const OutputClock* m_clock;
+    HeardTimeline* m_heard;
     ClickGeneratorCommands& m_generator;
     std::function<Tempo()> m_tempo;
     QTimer m_timer;
@@ -72,12 +71,9 @@ class MidiClock : public QObject {
     std::int64_t m_anchorClock = 0;
     int m_anchorTick = 0;
     Tempo m_anchorTempo;
-    int m_readings = 0;
     std::int64_t m_nextClock = 0;  // the first clock not yet queued
     Clock::time_point m_lastQueued;
     std::optional<std::uint64_t> m_endFrame;  // the run ends on this frame
-    // Steady time of stream frame 0 as the clock reads it, in ns, smoothed over its readings.
-    std::optional<double> m_frameZeroNs;
 };
 
 }  // namespace velmora

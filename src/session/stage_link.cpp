@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audio/audio_engine.h"
+#include "audio/heard_timeline.h"
 #include "models/audible_config.h"
 #include "platform/debug_log.h"
 #include "platform/preferences_store.h"
@@ -26,7 +27,7 @@ StageLink::StageLink(StageSession& session, StageServices& services, QObject* pa
       m_metronome(services.metronome()),
       m_engine(services.audio().engine()),
       m_store(services.preferences()),
-      m_heard(services.audio().engine(), [this] { return m_link.now(); }) {
+      m_heard(services.audio().engine().heardTimeline()) {
     m_alignTimer.setTimerType(Qt::PreciseTimer);
     m_alignTimer.setInterval(kAlignMs);
     connect(&m_alignTimer, &QTimer::timeout, this, &StageLink::align);
@@ -58,7 +59,6 @@ void StageLink::setEnabled(bool on) {
     if (on != m_link.enabled()) {
         m_tempo = m_session.config().bpm;
         m_link.setEnabled(on, static_cast<double>(m_tempo));
-        m_heard.reset();
         m_realignments = 0;
         m_running = m_metronome.running();
         if (on) {
@@ -99,13 +99,12 @@ std::optional<std::uint64_t> StageLink::startFrame() {
     const double q = quantum();
     const double beat = m_link.beatAt(*earliest, q);
     const double bar = std::ceil(beat / q) * q;
-    const std::optional<std::uint64_t> frame = m_heard.frameAt(m_link.timeAtBeat(bar, q));
+    const std::optional<std::uint64_t> frame = frameAtLink(m_link.timeAtBeat(bar, q));
     if (frame) m_movedTo = *frame;
     return frame;
 }
 
 void StageLink::align() {
-    m_heard.update();
     if (!m_link.enabled() || !m_metronome.running()) return;
     // A song handed on to its bar line owns that bar line.
     if (m_session.armedIndex() || m_session.handedOnBarLine()) return;
@@ -117,7 +116,7 @@ void StageLink::align() {
     const double tempo = m_link.tempo();
     if (tempo <= 0.0) return;
     for (const std::uint64_t barLine : *bars) {
-        const std::optional<std::int64_t> heard = m_heard.microsAt(barLine);
+        const std::optional<std::int64_t> heard = linkMicrosAt(barLine);
         if (!heard) return;
         const double phase = m_link.phaseAt(*heard, q);
         // Beats after the nearest shared bar line (before it when negative).
@@ -125,7 +124,7 @@ void StageLink::align() {
         const auto lateUs =
             static_cast<std::int64_t>(std::llround(late * kMicrosPerMinute / tempo));
         if (std::abs(lateUs) <= kToleranceUs) return;
-        const std::optional<std::uint64_t> shared = m_heard.frameAt(*heard - lateUs);
+        const std::optional<std::uint64_t> shared = frameAtLink(*heard - lateUs);
         if (!shared || *shared <= m_engine.framesRendered() + kRenderMarginFrames) continue;
         m_metronome.moveOnto(*shared, 0);
         m_movedTo = *shared;
@@ -149,7 +148,7 @@ void StageLink::songRecalled(const SongRef&, std::optional<std::uint64_t> barLin
 void StageLink::pushTempo() {
     std::int64_t at = m_link.now();
     if (m_pushAt) {
-        if (const std::optional<std::int64_t> heard = m_heard.microsAt(*m_pushAt)) at = *heard;
+        if (const std::optional<std::int64_t> heard = linkMicrosAt(*m_pushAt)) at = *heard;
         m_pushAt.reset();
     }
     m_link.setTempo(static_cast<double>(m_tempo), at);
@@ -178,7 +177,7 @@ void StageLink::placeNextClick() {
     const double unit = click.eighthNotes.value_or(false) ? 0.5 : 1.0;
     const double q = quantum();
     const double next = std::ceil(m_link.beatAt(*earliest, q) / unit) * unit;
-    const std::optional<std::uint64_t> frame = m_heard.frameAt(m_link.timeAtBeat(next, q));
+    const std::optional<std::uint64_t> frame = frameAtLink(m_link.timeAtBeat(next, q));
     if (!frame) return;
     const double inBar = std::fmod(next, q);
     m_metronome.moveOnto(*frame,
@@ -187,13 +186,28 @@ void StageLink::placeNextClick() {
 }
 
 std::optional<std::int64_t> StageLink::earliestHeard() {
-    m_heard.update();
-    const std::uint32_t rate = m_engine.sampleRate();
-    const std::uint64_t heard = m_engine.heardFramePosition();
-    const std::uint64_t rendered = m_engine.framesRendered();
-    if (rate == 0 || heard == 0 || rendered < heard) return std::nullopt;
-    const auto held = static_cast<std::int64_t>(static_cast<double>(rendered - heard) * 1e6 / rate);
-    return m_link.now() + held + kStartMarginUs;
+    // The frames the output holds already cannot change; past them, a little more for the
+    // command to reach the audio thread.
+    const std::optional<std::int64_t> rendered = linkMicrosAt(m_engine.framesRendered());
+    if (!rendered) return std::nullopt;
+    return std::max(*rendered, m_link.now()) + kStartMarginUs;
+}
+
+std::int64_t StageLink::linkLessSteadyUs() const {
+    const HeardTimeline::Nanos before = HeardTimeline::steadyNow();
+    const std::int64_t link = m_link.now();
+    const HeardTimeline::Nanos after = HeardTimeline::steadyNow();
+    return link - (before + after) / 2000;
+}
+
+std::optional<std::int64_t> StageLink::linkMicrosAt(std::uint64_t frame) {
+    const std::optional<HeardTimeline::Nanos> ns = m_heard.steadyAt(frame);
+    if (!ns) return std::nullopt;
+    return *ns / 1000 + linkLessSteadyUs();
+}
+
+std::optional<std::uint64_t> StageLink::frameAtLink(std::int64_t micros) {
+    return m_heard.frameAt((micros - linkLessSteadyUs()) * 1000);
 }
 
 void StageLink::peerPlaying(bool playing) {

@@ -7,12 +7,12 @@
 #include <optional>
 
 #include "models/setlist_song.h"
-#include "services/heard_timeline.h"
 #include "services/link_session.h"
 
 namespace velmora {
 
 class AudioEngine;
+class HeardTimeline;
 class MetronomeService;
 class PreferencesStore;
 class StageServices;
@@ -60,6 +60,11 @@ class StageLink : public QObject {
     void placeNextClick();
     // The first moment a click sent now can still be heard at, on Link's clock.
     std::optional<std::int64_t> earliestHeard();
+    // When stream frame `frame` is heard on Link's clock (µs), and back.
+    std::optional<std::int64_t> linkMicrosAt(std::uint64_t frame);
+    std::optional<std::uint64_t> frameAtLink(std::int64_t micros);
+    // Link's clock less the steady clock, read now (µs): both run on, not from one epoch.
+    std::int64_t linkLessSteadyUs() const;
     void peerPlaying(bool playing);
     void localRunningMaybeChanged();
 
@@ -68,7 +73,7 @@ class StageLink : public QObject {
     AudioEngine& m_engine;
     PreferencesStore& m_store;
     LinkSession m_link;
-    HeardTimeline m_heard;
+    HeardTimeline& m_heard;
     QTimer m_alignTimer;
     QTimer m_pushTimer;                     // a tempo change goes out once its event is over
     std::int64_t m_tempo = 0;               // the tempo Link and the stage last agreed on

@@ -1,8 +1,10 @@
 #include "session/stage_midi_out.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "audio/audio_engine.h"
+#include "audio/heard_timeline.h"
 #include "platform/debug_log.h"
 #include "platform/preferences_store.h"
 #include "services/audio_controller.h"
@@ -15,15 +17,13 @@
 namespace velmora {
 namespace {
 
-// When stream frame `frame` reaches the listener, by the output's own clock.
-MidiOutput::Clock::time_point heardAt(const OutputClock& clock, std::uint64_t frame) {
+// When stream frame `frame` reaches the listener; a frame already heard (or an output that
+// tells nothing) at once.
+MidiOutput::Clock::time_point heardAt(HeardTimeline& heard, std::uint64_t frame) {
     const auto now = MidiOutput::Clock::now();
-    const std::uint32_t rate = clock.sampleRate();
-    const std::uint64_t heard = clock.heardFramePosition();
-    if (rate == 0 || frame <= heard) return now;
-    const auto ahead = std::chrono::nanoseconds(
-        static_cast<std::int64_t>(static_cast<double>(frame - heard) * 1e9 / rate));
-    return now + ahead;
+    const std::optional<HeardTimeline::Nanos> ns = heard.steadyAt(frame);
+    if (!ns) return now;
+    return std::max(now, MidiOutput::Clock::time_point(std::chrono::nanoseconds(*ns)));
 }
 
 }  // namespace
@@ -31,14 +31,14 @@ MidiOutput::Clock::time_point heardAt(const OutputClock& clock, std::uint64_t fr
 StageMidiOut::StageMidiOut(StageSession& session, StageServices& services, QObject* parent)
     : QObject(parent),
       m_store(services.preferences()),
-      m_clock(services.audio().engine()),
+      m_heard(services.audio().engine().heardTimeline()),
       m_output(std::make_unique<MidiOutput>()) {
     connect(&session, &StageSession::songRecalled, this, &StageMidiOut::songRecalled);
     connect(m_output.get(), &MidiOutput::connectedChanged, this, &StageMidiOut::changed);
     connect(m_output.get(), &MidiOutput::portsChanged, this, &StageMidiOut::changed);
     if (ClickGeneratorCommands* generator = services.clickGenerator()) {
         MetronomeService& metronome = services.metronome();
-        m_midiClock = std::make_unique<MidiClock>(*m_output, *generator, &m_clock, [&metronome] {
+        m_midiClock = std::make_unique<MidiClock>(*m_output, *generator, &m_heard, [&metronome] {
             // The shown tempo counts quarter notes; eighth-note clicks come twice as often.
             const bool eighths = metronome.generatorTempo() != metronome.bpm();
             return MidiClock::Tempo{metronome.bpm(), eighths ? MidiClock::kClocksPerQuarter / 2
@@ -79,7 +79,7 @@ void StageMidiOut::songRecalled(const SongRef& song, std::optional<std::uint64_t
     m_output->cancelPending(MidiOutput::Lane::song);
     if (!song || song->midiOut.empty()) return;
     const MidiOutput::Clock::time_point when =
-        barLine ? heardAt(m_clock, *barLine) : MidiOutput::Clock::now();
+        barLine ? heardAt(m_heard, *barLine) : MidiOutput::Clock::now();
     for (const MidiOutMessage& message : song->midiOut)
         m_output->sendAt(when, message.bytes(), MidiOutput::Lane::song);
 }

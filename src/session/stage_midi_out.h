@@ -12,7 +12,7 @@ namespace velmora {
 
 class MidiClock;
 class MidiOutput;
-class OutputClock;
+class HeardTimeline;
 class PreferencesStore;
 class StageServices;
 class StageSession;
@@ -45,7 +45,7 @@ class StageMidiOut : public QObject {
     void songRecalled(const SongRef& song, std::optional<std::uint64_t> barLine);
 
     PreferencesStore& m_store;
-    const OutputClock& m_clock;
+    HeardTimeline& m_heard;
     std::unique_ptr<MidiOutput> m_output;
     std::unique_ptr<MidiClock> m_midiClock;
 };

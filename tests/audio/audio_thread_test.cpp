@@ -67,7 +67,7 @@ TEST(AudioThreadTest, TheUiThreadDrivesVoicesAndClicksWhileAnotherThreadRenders)
     AudioEngine engine(std::move(owned));
     engine.init();
     ClickGenerator click;
-    click.setOutputClock(&engine);
+    click.setHeardTimeline(&engine.heardTimeline());
     engine.attachSource(&click);
     QSignalSpy ticks(&click, &ClickGenerator::tick);
     click.initialize(floatWav(kMainSound, kRate), floatWav(kAccentSound, kRate), 240, 80, true, 4,

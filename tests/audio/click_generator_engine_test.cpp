@@ -11,7 +11,7 @@ class ClickGeneratorInEngine : public EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        generator.setOutputClock(&engine());
+        generator.setHeardTimeline(&engine().heardTimeline());
         engine().attachSource(&generator);
         QObject::connect(&generator, &ClickGenerator::tick, [this](int t) { ticks.push_back(t); });
         generator.initialize(floatWav(kMainSound, 44100), {}, 120, 100, true, 4, 44100);
@@ -19,7 +19,7 @@ class ClickGeneratorInEngine : public EngineTest {
 
     void TearDown() override {
         engine().detachSource(&generator);
-        generator.setOutputClock(nullptr);
+        generator.setHeardTimeline(nullptr);
     }
 
     ClickGenerator generator;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/audio_source.h"
+#include "audio/heard_timeline.h"
 #include "audio/output_clock.h"
 #include "services/click_generator.h"
 

@@ -14,12 +14,13 @@ constexpr std::uint32_t kRate = 44100;
 class ClickGeneratorTicks : public ::testing::Test {
   protected:
     void SetUp() override {
-        generator.setOutputClock(&clock);
+        generator.setHeardTimeline(&timeline);
         generator.initialize(floatWav(kMainSound, kRate), {}, 120, 100, true, 4, kRate);
         QObject::connect(&generator, &ClickGenerator::tick, [this](int t) { ticks.push_back(t); });
     }
 
     FakeClock clock;
+    HeardTimeline timeline{&clock};
     ClickGenerator generator;
     OfflineRender render{generator, kRate};
     std::vector<int> ticks;
@@ -97,7 +98,8 @@ class RunningClock final : public OutputClock {
 TEST(ClickGeneratorWakeups, TheUiWakesForEachClickInsteadOfPolling) {
     ClickGenerator generator;
     RunningClock clock;
-    generator.setOutputClock(&clock);
+    HeardTimeline timeline{&clock};
+    generator.setHeardTimeline(&timeline);
     generator.initialize(floatWav(kMainSound, kRate), {}, 120, 100, true, 4, kRate);
     std::vector<int> ticks;
     QObject::connect(&generator, &ClickGenerator::tick, [&](int t) { ticks.push_back(t); });

@@ -118,7 +118,7 @@ TEST_F(PlaybackFaultsTest, ABrokenRecordingIsOneLogLineAndTheNextKeyStillPlays) 
 }
 
 TEST_F(PlaybackFaultsTest, TheOutputDeviceVanishesWhilePadAndClickSoundAndComesBack) {
-    m_click.setOutputClock(&m_engine);
+    m_click.setHeardTimeline(&m_engine.heardTimeline());
     m_engine.attachSource(&m_click);
     QSignalSpy ticks(&m_click, &ClickGenerator::tick);
     // The click on the left at 600 per minute, the pad on the right only: each side tells one.
@@ -162,7 +162,7 @@ TEST_F(PlaybackFaultsTest, TheOutputDeviceVanishesWhilePadAndClickSoundAndComesB
                                         "[Audio] Output stream resumed on device 0"}));
 
     m_engine.detachSource(&m_click);
-    m_click.setOutputClock(nullptr);
+    m_click.setHeardTimeline(nullptr);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST_P(SinkLoss, SinkUnloadedWhilePadAndClickPlayAndLoadedAgain) {
     AudioController audio(engine);
     if (const std::string problem = openOutput(engine); !problem.empty()) GTEST_SKIP() << problem;
     ClickGenerator click;
-    click.setOutputClock(&engine);
+    click.setHeardTimeline(&engine.heardTimeline());
     engine.attachSource(&click);
     click.initialize(floatWav(kMainSound, kRate), floatWav(kAccentSound, kRate), 120, 80, true, 4,
                      kRate);
@@ -97,7 +97,7 @@ TEST_P(SinkLoss, SinkUnloadedWhilePadAndClickPlayAndLoadedAgain) {
 
     pad.dispose();
     engine.detachSource(&click);
-    click.setOutputClock(nullptr);
+    click.setHeardTimeline(nullptr);
     engine.deinit();
 }
 
@@ -138,7 +138,7 @@ TEST(PulseAudioDeviceTest, FourChannelSinkCarriesPadAndClickOnTheirOwnPairs) {
     pad.stopCurrent();
     QTest::qWait(500);
     ClickGenerator click;
-    click.setOutputClock(&engine);
+    click.setHeardTimeline(&engine.heardTimeline());
     engine.attachSource(&click);
     click.initialize(floatWav(kMainSound, kRate), {}, 240, 100, true, 4, kRate);
     click.setRoute(0.0, 1);
@@ -151,7 +151,7 @@ TEST(PulseAudioDeviceTest, FourChannelSinkCarriesPadAndClickOnTheirOwnPairs) {
 
     pad.dispose();
     engine.detachSource(&click);
-    click.setOutputClock(nullptr);
+    click.setHeardTimeline(nullptr);
     engine.deinit();
 }
 

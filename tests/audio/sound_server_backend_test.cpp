@@ -63,7 +63,7 @@ TEST(SoundServerBackendTest, FourChannelSinksOfEveryMapCarryEachPairOnItsOwnChan
         QTest::qWait(600);
 
         ClickGenerator click;
-        click.setOutputClock(&engine);
+        click.setHeardTimeline(&engine.heardTimeline());
         engine.attachSource(&click);
         click.initialize(floatWav(kMainSound, kRate), {}, 240, 100, true, 4, kRate);
         click.setRoute(0.0, 1);
@@ -76,7 +76,7 @@ TEST(SoundServerBackendTest, FourChannelSinksOfEveryMapCarryEachPairOnItsOwnChan
 
         sine.pad.dispose();
         engine.detachSource(&click);
-        click.setOutputClock(nullptr);
+        click.setHeardTimeline(nullptr);
         engine.deinit();
         ASSERT_TRUE(server.pactl({"unload-module", *module}));
     }
@@ -243,7 +243,7 @@ TEST(SoundServerBackendTest, TicksStayWithTheHeardClickAfterTheBufferingGrew) {
 
     constexpr int kTempo = 120;
     ClickGenerator click;
-    click.setOutputClock(&engine);
+    click.setHeardTimeline(&engine.heardTimeline());
     engine.attachSource(&click);
     click.initialize(floatWav(kMainSound, kRate), {}, kTempo, 100, true, 4, kRate);
     click.setRoute(0.0, 0);
@@ -260,7 +260,7 @@ TEST(SoundServerBackendTest, TicksStayWithTheHeardClickAfterTheBufferingGrew) {
     health.stop();
     engine.detachSource(&click);
     engine.detachSource(&stall);
-    click.setOutputClock(nullptr);
+    click.setHeardTimeline(nullptr);
     engine.deinit();
     ASSERT_FALSE(recording.empty());
     ASSERT_FALSE(grownTo.empty()) << "the stall made the output run dry";

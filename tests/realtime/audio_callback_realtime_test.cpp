@@ -82,14 +82,14 @@ class AudioCallbackTest : public EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        m_click.setOutputClock(&engine());
+        m_click.setHeardTimeline(&engine().heardTimeline());
         engine().attachSource(&m_click);
         resetRealtimeReport();
     }
 
     void TearDown() override {
         engine().detachSource(&m_click);
-        m_click.setOutputClock(nullptr);
+        m_click.setHeardTimeline(nullptr);
     }
 
     // Renders `seconds` of audio; returns the loudest sample of each side.

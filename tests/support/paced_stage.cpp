@@ -8,7 +8,7 @@ PacedStage::PacedStage(PreferencesStore& store)
       audio(engine),
       services(audio, &generator, store),
       state(services) {
-    generator.setOutputClock(&engine);
+    generator.setHeardTimeline(&engine.heardTimeline());
     engine.attachSource(&generator);
     state.start();
     midiOut = std::make_unique<StageMidiOut>(state, services);
@@ -18,7 +18,7 @@ PacedStage::~PacedStage() {
     midiOut.reset();
     // The card's thread renders until the engine goes: the click leaves it first.
     engine.detachSource(&generator);
-    generator.setOutputClock(nullptr);
+    generator.setHeardTimeline(nullptr);
 }
 
 std::uint64_t PacedStage::heardMicroseconds(std::uint64_t frame) const {
