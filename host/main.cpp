@@ -7,6 +7,7 @@
 #include "main_window.h"
 #include "output_buffer_override.h"
 #include "platform/debug_log.h"
+#include "platform/quit_on_signal.h"
 #include "platform_services.h"
 #include "services/audio_controller.h"
 #include "services/click_generator.h"
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     velmora::DebugLog::install();
+    // A signal quits like closing the window: the teardown below runs.
+    velmora::QuitOnSignal quitOnSignal;
 
     velmora::MainWindow window;
     QWidget* view = window.attachInterface();

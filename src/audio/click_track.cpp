@@ -19,8 +19,10 @@ constexpr int kPlayingPollMs = 4;
 // Without a run, the timer only tidies up (backlog, released sounds) and can be lazy.
 constexpr int kHousekeepingPollMs = 100;
 
-int clampTempo(int tempo) {
-    return std::clamp(tempo, ClickTrack::kMinTempo, ClickTrack::kMaxTempo);
+double clampTempo(double tempo) {
+    if (std::isnan(tempo)) return ClickTrack::kMinTempo;
+    return std::clamp(tempo, static_cast<double>(ClickTrack::kMinTempo),
+                      static_cast<double>(ClickTrack::kMaxTempo));
 }
 
 std::uint32_t clampClicksPerBeat(int clicks) {
@@ -28,12 +30,19 @@ std::uint32_t clampClicksPerBeat(int clicks) {
 }
 
 // Frames from a run's first click to its click number `clicks`: round(clicks * rate * 60 /
-// (tempo * clicksPerBeat)), halves up, in integers, so it stays exact however long the run.
-std::uint64_t framesToClick(std::uint64_t clicks, std::uint32_t rate, int tempo,
+// (tempo * clicksPerBeat)), halves up, computed from the run's start rather than added up, so
+// it stays exact however long the run. A whole tempo is counted in integers; a fractional one
+// (a Link session's, a sound card's drift taken up) in extended precision.
+std::uint64_t framesToClick(std::uint64_t clicks, std::uint32_t rate, double tempo,
                             std::uint32_t clicksPerBeat = 1) noexcept {
     const std::uint64_t numerator = clicks * rate * 60U;
-    const auto perMinute = static_cast<std::uint64_t>(tempo) * clicksPerBeat;
-    return (2 * numerator + perMinute) / (2 * perMinute);
+    if (tempo == std::floor(tempo)) {
+        const auto perMinute = static_cast<std::uint64_t>(tempo) * clicksPerBeat;
+        return (2 * numerator + perMinute) / (2 * perMinute);
+    }
+    const long double frames =
+        static_cast<long double>(numerator) / (static_cast<long double>(tempo) * clicksPerBeat);
+    return static_cast<std::uint64_t>(std::floor(frames + 0.5L));
 }
 
 }  // namespace
@@ -92,8 +101,9 @@ void ClickTrack::setCountIn(const std::vector<std::string>& words) {
 }
 
 ClickTrack::SoundProblems ClickTrack::initialize(std::string_view mainWav,
-                                                 std::string_view accentWav, int tempo, int volume,
-                                                 bool ticksOn, int beatsPerBar, int sampleRate) {
+                                                 std::string_view accentWav, double tempo,
+                                                 int volume, bool ticksOn, int beatsPerBar,
+                                                 int sampleRate) {
     m_sampleRate = sampleRate > 0 ? sampleRate : kDefaultSampleRate;
     SoundProblems problems;
     Command command;
@@ -156,6 +166,13 @@ void ClickTrack::changeAt(std::uint64_t frame, const RunChange& change) {
     issue(command);
 }
 
+void ClickTrack::shiftAt(std::uint64_t expected, std::int64_t shift) {
+    Command command{CommandType::shiftRun};
+    command.frame = expected;
+    command.shift = shift;
+    issue(command);
+}
+
 std::optional<std::array<std::uint64_t, 2>> ClickTrack::nextBarLines() const {
     for (;;) {
         const std::uint32_t before = m_barLineSequence.load(std::memory_order_acquire);
@@ -169,7 +186,7 @@ std::optional<std::array<std::uint64_t, 2>> ClickTrack::nextBarLines() const {
     }
 }
 
-void ClickTrack::setTempo(int tempo) {
+void ClickTrack::setTempo(double tempo) {
     Command command{CommandType::setTempo};
     command.tempo = clampTempo(tempo);
     m_tempo = command.tempo;
@@ -285,7 +302,7 @@ std::optional<int> ClickTrack::msUntilDue() const {
     } else if (m_playIssued && m_heard != nullptr && m_lastClickFrame) {
         // The next click is heard one beat after the last; by then it has long been rendered.
         const std::uint64_t rate = std::max<std::uint32_t>(1, m_heard->sampleRate());
-        const std::uint64_t beat = rate * 60U / static_cast<std::uint64_t>(m_tempo);
+        const auto beat = static_cast<std::uint64_t>(static_cast<double>(rate) * 60.0 / m_tempo);
         interval = std::max(kPlayingPollMs, msUntilHeard(*m_lastClickFrame + beat));
     } else if (m_playIssued || !m_pendingTicks.empty()) {
         interval = kPlayingPollMs;
@@ -391,6 +408,18 @@ bool ClickTrack::applyCommand(const Command& command, std::uint64_t blockStart) 
             a.initialized = false;
             replaceSounds(nullptr);
             break;
+        case CommandType::shiftRun: {
+            if (!a.playing || a.change || a.runRate == 0) break;
+            if (barLineOfRun(0) != command.frame) break;
+            // Counted from the next click, so an earlier one is not moved as well; one that would
+            // now fall before this block is too late to move.
+            const std::uint64_t next = a.anchorFrame + clickOffset(a.clicksSinceAnchor);
+            if (command.shift < 0 && next < blockStart + static_cast<std::uint64_t>(-command.shift))
+                break;
+            a.anchorFrame = next + static_cast<std::uint64_t>(command.shift);
+            a.clicksSinceAnchor = 0;
+            break;
+        }
     }
     return true;
 }
@@ -492,19 +521,25 @@ void ClickTrack::applyChange(std::uint64_t frame) noexcept {
     if (!change.keepsRunning) a.playing = false;
 }
 
+std::uint64_t ClickTrack::barLineOfRun(std::uint32_t bars) const noexcept {
+    const AudioState& a = m_audio;
+    const auto beats = static_cast<std::uint32_t>(a.beatsPerBar);
+    const std::uint32_t perBeat = a.clicksPerBeat;
+    const std::uint32_t toBeat = (perBeat - a.nextClickInBeat) % perBeat;
+    const std::uint64_t toBar =
+        toBeat + std::uint64_t{(beats - a.nextTick % beats) % beats} * perBeat;
+    return a.anchorFrame +
+           clickOffset(a.clicksSinceAnchor + toBar + std::uint64_t{bars} * beats * perBeat);
+}
+
 void ClickTrack::publishBarLines() noexcept {
     const AudioState& a = m_audio;
     std::uint64_t first = 0;
     std::uint64_t second = 0;
     if (a.playing && a.runRate != 0) {
         if (!a.change) {
-            const auto beats = static_cast<std::uint32_t>(a.beatsPerBar);
-            const std::uint32_t perBeat = a.clicksPerBeat;
-            const std::uint32_t toBeat = (perBeat - a.nextClickInBeat) % perBeat;
-            const std::uint64_t toBar =
-                toBeat + std::uint64_t{(beats - a.nextTick % beats) % beats} * perBeat;
-            first = a.anchorFrame + clickOffset(a.clicksSinceAnchor + toBar);
-            second = a.anchorFrame + clickOffset(a.clicksSinceAnchor + toBar + beats * perBeat);
+            first = barLineOfRun(0);
+            second = barLineOfRun(1);
         } else if (a.change->keepsRunning) {
             // The run that takes over on a waiting change's bar line sets the bars from there
             // on; a change that ends the click leaves none.

@@ -54,7 +54,7 @@ class ClickTrack final : public AudioSource {
 
     // What a run becomes at a bar line (changeAt).
     struct RunChange {
-        int tempo = 120;
+        double tempo = 120;  // clicks per minute, fractional or whole
         int beatsPerBar = 4;
         int volume = 100;
         double pan = 0.0;
@@ -84,14 +84,14 @@ class ClickTrack final : public AudioSource {
     // say otherwise. play starts a run whose first click sounds at once; stop lets a sounding
     // click ring out; a tempo applies from the next click; destroy stops and releases the
     // sounds.
-    SoundProblems initialize(std::string_view mainWav, std::string_view accentWav, int tempo,
+    SoundProblems initialize(std::string_view mainWav, std::string_view accentWav, double tempo,
                              int volume, bool ticksOn, int beatsPerBar, int sampleRate);
     void play();
     // A run whose first click sounds on stream frame `frame` (at once when that frame is
     // rendered already); silence until then.
     void playAt(std::uint64_t frame);
     void stop();
-    void setTempo(int tempo);
+    void setTempo(double tempo);
     void setVolume(int volume);
     // pan: -1 left only, 0 both sides at full level, +1 right only, on output pair
     // `outputPair` (0: outputs 1+2), in one command so no click sounds half moved.
@@ -112,6 +112,12 @@ class ClickTrack final : public AudioSource {
     // already rendered applies at the next block. A stop, play or initialize drops a change still
     // waiting.
     void changeAt(std::uint64_t frame, const RunChange& change);
+    // UI thread. Moves the running click's clicks not yet rendered by `shift` frames, their count,
+    // beats and bars kept: the bar line due on `expected` comes on `expected + shift`, and no
+    // click is dropped. For keeping a click on a grid it drifts from by a fraction of a
+    // millisecond. Ignored when the next bar line is no longer `expected` (the reading it was
+    // worked out from is stale) or a change waits for its frame.
+    void shiftAt(std::uint64_t expected, std::int64_t shift);
     // UI thread. The stream frames of the running click's next two bar lines (its clicks whose
     // tick is a multiple of the beats per bar), as of the last block rendered; nullopt while no
     // run plays.
@@ -158,11 +164,12 @@ class ClickTrack final : public AudioSource {
         changeAt,
         setCountIn,
         setPattern,
+        shiftRun,
     };
 
     struct Command {
         CommandType type = CommandType::stop;
-        int tempo = 0;
+        double tempo = 0;
         int volume = 0;
         int beatsPerBar = 1;
         bool ticksOn = false;
@@ -175,6 +182,7 @@ class ClickTrack final : public AudioSource {
         ClickPattern pattern;       // setPattern, changeAt
         int beat = 0;               // changeAt
         bool silentBefore = false;  // changeAt
+        std::int64_t shift = 0;     // shiftRun: frames, with `frame` the bar line expected
     };
 
     struct TickRecord {
@@ -200,7 +208,7 @@ class ClickTrack final : public AudioSource {
         bool playing = false;
         bool ticksOn = false;
         const Sounds* sounds = nullptr;
-        int tempo = 120;
+        double tempo = 120;
         int beatsPerBar = 1;
         float gain = 1.0F;
         float panLeft = 1.0F;
@@ -253,6 +261,8 @@ class ClickTrack final : public AudioSource {
     void takePattern(const ClickPattern& pattern) noexcept;
     void changeClicksPerBeat(std::uint32_t clicksPerBeat, std::uint64_t blockStart) noexcept;
     void applyChange(std::uint64_t frame) noexcept;
+    // The frame of the running run's bar line `bars` after its next one (no change waiting).
+    std::uint64_t barLineOfRun(std::uint32_t bars) const noexcept;
     void publishBarLines() noexcept;
     void mixVoices(const RenderBlock& block) noexcept;
     void reanchorAfterLastClick(std::uint64_t blockStart) noexcept;
@@ -287,7 +297,7 @@ class ClickTrack final : public AudioSource {
     // The run's latest click seen from the audio thread and the tempo last sent: together they
     // tell when the next click is due, so the timer need not poll for it.
     std::optional<std::uint64_t> m_lastClickFrame;
-    int m_tempo = 120;
+    double m_tempo = 120;
     std::uint32_t m_generation = 0;
     int m_sampleRate = kDefaultSampleRate;
     bool m_playIssued = false;

@@ -7,10 +7,18 @@
 namespace velmora {
 namespace {
 constexpr double kNanosPerSecond = 1e9;
-// After a plain mean of the first anchors, each anchor's error is followed over this time
-// (about fifty blocks of 256 frames), whatever the blocks' length; the drift with a quarter of
-// the square of that weight, for critical damping, so a steady drift leaves no lasting error.
+// The first anchors are fitted with a line for this long. After it each anchor's error is
+// followed over kFollowSeconds (about fifty blocks of 256 frames), whatever the blocks' length,
+// and the drift far more slowly than critical damping would (a hundredth of a quarter of the
+// square of that weight): the fit has found it already, a card's drift changes over minutes,
+// and a drift that wavers with the jitter moves the bar lines seconds ahead.
+constexpr double kFitSeconds = 2.0;
 constexpr double kFollowSeconds = 0.3;
+constexpr double kDriftDamping = 0.01;
+// The drift a sound card may plausibly have, as the fit's prior, and the least jitter the fit
+// assumes of anchors that happen to agree exactly.
+constexpr double kPriorDrift = 200e-6;
+constexpr double kLeastJitterNs = 20'000.0;
 // No sound card is this far off; a larger estimate is the jitter talking.
 constexpr double kMaxDrift = 0.001;
 }  // namespace
@@ -55,6 +63,43 @@ void HeardTimeline::seed(const OutputAnchor& anchor, Nanos heard) noexcept {
     m_refNs = static_cast<double>(heard);
     m_anchors = 1;
     m_stepSeen.reset();
+    m_fit = Fit{anchor.firstFrame, static_cast<double>(heard), m_drift};
+    m_fit->take(0.0, 0.0);
+}
+
+void HeardTimeline::Fit::take(double x, double y) noexcept {
+    ++count;
+    sumX += x;
+    sumY += y;
+    sumXX += x * x;
+    sumXY += x * y;
+    sumYY += y * y;
+}
+
+// The line through the anchors so far: where the last one's frame is heard, and how long a
+// frame lasts. Over a short span the anchors' jitter says little about the drift, so the
+// slope leans on the drift known before (none at first) as much as the jitter seen so far
+// warrants, and lets go of it as the span grows.
+void HeardTimeline::takeFit(std::uint64_t frame) noexcept {
+    const Fit& fit = *m_fit;
+    const double nominal = kNanosPerSecond / static_cast<double>(m_rate);
+    const double meanX = fit.sumX / fit.count;
+    const double meanY = fit.sumY / fit.count;
+    const double spreadXX = fit.sumXX - fit.count * meanX * meanX;
+    const double spreadXY = fit.sumXY - fit.count * meanX * meanY;
+    const double spreadYY = fit.sumYY - fit.count * meanY * meanY;
+    double jitter = kLeastJitterNs * kLeastJitterNs;
+    if (fit.count > 2.0 && spreadXX > 0.0)
+        jitter = std::max(jitter, (spreadYY - spreadXY * spreadXY / spreadXX) / (fit.count - 2.0));
+    const double priorSpread = kPriorDrift * nominal;
+    const double weight = jitter / (priorSpread * priorSpread);
+    const double prior = fit.priorDrift * nominal;
+    double deviation = (spreadXY + weight * prior) / (spreadXX + weight);
+    deviation = std::clamp(deviation, -kMaxDrift * nominal, kMaxDrift * nominal);
+    const double x = static_cast<double>(frame - fit.firstFrame);
+    m_refFrame = frame;
+    m_refNs = fit.firstNs + nominal * x + meanY + deviation * (x - meanX);
+    m_drift = deviation / nominal;
 }
 
 void HeardTimeline::add(const OutputAnchor& anchor) noexcept {
@@ -67,9 +112,11 @@ void HeardTimeline::add(const OutputAnchor& anchor) noexcept {
     const bool newStream = anchor.stream != m_stream || anchor.sampleRate != m_rate;
     m_stream = anchor.stream;
     if (!m_seeded || newStream || anchor.firstFrame < m_refFrame) {
-        // Another stream, or another device's clock: nothing learned of the last one holds.
+        // Another stream: its frames start anew against time. The card's drift is kept as the
+        // first guess of the new fit (it is most likely the same card), unless the rate says
+        // otherwise.
+        if (anchor.sampleRate != m_rate) m_drift = 0.0;
         m_rate = anchor.sampleRate;
-        m_drift = 0.0;
         seed(anchor, heard);
         return;
     }
@@ -87,16 +134,26 @@ void HeardTimeline::add(const OutputAnchor& anchor) noexcept {
         return;
     }
     m_stepSeen.reset();
+    ++m_anchors;
+    if (m_fit) {
+        // At first a straight line through every anchor: the drift is known within a second or
+        // two, instead of being followed up slowly from nothing.
+        const double x = static_cast<double>(anchor.firstFrame - m_fit->firstFrame);
+        // Against the nominal rate, so the sums hold microseconds rather than seconds.
+        m_fit->take(x, static_cast<double>(heard) - m_fit->firstNs -
+                           x * kNanosPerSecond / static_cast<double>(m_rate));
+        takeFit(anchor.firstFrame);
+        if (x * kNanosPerSecond / m_rate >= kFitSeconds * kNanosPerSecond) m_fit.reset();
+        return;
+    }
     const double elapsedNs =
         static_cast<double>(anchor.firstFrame - m_refFrame) * kNanosPerSecond / m_rate;
     const double predicted = predictedAt(anchor.firstFrame);
-    ++m_anchors;
     const double steady = -std::expm1(-elapsedNs / (kFollowSeconds * kNanosPerSecond));
-    const double follow = std::max(steady, 1.0 / m_anchors);
-    m_refNs = predicted + follow * error;
+    m_refNs = predicted + steady * error;
     if (elapsedNs > 0.0)
-        m_drift =
-            std::clamp(m_drift + steady * steady / 4.0 * error / elapsedNs, -kMaxDrift, kMaxDrift);
+        m_drift = std::clamp(m_drift + kDriftDamping * steady * steady / 4.0 * error / elapsedNs,
+                             -kMaxDrift, kMaxDrift);
     m_refFrame = anchor.firstFrame;
 }
 

@@ -12,8 +12,9 @@ namespace velmora {
 //
 // It is fed the output's anchor of each block (first frame, when it was rendered, the output's
 // delay). Each anchor says when one frame is heard, give or take the callback's own timing, so
-// the anchors are smoothed: a plain mean of the first ones, then a second-order follow that
-// takes up the drift between the sound card's clock and the system's without lagging behind it.
+// the anchors are smoothed: a straight line through the first two seconds of them, then a
+// second-order follow that takes up the drift between the sound card's clock and the system's
+// without lagging behind it.
 // A new stream, a change of delay (the buffering grew) or a jump the next anchor confirms is
 // taken at once rather than smoothed over. An output that is not real time (offline rendering)
 // counts a frame as heard as soon as it is rendered.
@@ -48,11 +49,30 @@ class HeardTimeline {
     // count otherwise (offline, every rendered frame is heard). 0 without a source.
     std::uint64_t heardNow() noexcept;
     std::uint32_t sampleRate() const noexcept;
+    // How much longer than its nominal length a frame lasts on the steady clock, as a ratio
+    // (+1e-4: the card runs 100 ppm slow); 0 until learned.
+    double drift() const noexcept { return m_seeded ? m_drift : 0.0; }
 
     static Nanos steadyNow() noexcept;
 
   private:
+    // Sums of a least-squares line through the anchors since the last seed: x frames and y ns
+    // after its first.
+    struct Fit {
+        std::uint64_t firstFrame = 0;
+        double firstNs = 0.0;
+        double priorDrift = 0.0;
+        double count = 0.0;
+        double sumX = 0.0;
+        double sumY = 0.0;
+        double sumXX = 0.0;
+        double sumXY = 0.0;
+        double sumYY = 0.0;
+        void take(double x, double y) noexcept;
+    };
+
     void seed(const OutputAnchor& anchor, Nanos heard) noexcept;
+    void takeFit(std::uint64_t frame) noexcept;
     double nsPerFrame() const noexcept;
     double predictedAt(std::uint64_t frame) const noexcept;
 
@@ -66,6 +86,7 @@ class HeardTimeline {
     double m_drift = 0.0;          // the card's clock against the steady clock, as a ratio
     int m_anchors = 0;
     std::optional<double> m_stepSeen;  // the error of an unconfirmed step
+    std::optional<Fit> m_fit;          // while the first anchors are fitted
 };
 
 }  // namespace velmora

@@ -33,8 +33,9 @@ void ClickGenerator::logProblems(const ClickTrack::SoundProblems& problems) {
             << QString::fromStdString(problems.accent);
 }
 
-void ClickGenerator::initialize(const QByteArray& mainWav, const QByteArray& accentWav, int tempo,
-                                int volume, bool ticksOn, int beatsPerBar, int sampleRate) {
+void ClickGenerator::initialize(const QByteArray& mainWav, const QByteArray& accentWav,
+                                double tempo, int volume, bool ticksOn, int beatsPerBar,
+                                int sampleRate) {
     logProblems(m_track.initialize(bytesOf(mainWav), bytesOf(accentWav), tempo, volume, ticksOn,
                                    beatsPerBar, sampleRate));
     armTimer();
@@ -58,7 +59,12 @@ void ClickGenerator::stop() {
     emit runStopped();
 }
 
-void ClickGenerator::setTempo(int tempo) {
+void ClickGenerator::shiftAt(std::uint64_t expected, std::int64_t shift) {
+    m_track.shiftAt(expected, shift);
+    armTimer();
+}
+
+void ClickGenerator::setTempo(double tempo) {
     m_track.setTempo(tempo);
     armTimer();
 }

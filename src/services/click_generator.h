@@ -33,12 +33,13 @@ class ClickGenerator final : public ClickGeneratorCommands, public AudioSource {
     // timeline goes away.
     void setHeardTimeline(HeardTimeline* timeline) { m_track.setHeardTimeline(timeline); }
 
-    void initialize(const QByteArray& mainWav, const QByteArray& accentWav, int tempo, int volume,
-                    bool ticksOn, int beatsPerBar, int sampleRate) override;
+    void initialize(const QByteArray& mainWav, const QByteArray& accentWav, double tempo,
+                    int volume, bool ticksOn, int beatsPerBar, int sampleRate) override;
     void play() override;
     void playAt(std::uint64_t frame) override;
     void stop() override;
-    void setTempo(int tempo) override;
+    void setTempo(double tempo) override;
+    void shiftAt(std::uint64_t expected, std::int64_t shift) override;
     void setVolume(int volume) override;
     void setRoute(double pan, int outputPair) override;
     void setBeatsPerBar(int beatsPerBar) override;

@@ -25,7 +25,7 @@ class ClickGeneratorCommands : public QObject {
     // ticksOn: whether `tick` is emitted. beatsPerBar: >= 1; the click whose tick is a multiple
     // of it plays the accent sound. sampleRate: Hz the sounds are prepared for when the output
     // does not say otherwise.
-    virtual void initialize(const QByteArray& mainWav, const QByteArray& accentWav, int tempo,
+    virtual void initialize(const QByteArray& mainWav, const QByteArray& accentWav, double tempo,
                             int volume, bool ticksOn, int beatsPerBar, int sampleRate) = 0;
     // Starts a run: its first click sounds at once, with tick 0.
     virtual void play() = 0;
@@ -34,7 +34,10 @@ class ClickGeneratorCommands : public QObject {
     // No new clicks; a click already sounding rings out.
     virtual void stop() = 0;
     // Applies from the next click: that click comes one new interval after the previous one.
-    virtual void setTempo(int tempo) = 0;
+    virtual void setTempo(double tempo) = 0;
+    // Moves the running click's clicks still to come by `shift` frames, nothing dropped, if its
+    // next bar line is still `expected` (ClickTrack::shiftAt).
+    virtual void shiftAt(std::uint64_t expected, std::int64_t shift) = 0;
     virtual void setVolume(int volume) = 0;
     // pan: -1 left only, 0 both sides at full level, +1 right only, on output pair
     // `outputPair` (0: outputs 1+2); both in one command.

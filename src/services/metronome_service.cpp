@@ -59,8 +59,8 @@ MetronomeService::Settings MetronomeService::resolved(Settings settings) {
     return settings;
 }
 
-int MetronomeService::generatorTempo() const {
-    return resolved(m_settings).eighthNotes.value_or(false) ? 2 * m_settings.bpm : m_settings.bpm;
+double MetronomeService::generatorTempo() const {
+    return resolved(m_settings).eighthNotes.value_or(false) ? 2.0 * exactTempo() : exactTempo();
 }
 
 ClickPattern MetronomeService::pattern() const {
@@ -165,24 +165,29 @@ void MetronomeService::onNativeTick(int tick) {
     if (m_onBeat) m_onBeat(beat, isAccent);
 }
 
-void MetronomeService::start() {
+void MetronomeService::start(bool carriesOn) {
     if (m_running) return;
     m_running = true;
     m_currentBeat = 0;
     if (!m_nativeReady) return;
-    const QString error = issueGuarded(m_generator, [this](ClickGeneratorCommands& generator) {
-        // A stop drops a bar-line change still waiting, settings and all: send every one.
-        generator.setBeatsPerBar(m_settings.beatsPerMeasure);
-        generator.setPattern(pattern());
-        generator.setVolume(nativeVolume());
-        generator.setTempo(generatorTempo());
-        sendRoute(generator);
-        const std::optional<std::uint64_t> at = m_startFrame ? m_startFrame() : std::nullopt;
-        if (at)
-            generator.playAt(*at);
-        else
-            generator.play();
-    });
+    const QString error =
+        issueGuarded(m_generator, [this, carriesOn](ClickGeneratorCommands& generator) {
+            // A stop drops a bar-line change still waiting, settings and all: send every one.
+            generator.setBeatsPerBar(m_settings.beatsPerMeasure);
+            generator.setPattern(pattern());
+            generator.setVolume(nativeVolume());
+            generator.setTempo(generatorTempo());
+            sendRoute(generator);
+            const std::optional<StartPoint> at =
+                m_startFrame ? m_startFrame(carriesOn) : std::nullopt;
+            if (!at) {
+                generator.play();
+                return;
+            }
+            generator.playAt(at->frame);
+            // A click carrying on inside a bar: its first click is that beat of the bar.
+            if (at->beat > 0) generator.changeAt(at->frame, runChange(at->beat));
+        });
     if (!error.isEmpty()) logDebug(QStringLiteral("[Metronome] Error starting: ") + error);
 }
 
@@ -201,6 +206,18 @@ void MetronomeService::stop() {
 
 void MetronomeService::setBpm(int bpm) {
     m_settings.bpm = std::clamp(bpm, kMinBpm, kMaxBpm);
+    m_exactTempo = 0.0;
+    if (!m_nativeReady) return;
+    issueGuarded(m_generator, [this](ClickGeneratorCommands& generator) {
+        generator.setTempo(generatorTempo());
+    });
+}
+
+void MetronomeService::setExactTempo(double quarterBpm) {
+    m_exactTempo =
+        std::isfinite(quarterBpm) && quarterBpm > 0.0
+            ? std::clamp(quarterBpm, static_cast<double>(kMinBpm), static_cast<double>(kMaxBpm))
+            : 0.0;
     if (!m_nativeReady) return;
     issueGuarded(m_generator, [this](ClickGeneratorCommands& generator) {
         generator.setTempo(generatorTempo());
@@ -215,7 +232,7 @@ void MetronomeService::applyBpm() {
     }
     if (m_running) {
         stop();
-        start();
+        start(true);
     }
 }
 
@@ -302,8 +319,11 @@ void MetronomeService::changeOnDownbeat(std::uint64_t frame, const Settings& set
                                         bool keepsRunning, int beat) {
     const bool soundsChange =
         settings.accent != m_settings.accent || settings.sound != m_settings.sound;
+    const int shownBefore = m_settings.bpm;
     m_settings = resolved(settings);
     m_settings.bpm = std::clamp(settings.bpm, kMinBpm, kMaxBpm);
+    // A song's own tempo is whole; a shared session's exact one is taken up again from there.
+    if (m_settings.bpm != shownBefore) m_exactTempo = 0.0;
     m_settings.beatsPerMeasure = std::max(1, settings.beatsPerMeasure);
     m_settings.metVolume = clampFraction(settings.metVolume);
     m_settings.masterVolume = clampFraction(settings.masterVolume);
@@ -323,21 +343,31 @@ void MetronomeService::changeOnDownbeat(std::uint64_t frame, const Settings& set
     if (!keepsRunning) m_running = false;
 }
 
+ClickTrack::RunChange MetronomeService::runChange(int beat) const {
+    return ClickTrack::RunChange{generatorTempo(),
+                                 m_settings.beatsPerMeasure,
+                                 nativeVolume(),
+                                 startPan(),
+                                 outputRoute(m_heardChannel).pair,
+                                 true,
+                                 pattern(),
+                                 beat};
+}
+
 void MetronomeService::moveOnto(std::uint64_t frame, int beat) {
     if (!m_running || !m_nativeReady) return;
     const QString error = issueGuarded(m_generator, [&](ClickGeneratorCommands& generator) {
-        ClickTrack::RunChange change{generatorTempo(),
-                                     m_settings.beatsPerMeasure,
-                                     nativeVolume(),
-                                     startPan(),
-                                     outputRoute(m_heardChannel).pair,
-                                     true,
-                                     pattern(),
-                                     beat};
+        ClickTrack::RunChange change = runChange(beat);
         change.silentBefore = true;
         generator.changeAt(frame, change);
     });
     if (!error.isEmpty()) logDebug(QStringLiteral("[Metronome] Error moving the click: ") + error);
+}
+
+void MetronomeService::shiftClicks(std::uint64_t expected, std::int64_t shift) {
+    if (!m_running || !m_nativeReady) return;
+    issueGuarded(m_generator,
+                 [&](ClickGeneratorCommands& generator) { generator.shiftAt(expected, shift); });
 }
 
 void MetronomeService::dispose() {

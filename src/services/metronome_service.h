@@ -65,11 +65,20 @@ class MetronomeService {
     // (Re)initializes the generator with the current settings; any running state is dropped
     // without a stop command.
     void loadSounds();
-    void start();
+    // `carriesOn`: the click was running a moment ago (a recall, a new tempo) and goes on; where
+    // the start frame says so, from the beat it names rather than a bar line.
+    void start(bool carriesOn = false);
     void stop();
-    // Clamps to kMinBpm..kMaxBpm; a running click keeps going (see applyBpm).
+    // Clamps to kMinBpm..kMaxBpm; a running click keeps going (see applyBpm). Clears an exact
+    // tempo.
     void setBpm(int bpm);
-    // Sends the tempo and restarts a running click from the first beat of a bar.
+    // The tempo the click really plays at, in quarter notes per minute, when it is not the
+    // shown whole one: a shared session's fractional tempo, taken up for the sound card's drift.
+    // Sent at once; the click follows from its next click. 0 or less: the shown tempo again.
+    void setExactTempo(double quarterBpm);
+    // The quarter notes per minute the click plays: the exact tempo, else the shown one.
+    double exactTempo() const { return m_exactTempo > 0.0 ? m_exactTempo : m_settings.bpm; }
+    // Sends the tempo and restarts a running click (carrying on, see start).
     void applyBpm();
     // >= 1. Six beats are 6/8 (eighth notes, two groups of three), any other count one group of
     // quarter notes; setMetre says more.
@@ -104,11 +113,20 @@ class MetronomeService {
     // While the click runs: its next click on stream frame `frame`, as beat `beat` + 1 of the
     // bar, and none before it from now; the run goes on from there at the settings' tempo.
     void moveOnto(std::uint64_t frame, int beat);
+    // While the click runs: its clicks still to come moved by `shift` frames, none dropped, if
+    // its next bar line is still on stream frame `expected`.
+    void shiftClicks(std::uint64_t expected, std::int64_t shift);
     // Silences and releases the generator and stops listening to its ticks.
     void dispose();
-    // Where each START's first click sounds, asked at every start: a stream frame (a shared
-    // timeline's next bar line), or nothing for at once. Unset: at once.
-    void setStartFrame(std::function<std::optional<std::uint64_t>()> where) {
+    // Where a start's first click sounds: a stream frame (a shared timeline's next bar line, or
+    // its next beat for a click that carries on) and the beat of the bar it is.
+    struct StartPoint {
+        std::uint64_t frame = 0;
+        int beat = 0;
+    };
+    // Asked at every start, with whether the click carries on; nothing: at once from beat 1.
+    // Unset: at once.
+    void setStartFrame(std::function<std::optional<StartPoint>(bool carriesOn)> where) {
         m_startFrame = std::move(where);
     }
 
@@ -129,7 +147,9 @@ class MetronomeService {
     // Click volume times master volume as a whole percentage (halves away from zero), 0..100.
     int nativeVolume() const;
     // The tempo the generator clicks at: doubled when the clicks are eighth notes.
-    int generatorTempo() const;
+    double generatorTempo() const;
+    // The running click's settings from a frame on, as beat `beat` of the bar there.
+    ClickTrack::RunChange runChange(int beat) const;
     // Group accents (only with the accent on) and the division of the beat, as the generator
     // takes them.
     ClickPattern pattern() const;
@@ -159,7 +179,8 @@ class MetronomeService {
     OutputChannel m_heardChannel = OutputChannel::both;
     int m_outputCount = 2;
     bool m_countIn = false;
-    std::function<std::optional<std::uint64_t>()> m_startFrame;
+    std::function<std::optional<StartPoint>(bool)> m_startFrame;
+    double m_exactTempo = 0.0;
     bool m_nativeReady = false;
     int m_currentBeat = 0;
 };

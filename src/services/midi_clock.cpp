@@ -78,9 +78,9 @@ void MidiClock::runChangesAt(quint64 frame, bool keepsRunning) {
         m_endFrame = frame;
 }
 
-double MidiClock::framesPerClock(int quarterBpm) const {
+double MidiClock::framesPerClock(double quarterBpm) const {
     const double rate = m_heard != nullptr ? m_heard->sampleRate() : 0.0;
-    return rate * 60.0 / (static_cast<double>(std::max(1, quarterBpm)) * kClocksPerQuarter);
+    return rate * 60.0 / (std::max(1.0, quarterBpm) * kClocksPerQuarter);
 }
 
 std::uint64_t MidiClock::frameOfClock(std::int64_t clock) const {
@@ -101,14 +101,15 @@ void MidiClock::clickRendered(int tick, quint64 frame) {
     if (!m_enabled) return;
     const Tempo tempo = m_tempo ? m_tempo() : Tempo{};
     if (m_awaitingFirstClick) {
-        if (tick != 0) return;
+        // The run's first click, whichever beat of the bar it is (a click carrying on onto a
+        // shared session's beat begins inside a bar).
         const std::optional<Clock::time_point> when = heardAt(frame);
         if (!when) return;
         m_awaitingFirstClick = false;
         m_started = true;
         m_anchorFrame = frame;
         m_anchorClock = 0;
-        m_anchorTick = 0;
+        m_anchorTick = tick;
         m_anchorTempo = tempo;
         m_nextClock = 0;
         // The receiver starts from the top of its song, on the click the musician hears first.

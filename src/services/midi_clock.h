@@ -34,7 +34,7 @@ class MidiClock : public QObject {
     // The click's tempo as the clock needs it: quarter notes per minute (the shown tempo) and
     // MIDI clocks per click (24, or 12 when the clicks are eighth notes).
     struct Tempo {
-        int quarterBpm = 120;
+        double quarterBpm = 120;
         int clocksPerClick = kClocksPerQuarter;
     };
 
@@ -54,7 +54,7 @@ class MidiClock : public QObject {
     void clickRendered(int tick, quint64 frame);
     void topUp();
     void stopNow();
-    double framesPerClock(int quarterBpm) const;
+    double framesPerClock(double quarterBpm) const;
     std::uint64_t frameOfClock(std::int64_t clock) const;
     std::optional<Clock::time_point> heardAt(std::uint64_t frame);
 

@@ -19,6 +19,13 @@ constexpr double kMicrosPerMinute = 60e6;
 // Past the frames the output holds already, and a little more for the command to arrive.
 constexpr std::int64_t kStartMarginUs = 30000;
 constexpr std::uint64_t kRenderMarginFrames = 1024;
+// A bar line this far off is not drift but a grid the click has left (a peer's jump): the
+// click is moved onto the grid's next beat instead of being shifted.
+constexpr std::int64_t kShiftLimitUs = 20000;
+// Link's clock against the steady clock is measured over at least this long before its rate
+// counts, and the click's tempo is sent again only when the rates move it this much.
+constexpr std::int64_t kRateSpanUs = 2'000'000;
+constexpr double kTempoResend = 1e-6;
 }  // namespace
 
 StageLink::StageLink(StageSession& session, StageServices& services, QObject* parent)
@@ -46,12 +53,14 @@ StageLink::StageLink(StageSession& session, StageServices& services, QObject* pa
     connect(&m_link, &LinkSession::playingChanged, this, &StageLink::peerPlaying);
     m_startStop = m_store.boolean(QString::fromLatin1(kStartStopKey)).value_or(false);
     m_link.setStartStopSync(m_startStop);
-    m_metronome.setStartFrame([this] { return startFrame(); });
+    m_metronome.setStartFrame([this](bool carriesOn) { return startPoint(carriesOn); });
     if (m_store.boolean(QString::fromLatin1(kEnabledKey)).value_or(false)) setEnabled(true);
 }
 
 StageLink::~StageLink() {
     m_metronome.setStartFrame({});
+    // The click goes on alone at the tempo it shows.
+    if (m_link.enabled()) m_metronome.setExactTempo(0.0);
 }
 
 void StageLink::setEnabled(bool on) {
@@ -61,12 +70,16 @@ void StageLink::setEnabled(bool on) {
         m_link.setEnabled(on, static_cast<double>(m_tempo));
         m_realignments = 0;
         m_running = m_metronome.running();
+        m_rateStart.reset();
+        m_linkRate = 0.0;
         if (on) {
             m_alignTimer.start();
+            if (m_startStop) m_link.setPlaying(m_running, m_link.now());
             logDebug(QStringLiteral("[Link] On at %1 BPM").arg(m_tempo));
         } else {
             m_alignTimer.stop();
             m_peers = 0;
+            m_metronome.setExactTempo(0.0);
             logDebug(QStringLiteral("[Link] Off"));
         }
     }
@@ -77,8 +90,15 @@ void StageLink::setEnabled(bool on) {
 }
 
 void StageLink::setStartStopSync(bool on) {
+    const bool switchedOn = on && !m_startStop;
     m_startStop = on;
     m_link.setStartStopSync(on);
+    // The session learns where the click stands now, so the peer's next STOP or START is a
+    // change that reaches it.
+    if (switchedOn && m_link.enabled()) {
+        m_running = m_metronome.running();
+        m_link.setPlaying(m_running, m_link.now());
+    }
     QString error;
     if (!m_store.setBoolean(QString::fromLatin1(kStartStopKey), on, &error))
         logDebug(QStringLiteral("[Link] Choice not saved: ") + error);
@@ -92,20 +112,40 @@ double StageLink::quantum() const {
     return click.eighthNotes.value_or(false) ? beats / 2.0 : beats;
 }
 
-std::optional<std::uint64_t> StageLink::startFrame() {
+// A /8 metre clicks on every half of the shown tempo's beats.
+double StageLink::clickUnit() const {
+    return m_metronome.settings().eighthNotes.value_or(false) ? 0.5 : 1.0;
+}
+
+std::optional<MetronomeService::StartPoint> StageLink::startPoint(bool carriesOn) {
     if (!m_link.enabled()) return std::nullopt;
+    // A tempo given here a moment ago is the session's before the click is placed on its grid.
+    pushPendingTempo();
+    followRates();
     const std::optional<std::int64_t> earliest = earliestHeard();
     if (!earliest) return std::nullopt;
     const double q = quantum();
     const double beat = m_link.beatAt(*earliest, q);
-    const double bar = std::ceil(beat / q) * q;
-    const std::optional<std::uint64_t> frame = frameAtLink(m_link.timeAtBeat(bar, q));
-    if (frame) m_movedTo = *frame;
-    return frame;
+    // START waits for the bar line; a click that was running carries on from the next beat.
+    const double unit = carriesOn ? clickUnit() : q;
+    const double next = std::ceil(beat / unit) * unit;
+    const std::optional<std::uint64_t> frame = frameAtLink(m_link.timeAtBeat(next, q));
+    if (!frame) return std::nullopt;
+    m_movedTo = *frame;
+    double inBar = std::fmod(next, q);
+    if (inBar < 0) inBar += q;
+    const int beatInBar = static_cast<int>(std::llround(inBar / clickUnit()));
+    return MetronomeService::StartPoint{*frame, beatInBar % std::max(1, beatsPerBar())};
+}
+
+int StageLink::beatsPerBar() const {
+    return std::max(1, m_metronome.settings().beatsPerMeasure);
 }
 
 void StageLink::align() {
     if (!m_link.enabled() || !m_metronome.running()) return;
+    // A new tempo moves the bar lines a little: they are read again once it has arrived.
+    if (followRates()) return;
     // A song handed on to its bar line owns that bar line.
     if (m_session.armedIndex() || m_session.handedOnBarLine()) return;
     // Until the click has been moved, its bar lines are those of the grid it leaves.
@@ -114,23 +154,53 @@ void StageLink::align() {
     if (!bars) return;
     const double q = quantum();
     const double tempo = m_link.tempo();
-    if (tempo <= 0.0) return;
-    for (const std::uint64_t barLine : *bars) {
-        const std::optional<std::int64_t> heard = linkMicrosAt(barLine);
-        if (!heard) return;
-        const double phase = m_link.phaseAt(*heard, q);
-        // Beats after the nearest shared bar line (before it when negative).
-        const double late = phase > q / 2.0 ? phase - q : phase;
-        const auto lateUs =
-            static_cast<std::int64_t>(std::llround(late * kMicrosPerMinute / tempo));
-        if (std::abs(lateUs) <= kToleranceUs) return;
-        const std::optional<std::uint64_t> shared = frameAtLink(*heard - lateUs);
-        if (!shared || *shared <= m_engine.framesRendered() + kRenderMarginFrames) continue;
-        m_metronome.moveOnto(*shared, 0);
-        m_movedTo = *shared;
+    const std::uint32_t rate = m_engine.sampleRate();
+    if (tempo <= 0.0 || rate == 0) return;
+    // The next bar line only: the shift is made against it, and one about to be rendered waits
+    // for the next reading.
+    const std::uint64_t barLine = (*bars)[0];
+    if (barLine <= m_engine.framesRendered() + kRenderMarginFrames) return;
+    const std::optional<std::int64_t> heard = linkMicrosAt(barLine);
+    if (!heard) return;
+    const double phase = m_link.phaseAt(*heard, q);
+    // Beats after the nearest shared bar line (before it when negative).
+    const double late = phase > q / 2.0 ? phase - q : phase;
+    const auto lateUs = static_cast<std::int64_t>(std::llround(late * kMicrosPerMinute / tempo));
+    if (std::abs(lateUs) <= kToleranceUs) return;
+    if (std::abs(lateUs) > kShiftLimitUs) {
+        placeNextClick();
         ++m_realignments;
         return;
     }
+    // Every click to come moves by the same fraction of a millisecond: none is dropped, and the
+    // same reading taken again finds its bar line moved and asks for nothing.
+    const auto shift = static_cast<std::int64_t>(
+        std::llround(-static_cast<double>(lateUs) * rate / 1e6 / (1.0 + m_heard.drift())));
+    if (shift == 0) return;
+    m_metronome.shiftClicks(barLine, shift);
+    ++m_realignments;
+}
+
+// The click's tempo in frames: the session's, as long as a beat lasts on Link's clock in this
+// sound card's frames.
+bool StageLink::followRates() {
+    const std::int64_t linkNow = m_link.now();
+    const HeardTimeline::Nanos steadyNow = HeardTimeline::steadyNow();
+    if (!m_rateStart) {
+        m_rateStart = std::pair{linkNow, steadyNow};
+    } else if (linkNow - m_rateStart->first >= kRateSpanUs) {
+        const double steadyUs = static_cast<double>(steadyNow - m_rateStart->second) / 1000.0;
+        if (steadyUs > 0)
+            m_linkRate = static_cast<double>(linkNow - m_rateStart->first) / steadyUs - 1.0;
+    }
+    const double tempo = m_link.tempo();
+    if (tempo <= 0.0 || !m_metronome.running() || m_session.armedIndex() ||
+        m_session.handedOnBarLine())
+        return false;
+    const double clickTempo = tempo * (1.0 + m_linkRate) * (1.0 + m_heard.drift());
+    if (std::abs(clickTempo - m_metronome.exactTempo()) <= kTempoResend * tempo) return false;
+    m_metronome.setExactTempo(clickTempo);
+    return true;
 }
 
 void StageLink::localTempoMaybeChanged() {
@@ -145,8 +215,17 @@ void StageLink::songRecalled(const SongRef&, std::optional<std::uint64_t> barLin
     if (barLine && m_pushTimer.isActive()) m_pushAt = barLine;
 }
 
+void StageLink::pushPendingTempo() {
+    localTempoMaybeChanged();
+    if (!m_pushTimer.isActive() || m_pushAt) return;
+    m_pushTimer.stop();
+    pushTempo();
+}
+
 void StageLink::pushTempo() {
-    std::int64_t at = m_link.now();
+    // From the first moment a click sent now can be heard: what the output holds already was
+    // played at the tempo before, and stays on the grid it was placed on.
+    std::int64_t at = earliestHeard().value_or(m_link.now());
     if (m_pushAt) {
         if (const std::optional<std::int64_t> heard = linkMicrosAt(*m_pushAt)) at = *heard;
         m_pushAt.reset();
@@ -155,15 +234,20 @@ void StageLink::pushTempo() {
 }
 
 void StageLink::peerTempo(double bpm) {
-    const auto rounded =
-        std::clamp<std::int64_t>(std::llround(bpm), AudibleConfig::kMinBpm, AudibleConfig::kMaxBpm);
-    if (rounded == m_session.config().bpm) return;
+    if (!std::isfinite(bpm) || bpm <= 0.0) return;
+    const double exact = std::clamp(bpm, static_cast<double>(AudibleConfig::kMinBpm),
+                                    static_cast<double>(AudibleConfig::kMaxBpm));
+    const std::int64_t shown = std::llround(exact);
     // Not sent back: a peer's 97.4 would otherwise come back to it as 97.
-    m_tempo = rounded;
-    m_session.applyMetronomeConfig(m_session.config().copyWith({.bpm = rounded}));
-    m_metronome.setBpm(static_cast<int>(rounded));
+    m_tempo = shown;
+    if (shown != m_session.config().bpm) {
+        m_session.applyMetronomeConfig(m_session.config().copyWith({.bpm = shown}));
+        m_metronome.setBpm(static_cast<int>(shown));
+        logDebug(QStringLiteral("[Link] Tempo from the session: %1 BPM").arg(exact, 0, 'f', 2));
+    }
+    m_pushTimer.stop();
+    followRates();
     placeNextClick();
-    logDebug(QStringLiteral("[Link] Tempo from the session: %1 BPM").arg(rounded));
 }
 
 // The running click's next click onto the session's grid at its new tempo, as the beat of the
@@ -172,9 +256,7 @@ void StageLink::placeNextClick() {
     if (!m_metronome.running() || m_session.armedIndex() || m_session.handedOnBarLine()) return;
     const std::optional<std::int64_t> earliest = earliestHeard();
     if (!earliest) return;
-    const MetronomeService::Settings& click = m_metronome.settings();
-    // A /8 metre clicks on every half of the shown tempo's beats.
-    const double unit = click.eighthNotes.value_or(false) ? 0.5 : 1.0;
+    const double unit = clickUnit();
     const double q = quantum();
     const double next = std::ceil(m_link.beatAt(*earliest, q) / unit) * unit;
     const std::optional<std::uint64_t> frame = frameAtLink(m_link.timeAtBeat(next, q));

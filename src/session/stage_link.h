@@ -8,22 +8,26 @@
 
 #include "models/setlist_song.h"
 #include "services/link_session.h"
+#include "services/metronome_service.h"
 
 namespace velmora {
 
 class AudioEngine;
 class HeardTimeline;
-class MetronomeService;
 class PreferencesStore;
 class StageServices;
 class StageSession;
 
 // The stage in a Link session with the band's other devices: one tempo for all (typed, tapped
-// or recalled here, or changed by a peer), and the click's bar lines on the session's shared
-// bar lines, as they are heard. START waits for the next shared bar line; while the click runs,
-// a bar line that has drifted from the shared one by more than kToleranceUs is placed back on
-// it, so the click never jumps inside a bar. With "link_start_stop" START and STOP are shared
-// too. Off ("link_enabled" false or absent), there is no Link at all. UI thread.
+// or recalled here, or changed by a peer; the click plays the session's exact tempo, a
+// fractional one included, while the screen shows it whole), and the click's bar lines on the
+// session's shared bar lines, as they are heard. START waits for the next shared bar line; a
+// click that carries on through a new tempo or a recalled song goes on from the grid's next
+// beat. The sound card's clock and Link's drift apart: the click's tempo in frames follows the
+// rates between them, and a bar line still off by more than kToleranceUs has every click to
+// come shifted by that fraction of a millisecond, none dropped. With "link_start_stop" START
+// and STOP are shared too. Off ("link_enabled" false or absent), there is no Link at all. UI
+// thread.
 class StageLink : public QObject {
     Q_OBJECT
   public:
@@ -51,8 +55,13 @@ class StageLink : public QObject {
 
   private:
     double quantum() const;
-    std::optional<std::uint64_t> startFrame();
+    double clickUnit() const;
+    int beatsPerBar() const;
+    std::optional<MetronomeService::StartPoint> startPoint(bool carriesOn);
     void align();
+    // Sends the click the tempo its frames need; whether it had to.
+    bool followRates();
+    void pushPendingTempo();
     void localTempoMaybeChanged();
     void songRecalled(const SongRef& song, std::optional<std::uint64_t> barLine);
     void pushTempo();
@@ -83,6 +92,10 @@ class StageLink : public QObject {
     int m_peers = 0;
     int m_realignments = 0;
     std::uint64_t m_movedTo = 0;  // the frame the click was last started or moved onto
+    // Link's clock and the steady clock when the rate between them began to be measured, and
+    // how much faster Link's runs (a ratio).
+    std::optional<std::pair<std::int64_t, std::int64_t>> m_rateStart;
+    double m_linkRate = 0.0;
 };
 
 }  // namespace velmora

@@ -268,6 +268,7 @@ void StageSession::applySong(const AppConfig& storedConfig, std::optional<std::u
         logDebug(QStringLiteral("[Home] Song values out of range, played as: ") +
                  audible.clamped.join(QStringLiteral(", ")));
     m_barLineAhead = barLine;
+    const bool wasRunning = m_metronome.running();
     const bool keepPad = keepsSoundingPad(newConfig);
     if (barLine) {
         m_metronome.changeOnDownbeat(*barLine, clickSettings(newConfig), newConfig.metronomeOn);
@@ -302,12 +303,12 @@ void StageSession::applySong(const AppConfig& storedConfig, std::optional<std::u
     const std::optional<Note> note = noteOf(newConfig);
     if (!keepPad && note && newConfig.padFolder)
         startPad(*note, *newConfig.padFolder, barLine.value_or(0));
-    if (!barLine && newConfig.metronomeOn) m_metronome.start();
+    if (!barLine && newConfig.metronomeOn) m_metronome.start(wasRunning);
     // One signal for the whole recall: every panel that shows a setting redraws once, and
     // the pad panel again when the key sounds (or fails to).
     emit configChanged();
-    // On a bar line the click may end with the change.
-    if (barLine) emit metronomeChanged();
+    // On a bar line the click may end with the change; at once, a song may start or stop it.
+    if (barLine || m_metronome.running() != wasRunning) emit metronomeChanged();
 }
 
 void StageSession::setTransitions(const TransitionOptions& options) {

@@ -168,5 +168,56 @@ TEST(ClickGeneratorTiming, NothingSoundsWithoutInitializeOrAfterDestroy) {
     EXPECT_TRUE(ticks.empty());
 }
 
+// A fractional tempo keeps each click on its ideal frame, counted from the run's start.
+TEST(ClickGeneratorTiming, AFractionalTempoPlacesEveryClickOnItsFrame) {
+    constexpr std::uint32_t kRate = 44100;
+    constexpr double kTempo = 97.4;
+    ClickGenerator generator;
+    generator.initialize(floatWav(kMainSound, kRate), {}, kTempo, 100, true, 4, kRate);
+    generator.play();
+    OfflineRender render(generator, kRate);
+    render.run(40 * kRate, 500);
+    const std::vector<std::uint64_t> onsets = render.onsets();
+    ASSERT_GT(onsets.size(), 60U);
+    for (std::size_t k = 0; k < onsets.size(); ++k)
+        EXPECT_EQ(onsets[k], static_cast<std::uint64_t>(std::llround(static_cast<long double>(k) *
+                                                                     kRate * 60.0L / kTempo)))
+            << "click " << k;
+}
+
+// Shifting the running click moves every click still to come by the same frames, ticks and
+// bars going on; a shift against a bar line that is no longer the next one is ignored.
+TEST(ClickGeneratorTiming, AShiftMovesTheClicksToComeAndDropsNone) {
+    constexpr std::uint32_t kRate = 44100;
+    struct Case {
+        std::int64_t shift;
+        std::uint32_t blockSize;
+    };
+    for (const Case c : {Case{14, 256}, Case{-14, 256}, Case{-300, 1}, Case{441, 4096}}) {
+        ClickGenerator generator;
+        generator.initialize(floatWav(kMainSound, kRate), {}, 120, 100, true, 4, kRate);
+        std::vector<int> ticks;
+        QObject::connect(&generator, &ClickGenerator::tick, [&](int t) { ticks.push_back(t); });
+        generator.play();
+        OfflineRender render(generator, kRate);
+        render.run(22050 + 1000, c.blockSize);  // clicks 0 and 1 rendered
+        const std::optional<std::array<std::uint64_t, 2>> bars = generator.nextBarLines();
+        ASSERT_TRUE(bars.has_value());
+        EXPECT_EQ((*bars)[0], 4U * 22050);
+        generator.shiftAt((*bars)[0] + 1, 1000);  // stale: ignored
+        generator.shiftAt((*bars)[0], c.shift);
+        render.run(6 * 22050, c.blockSize);
+        generator.deliverHeardTicks();
+
+        std::vector<std::uint64_t> expected{0, 22050};
+        for (std::uint64_t k = 2; k < 8; ++k)
+            expected.push_back(
+                static_cast<std::uint64_t>(static_cast<std::int64_t>(k * 22050) + c.shift));
+        EXPECT_EQ(render.onsets(), expected) << c.shift << " in blocks of " << c.blockSize;
+        EXPECT_EQ(ticks, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7})) << c.shift;
+        EXPECT_EQ((*generator.nextBarLines())[0], static_cast<std::uint64_t>(8 * 22050 + c.shift));
+    }
+}
+
 }  // namespace
 }  // namespace velmora::test

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <random>
 
 #include "audio/heard_timeline.h"
@@ -40,17 +41,29 @@ double trueHeardNs(const Card& card, std::uint64_t block, std::uint64_t frame) {
 }
 
 struct Outcome {
-    double worstUs = 0.0;        // from the 60th anchor on, or from the one after a change
-    double worstFrameOff = 0.0;  // frameAt against the true frame, same span
+    // Frames a block or two ahead (the clock, the lamps), from the 60th anchor on or from the
+    // one after a change; frames three seconds ahead (bar lines), from three seconds after the
+    // start or the change on.
+    double nearUs = 0.0;
+    double farUs = 0.0;
+    double worstFrameOff = 0.0;  // frameAt of the near frames' true moments
     double firstAnchorUs = 0.0;  // the first block's frames, before any is heard
 };
+
+double errorUs(HeardTimeline& timeline, const Card& card, std::uint64_t block,
+               std::uint64_t frame) {
+    const std::optional<HeardTimeline::Nanos> at = timeline.steadyAt(frame);
+    if (!at) return std::numeric_limits<double>::infinity();
+    return std::abs(static_cast<double>(*at) - trueHeardNs(card, block, frame)) / 1e3;
+}
 
 Outcome follow(const Card& card, std::uint64_t blocks, std::uint64_t changeAt = 0) {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     HeardTimeline timeline;
     Outcome outcome;
-    const std::uint64_t settled = changeAt != 0 ? changeAt + 1 : 60;
+    const std::uint64_t nearFrom = changeAt != 0 ? changeAt + 1 : 60;
+    const std::uint64_t farFrom = changeAt + 3 * kRate / card.blockFrames;
     for (std::uint64_t block = 1; block <= blocks; ++block) {
         const std::uint64_t first = (block - 1) * card.blockFrames;
         const double heard = trueHeardNs(card, block, first);
@@ -69,29 +82,20 @@ Outcome follow(const Card& card, std::uint64_t blocks, std::uint64_t changeAt = 
         anchor.block = block;
         anchor.stream = card.restartAtBlock != 0 && block >= card.restartAtBlock ? 2 : 1;
         timeline.add(anchor);
-        // What followers ask for: the frames about to be rendered, a block or two ahead.
-        const std::uint64_t ahead = first + 2 * card.blockFrames;
-        const std::optional<HeardTimeline::Nanos> at = timeline.steadyAt(ahead);
-        if (!at) {
-            ADD_FAILURE() << "no time after anchor " << block;
-            return outcome;
+        if (block == 1) outcome.firstAnchorUs = errorUs(timeline, card, block, first);
+        const std::uint64_t near = first + 2 * card.blockFrames;
+        if (block >= nearFrom) {
+            outcome.nearUs = std::max(outcome.nearUs, errorUs(timeline, card, block, near));
+            const std::optional<std::uint64_t> frame =
+                timeline.frameAt(static_cast<HeardTimeline::Nanos>(trueHeardNs(card, block, near)));
+            outcome.worstFrameOff =
+                frame ? std::max(outcome.worstFrameOff,
+                                 std::abs(static_cast<double>(*frame) - static_cast<double>(near)))
+                      : std::numeric_limits<double>::infinity();
         }
-        const double errorUs = (static_cast<double>(*at) - trueHeardNs(card, block, ahead)) / 1e3;
-        if (block == 1) {
-            outcome.firstAnchorUs =
-                std::abs((static_cast<double>(*timeline.steadyAt(first)) - heard) / 1e3);
-        }
-        if (block < settled) continue;
-        outcome.worstUs = std::max(outcome.worstUs, std::abs(errorUs));
-        const std::optional<std::uint64_t> frame =
-            timeline.frameAt(static_cast<HeardTimeline::Nanos>(trueHeardNs(card, block, ahead)));
-        if (!frame) {
-            ADD_FAILURE() << "no frame after anchor " << block;
-            return outcome;
-        }
-        outcome.worstFrameOff =
-            std::max(outcome.worstFrameOff,
-                     std::abs(static_cast<double>(*frame) - static_cast<double>(ahead)));
+        if (block >= farFrom)
+            outcome.farUs =
+                std::max(outcome.farUs, errorUs(timeline, card, block, first + 3 * kRate));
     }
     return outcome;
 }
@@ -101,44 +105,50 @@ TEST(HeardTimelineTest, FollowsJitterDriftDelayStepsAndRestarts) {
         const char* name;
         Card card;
         std::uint64_t blocks;
-        std::uint64_t changeAt;  // judged from the anchor after it; 0: once settled
-        double worstUs;
+        std::uint64_t changeAt;  // judged from the anchor after it; 0: from the start
+        double nearUs;
+        double farUs;
     };
     const Case cases[] = {
-        {"steady card", {}, 2000, 0, 1.0},
-        {"callbacks up to 20 ms late, the delay says so", {.lateMs = 20.0}, 2000, 0, 1.0},
-        {"delay reports off by up to 1 ms", {.reportNoiseMs = 1.0}, 4000, 0, 250.0},
+        {"steady card", {}, 2000, 0, 1.0, 1.0},
+        {"callbacks up to 20 ms late, the delay says so", {.lateMs = 20.0}, 2000, 0, 1.0, 1.0},
+        {"delay reports off by up to 1 ms", {.reportNoiseMs = 1.0}, 4000, 0, 250.0, 400.0},
         {"card +137 ppm, reports off by 0.5 ms",
          {.ppm = 137.0, .reportNoiseMs = 0.5},
          20000,
          0,
-         150.0},
-        {"card -500 ppm, 100 ms blocks", {.blockFrames = 4410, .ppm = -500.0}, 3000, 0, 50.0},
+         150.0,
+         300.0},
+        {"card -500 ppm, 100 ms blocks", {.blockFrames = 4410, .ppm = -500.0}, 3000, 0, 50.0, 50.0},
         {"card +500 ppm, reports off by 0.5 ms, 1024-frame blocks",
          {.blockFrames = 1024, .ppm = 500.0, .reportNoiseMs = 0.5},
          20000,
          0,
+         300.0,
          300.0},
         {"buffering grows from 100 to 200 ms",
          {.reportNoiseMs = 0.2, .stepAtBlock = 1500, .stepDelayMs = 100.0},
          3000,
          1500,
-         250.0},
+         250.0,
+         300.0},
         {"stream restarted 0.5 s later",
          {.ppm = 137.0, .restartAtBlock = 1500, .restartGapMs = 500.0},
          3000,
          1500,
+         50.0,
          50.0},
-        {"one report 30 ms off", {.outlierAtBlock = 1000, .outlierMs = 30.0}, 2000, 0, 1.0},
+        {"one report 30 ms off", {.outlierAtBlock = 1000, .outlierMs = 30.0}, 2000, 0, 1.0, 1.0},
     };
-    std::printf("%-58s %8s %12s %10s\n", "case", "anchors", "worst (us)", "frames");
+    std::printf("%-58s %8s %10s %10s %7s\n", "case", "anchors", "near (us)", "3 s (us)", "frames");
     for (const Case& c : cases) {
         const Outcome outcome = follow(c.card, c.blocks, c.changeAt);
-        std::printf("%-58s %8llu %12.1f %10.0f\n", c.name,
-                    static_cast<unsigned long long>(c.blocks), outcome.worstUs,
+        std::printf("%-58s %8llu %10.1f %10.1f %7.0f\n", c.name,
+                    static_cast<unsigned long long>(c.blocks), outcome.nearUs, outcome.farUs,
                     outcome.worstFrameOff);
-        EXPECT_LT(outcome.worstUs, c.worstUs) << c.name;
-        EXPECT_LE(outcome.worstFrameOff, std::ceil(c.worstUs * 1e-6 * kRate) + 1) << c.name;
+        EXPECT_LT(outcome.nearUs, c.nearUs) << c.name;
+        EXPECT_LT(outcome.farUs, c.farUs) << c.name;
+        EXPECT_LE(outcome.worstFrameOff, std::ceil(c.nearUs * 1e-6 * kRate) + 1) << c.name;
         // The first block is timed before any of it is heard: a follower that starts with the
         // stream has its first frames at once.
         EXPECT_LT(outcome.firstAnchorUs, c.card.reportNoiseMs * 1e3 + 1.0) << c.name;

@@ -10,6 +10,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <tuple>
 
 #include "services/setlist_storage.h"
 #include "session/setlist_session.h"
@@ -112,6 +115,50 @@ class LinkSessionTest : public ::testing::Test {
         stage.reset();
     }
 
+    // The stage again, on a card whose clock runs `skewPpm` against the steady clock.
+    void restartStage(double skewPpm) {
+        link.reset();
+        stage.reset();
+        stage = std::make_unique<PacedStage>(store, skewPpm);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stage->card->isStreamOpen(); }, kWaitMs));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return stage->state.setlist().songs().size() == 2; }, kWaitMs));
+        link = std::make_unique<StageLink>(stage->state, stage->services);
+    }
+
+    // The clicks rendered from now on, with their ticks.
+    void recordPlaced() {
+        QObject::connect(&stage->generator, &ClickGeneratorCommands::clickRendered,
+                         [this](int tick, quint64 frame) {
+                             renderedClicks.push_back({tick, static_cast<std::uint64_t>(frame)});
+                         });
+    }
+
+    // Steady nanoseconds to Link's microseconds over a run, the two clocks read side by side at
+    // its start and its end.
+    struct LinkClock {
+        std::int64_t startSteadyUs = 0;
+        std::int64_t startOffset = 0;
+        std::int64_t endSteadyUs = 0;
+        std::int64_t endOffset = 0;
+        std::int64_t micros(std::int64_t steadyNs) const {
+            const double span = static_cast<double>(endSteadyUs - startSteadyUs);
+            const double along = span > 0 ? (static_cast<double>(steadyNs) / 1000.0 -
+                                             static_cast<double>(startSteadyUs)) /
+                                                span
+                                          : 0;
+            return static_cast<std::int64_t>(static_cast<double>(steadyNs) / 1000.0 +
+                                             static_cast<double>(startOffset) +
+                                             along * static_cast<double>(endOffset - startOffset));
+        }
+    };
+    std::pair<std::int64_t, std::int64_t> linkLessSteady() const {
+        const std::int64_t steady = steadyMicros();
+        return {steady, link->link().now() - steady};
+    }
+
+    std::vector<ClickTrack::RenderedClick> renderedClicks;
+
     // Waits for `condition`, the time it took in ms (negative: never).
     template <typename Condition>
     double msUntil(Condition condition) {
@@ -131,7 +178,8 @@ TEST_F(LinkSessionTest, OffOpensNoSocketAndOnFindsThePeer) {
     EXPECT_FALSE(link->enabled());
     EXPECT_EQ(udpSockets(), 0) << "off: no socket at all";
     link->setEnabled(true);
-    EXPECT_GT(udpSockets(), 0);
+    // Link's own threads open its sockets a moment after it is switched on.
+    EXPECT_GE(msUntil([] { return udpSockets() > 0; }), 0) << "on: Link listens";
     Peer peer;
     ASSERT_TRUE(peer.ready());
     EXPECT_GE(msUntil([&] { return link->peers() == 1; }), 0) << "the peer is found";
@@ -322,6 +370,169 @@ TEST_F(LinkSessionTest, StartAndStopAreSharedWhenAskedFor) {
     stage->state.perform(StageCommand::of(Kind::startClick));
     EXPECT_GE(msUntil([&] { return peer.ask("playing") == "playing 1"; }), 0) << "ours reached it";
     EXPECT_EQ(store.boolean(QString::fromLatin1(StageLink::kStartStopKey)), true);
+}
+
+// Every beat of the session sounds, once, on its beat, while the sound card's clock drifts from
+// Link's and the session's tempo is fractional: the click follows the drift without dropping a
+// beat to catch up.
+TEST_F(LinkSessionTest, EveryBeatSoundsWhileTheCardDrifts) {
+    struct Case {
+        double skewPpm;
+        double tempo;
+    };
+    for (const Case c : {Case{500.0, 97.4}, Case{-500.0, 120.0}}) {
+        restartStage(c.skewPpm);
+        Peer peer;
+        ASSERT_TRUE(peer.ready());
+        link->setEnabled(true);
+        ASSERT_GE(msUntil([&] { return link->peers() == 1; }), 0);
+        ASSERT_EQ(peer.ask(QByteArray("tempo ") + QByteArray::number(c.tempo)), "ok");
+        // Link keeps a tempo as whole microseconds a beat.
+        ASSERT_GE(msUntil([&] { return std::abs(link->link().tempo() - c.tempo) < 1e-3; }), 0);
+        stage->state.perform(StageCommand::of(Kind::startClick));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return stage->state.currentBeat().has_value(); }, kWaitMs));
+        QTest::qWait(500);
+        stage->card->takeOnsets();
+        renderedClicks.clear();
+        recordPlaced();
+        LinkClock clock;
+        std::tie(clock.startSteadyUs, clock.startOffset) = linkLessSteady();
+        QTest::qWait(phaseSeconds() * 1000);
+        std::tie(clock.endSteadyUs, clock.endOffset) = linkLessSteady();
+        const std::vector<PacedBackend::Onset> clicks = stage->card->takeOnsets();
+        const Peer::Timeline timeline = peer.timeline();
+        ASSERT_NEAR(timeline.tempo, c.tempo, 1e-3);
+        ASSERT_GT(clicks.size(), 10U);
+
+        const double beatMs = 60000.0 / timeline.tempo;
+        std::map<std::int64_t, int> perBeat;
+        double mean = 0;
+        double worst = 0;
+        for (const PacedBackend::Onset& click : clicks) {
+            const double beat = timeline.beatAt(clock.micros(click.heardNs));
+            const double error = std::abs(beat - std::round(beat)) * beatMs;
+            ++perBeat[std::llround(beat)];
+            mean += error;
+            worst = std::max(worst, error);
+        }
+        mean /= static_cast<double>(clicks.size());
+        int silent = 0;
+        int doubled = 0;
+        for (std::int64_t beat = perBeat.begin()->first; beat <= perBeat.rbegin()->first; ++beat) {
+            const auto found = perBeat.find(beat);
+            silent += found == perBeat.end() ? 1 : 0;
+            doubled += found != perBeat.end() && found->second > 1 ? 1 : 0;
+        }
+        int restarts = 0;
+        for (std::size_t i = 1; i < renderedClicks.size(); ++i)
+            restarts += renderedClicks[i].tick != renderedClicks[i - 1].tick + 1 ? 1 : 0;
+        std::printf(
+            "card %+.0f ppm, session at %.1f BPM, %d s: %zu clicks, %d beats silent, %d doubled, "
+            "%d restarts; against the peer's beats mean %.3f ms, worst %.3f ms; %d bar lines "
+            "shifted back\n",
+            c.skewPpm, c.tempo, phaseSeconds(), clicks.size(), silent, doubled, restarts, mean,
+            worst, link->realignments());
+        EXPECT_EQ(silent, 0) << c.skewPpm;
+        EXPECT_EQ(doubled, 0) << c.skewPpm;
+        EXPECT_EQ(restarts, 0) << "the run goes on through every correction";
+        EXPECT_LT(mean, 1.0) << c.skewPpm;
+        EXPECT_LT(worst, 3.0) << c.skewPpm;
+    }
+}
+
+// A tempo given here while the click runs (typed, or with a song recalled) moves the click onto
+// the session's new grid: each click heard is on a beat of the grid before the change or of the
+// one after it, and no more than one beat goes silent.
+TEST_F(LinkSessionTest, ATempoGivenHereKeepsTheClickOnTheGrid) {
+    struct Change {
+        const char* how;
+        std::function<void()> act;
+        double bpm;
+    };
+    const std::vector<Change> changes = {
+        {"typed 97", [&] { stage->state.perform(StageCommand::setTempo(97)); }, 97},
+        {"recalled 130", [&] { stage->state.recallSongAt(1); }, 130},
+    };
+    for (const Change& change : changes) {
+        restartStage(0.0);
+        Peer peer;
+        ASSERT_TRUE(peer.ready());
+        link->setEnabled(true);
+        ASSERT_GE(msUntil([&] { return link->peers() == 1; }), 0);
+        stage->state.perform(StageCommand::of(Kind::startClick));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return stage->state.currentBeat().has_value(); }, kWaitMs));
+        QTest::qWait(1500);
+        stage->card->takeOnsets();
+        LinkClock clock;
+        std::tie(clock.startSteadyUs, clock.startOffset) = linkLessSteady();
+        const Peer::Timeline before = peer.timeline();
+        const std::int64_t changedUs = link->link().now();
+        change.act();
+        ASSERT_GE(msUntil([&] { return std::abs(peer.timeline().tempo - change.bpm) < 1e-3; }), 0)
+            << change.how;
+        QTest::qWait(5000);
+        std::tie(clock.endSteadyUs, clock.endOffset) = linkLessSteady();
+        const std::vector<PacedBackend::Onset> clicks = stage->card->takeOnsets();
+        const Peer::Timeline after = peer.timeline();
+        ASSERT_GT(clicks.size(), 6U);
+
+        const auto offGrid = [](const Peer::Timeline& grid, std::int64_t at) {
+            const double beat = grid.beatAt(at);
+            return std::abs(beat - std::round(beat)) * 60000.0 / grid.tempo;
+        };
+        int stray = 0;
+        double worst = 0;
+        double longestGapMs = 0;
+        for (std::size_t i = 0; i < clicks.size(); ++i) {
+            const std::int64_t at = clock.micros(clicks[i].heardNs);
+            // Heard before the change took hold, a click belongs to the grid it was placed on.
+            const double off = at < changedUs ? offGrid(before, at)
+                                              : std::min(offGrid(before, at), offGrid(after, at));
+            worst = std::max(worst, at < changedUs ? 0.0 : offGrid(after, at));
+            stray += off > 1.0 ? 1 : 0;
+            if (i > 0)
+                longestGapMs =
+                    std::max(longestGapMs,
+                             static_cast<double>(clicks[i].heardNs - clicks[i - 1].heardNs) / 1e6);
+        }
+        const double slowerBeatMs = 60000.0 / std::min(before.tempo, after.tempo);
+        std::printf(
+            "%s while running: %zu clicks, %d off both grids, longest gap %.1f ms (a beat is "
+            "%.1f ms at the slower tempo)\n",
+            change.how, clicks.size(), stray, longestGapMs, slowerBeatMs);
+        EXPECT_EQ(stray, 0) << change.how;
+        EXPECT_LT(longestGapMs, 2.0 * slowerBeatMs + 50.0) << change.how << ": no silent bar";
+    }
+}
+
+// START/STOP shared: a song recalled with the click stopped starts the peers, and sharing
+// switched on while the click runs hears the peer's very next STOP.
+TEST_F(LinkSessionTest, StartAndStopFollowRecallsAndALateSwitch) {
+    Peer peer;
+    ASSERT_TRUE(peer.ready());
+    link->setEnabled(true);
+    ASSERT_GE(msUntil([&] { return link->peers() == 1; }), 0);
+
+    link->setStartStopSync(true);
+    ASSERT_FALSE(stage->state.metronomeRunning());
+    stage->state.recallSongAt(1);
+    ASSERT_TRUE(stage->state.metronomeRunning());
+    EXPECT_GE(msUntil([&] { return peer.ask("playing") == "playing 1"; }), 0)
+        << "the recalled song's click started the peer";
+    stage->state.perform(StageCommand::of(Kind::stopClick));
+    ASSERT_GE(msUntil([&] { return peer.ask("playing") == "playing 0"; }), 0);
+
+    link->setStartStopSync(false);
+    ASSERT_EQ(peer.ask("play"), "ok");
+    stage->state.perform(StageCommand::of(Kind::startClick));
+    ASSERT_TRUE(stage->state.metronomeRunning());
+    link->setStartStopSync(true);
+    QTest::qWait(300);
+    ASSERT_EQ(peer.ask("stop"), "ok");
+    EXPECT_GE(msUntil([&] { return !stage->state.metronomeRunning(); }), 0)
+        << "the peer's first STOP after sharing was switched on";
 }
 
 }  // namespace

@@ -35,17 +35,20 @@ class RecordingGenerator final : public ClickGeneratorCommands {
     std::vector<std::string> commands;
     std::string failOn;
 
-    void initialize(const QByteArray& mainWav, const QByteArray& accentWav, int tempo, int volume,
-                    bool ticksOn, int beatsPerBar, int sampleRate) override {
+    void initialize(const QByteArray& mainWav, const QByteArray& accentWav, double tempo,
+                    int volume, bool ticksOn, int beatsPerBar, int sampleRate) override {
         record("initialize",
-               soundName(mainWav) + " " + soundName(accentWav) + " tempo=" + std::to_string(tempo) +
+               soundName(mainWav) + " " + soundName(accentWav) + " tempo=" + tempoText(tempo) +
                    " vol=" + std::to_string(volume) + " ticks=" + (ticksOn ? "on" : "off") +
                    " beats=" + std::to_string(beatsPerBar) + " rate=" + std::to_string(sampleRate));
     }
     void play() override { record("play"); }
     void playAt(std::uint64_t frame) override { record("playAt", std::to_string(frame)); }
     void stop() override { record("stop"); }
-    void setTempo(int tempo) override { record("setTempo", std::to_string(tempo)); }
+    void setTempo(double tempo) override { record("setTempo", tempoText(tempo)); }
+    void shiftAt(std::uint64_t expected, std::int64_t shift) override {
+        record("shiftAt", std::to_string(expected) + " " + std::to_string(shift));
+    }
     void setVolume(int volume) override { record("setVolume", std::to_string(volume)); }
     void setRoute(double pan, int pair) override {
         record("setRoute", std::to_string(static_cast<int>(pan)) + " " + std::to_string(pair));
@@ -59,7 +62,7 @@ class RecordingGenerator final : public ClickGeneratorCommands {
     }
     void destroy() override { record("destroy"); }
     void changeAt(std::uint64_t frame, const ClickTrack::RunChange& change) override {
-        record("changeAt", std::to_string(frame) + " tempo=" + std::to_string(change.tempo) +
+        record("changeAt", std::to_string(frame) + " tempo=" + tempoText(change.tempo) +
                                " beats=" + std::to_string(change.beatsPerBar) +
                                (change.keepsRunning ? "" : " ends"));
     }
@@ -72,6 +75,8 @@ class RecordingGenerator final : public ClickGeneratorCommands {
     void sendTick(int value) { emit tick(value); }
 
   private:
+    // Whole tempos as the numbers they are ("120"), fractional ones with their fraction.
+    static std::string tempoText(double tempo) { return QString::number(tempo).toStdString(); }
     void record(const std::string& name, const std::string& arguments = {}) {
         if (failOn == "*" || name == failOn) throw std::runtime_error("device gone");
         commands.push_back(arguments.empty() ? name : name + " " + arguments);

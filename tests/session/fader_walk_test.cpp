@@ -25,8 +25,8 @@ class CountingClickGenerator : public ClickGeneratorCommands {
 
     int commands = 0;
 
-    void initialize(const QByteArray& mainWav, const QByteArray& accentWav, int tempo, int volume,
-                    bool ticksOn, int beatsPerBar, int sampleRate) override {
+    void initialize(const QByteArray& mainWav, const QByteArray& accentWav, double tempo,
+                    int volume, bool ticksOn, int beatsPerBar, int sampleRate) override {
         ++commands;
         m_inner.initialize(mainWav, accentWav, tempo, volume, ticksOn, beatsPerBar, sampleRate);
     }
@@ -42,9 +42,13 @@ class CountingClickGenerator : public ClickGeneratorCommands {
         ++commands;
         m_inner.stop();
     }
-    void setTempo(int tempo) override {
+    void setTempo(double tempo) override {
         ++commands;
         m_inner.setTempo(tempo);
+    }
+    void shiftAt(std::uint64_t expected, std::int64_t shift) override {
+        ++commands;
+        m_inner.shiftAt(expected, shift);
     }
     void setVolume(int volume) override {
         ++commands;

@@ -49,7 +49,7 @@ void PacedBackend::play(StreamRequest request, AudioRenderer* renderer) {
         // The card's own clock: frame f is heard at start + delay + f / rate, however late the
         // block was asked for; a block asked for after that moment was a gap.
         const std::int64_t dueNs =
-            startNs + static_cast<std::int64_t>(static_cast<double>(frame) * 1e9 / rate);
+            startNs + static_cast<std::int64_t>(static_cast<double>(frame) * 1e9 / (rate * m_skew));
         const std::int64_t heardNs = heardNanoseconds(frame);
         std::this_thread::sleep_until(Steady::time_point(std::chrono::nanoseconds(dueNs)));
         const std::int64_t nowNs = nanosecondsOf(Steady::now());
@@ -76,8 +76,8 @@ void PacedBackend::findOnsets(const std::vector<float>& block, std::uint32_t cha
         if (m_quietFrames >= kSilenceBeforeClick) {
             const std::lock_guard lock(m_mutex);
             m_onsets.push_back(
-                {firstFrame + i,
-                 heardNs + static_cast<std::int64_t>(static_cast<double>(i) * 1e9 / rate)});
+                {firstFrame + i, heardNs + static_cast<std::int64_t>(static_cast<double>(i) * 1e9 /
+                                                                     (rate * m_skew))});
         }
         m_quietFrames = 0;
     }
@@ -86,7 +86,8 @@ void PacedBackend::findOnsets(const std::vector<float>& block, std::uint32_t cha
 std::int64_t PacedBackend::heardNanoseconds(std::uint64_t frame) const {
     const double rate = static_cast<double>(m_rate.load());
     return m_firstHeardNs.load() +
-           static_cast<std::int64_t>(rate > 0 ? static_cast<double>(frame) * 1e9 / rate : 0.0);
+           static_cast<std::int64_t>(rate > 0 ? static_cast<double>(frame) * 1e9 / (rate * m_skew)
+                                              : 0.0);
 }
 
 std::vector<PacedBackend::Onset> PacedBackend::takeOnsets() {

@@ -24,7 +24,9 @@ class PacedBackend final : public AudioBackend {
         std::int64_t heardNs = 0;  // std::chrono::steady_clock, since its epoch
     };
 
-    PacedBackend() = default;
+    // `skewPpm`: how much faster than the steady clock the card's own clock runs (a card at
+    // +137 ppm plays 44,106 frames in a steady second at 44.1 kHz), as real cards drift.
+    explicit PacedBackend(double skewPpm = 0.0) : m_skew(1.0 + skewPpm * 1e-6) {}
     ~PacedBackend() override;
     PacedBackend(const PacedBackend&) = delete;
     PacedBackend& operator=(const PacedBackend&) = delete;
@@ -57,6 +59,7 @@ class PacedBackend final : public AudioBackend {
     std::atomic<std::uint64_t> m_late{0};
     std::atomic<std::int64_t> m_firstHeardNs{0};  // frame 0
     std::atomic<std::uint32_t> m_rate{0};
+    const double m_skew;
     std::uint64_t m_quietFrames = 0;  // the player thread's own
     std::mutex m_mutex;
     std::vector<Onset> m_onsets;

@@ -2,8 +2,8 @@
 
 namespace velmora::test {
 
-PacedStage::PacedStage(PreferencesStore& store)
-    : card(new PacedBackend()),
+PacedStage::PacedStage(PreferencesStore& store, double skewPpm)
+    : card(new PacedBackend(skewPpm)),
       engine(std::unique_ptr<AudioBackend>(card)),
       audio(engine),
       services(audio, &generator, store),

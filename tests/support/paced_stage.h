@@ -18,7 +18,8 @@ namespace velmora::test {
 // `store`. Started: the stream plays and the setlist is loaded.
 class PacedStage {
   public:
-    explicit PacedStage(PreferencesStore& store);
+    // `skewPpm`: the card's clock against the steady clock (PacedBackend).
+    explicit PacedStage(PreferencesStore& store, double skewPpm = 0.0);
     ~PacedStage();
     PacedStage(const PacedStage&) = delete;
     PacedStage& operator=(const PacedStage&) = delete;
