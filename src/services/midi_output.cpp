@@ -3,6 +3,7 @@
 #include <rtmidi/RtMidi.h>
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -99,6 +100,7 @@ struct MidiOutput::Sender {
     }
 
     void run() noexcept {
+        pthread_setname_np(pthread_self(), "velmora-midiout");
         // A clock pulse woken late by busy programs is a receiver's tempo wobbling; where the
         // system allows, wake like the audio thread does, just below it.
         if (const int priority = RealtimeScheduling::audioPriority(); priority > 1)
