@@ -28,6 +28,16 @@ class LockFreeFifo {
         return true;
     }
 
+    // Producer side: all `count` items, seen by the consumer together, or none (false) when
+    // they do not all fit.
+    bool pushAll(const T* items, std::size_t count) noexcept {
+        const std::size_t tail = m_tail.load(std::memory_order_relaxed);
+        if (Capacity - (tail - m_head.load(std::memory_order_acquire)) < count) return false;
+        for (std::size_t i = 0; i < count; ++i) m_items[(tail + i) & kMask] = items[i];
+        m_tail.store(tail + count, std::memory_order_release);
+        return true;
+    }
+
     // Producer side: slots that a push is sure to find (the consumer may free more meanwhile).
     std::size_t freeSpace() const noexcept {
         return Capacity -

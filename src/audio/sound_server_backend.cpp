@@ -9,6 +9,7 @@
 
 #include "audio_engine_error.h"
 #include "realtime_scheduling.h"
+#include "realtime_section.h"
 
 namespace velmora {
 namespace {
@@ -32,27 +33,41 @@ std::uint32_t bytesFor(double seconds, std::uint32_t rate, std::uint32_t channel
 }  // namespace
 
 struct SoundServerBackend::State {
+    // The stream's connection. Its loop's thread renders at real-time priority; the UI thread
+    // takes this loop's lock only to open, close or grow the stream, never to look at it.
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
+    // The listing connection: the server's default output and its outputs, answered on an
+    // ordinary thread of its own, where building the list may allocate and the UI thread may
+    // take the lock to read it.
+    pa_threaded_mainloop* listLoop = nullptr;
+    pa_context* listContext = nullptr;
 
-    // Under the loop's lock: the server's outputs as last told, and the ids given to them.
+    // Under the listing loop's lock: the server's outputs as last told, the ids given to them,
+    // and the output the stream plays on.
     std::vector<Sink> sinks;
     std::vector<Sink> incoming;
     std::string defaultSink;
-    bool told = false;
     std::map<std::string, int> ids;
     int nextId = kFirstDeviceId + 1;
+    std::string openedSink;
+    bool followsDefault = false;
+
+    // Mirrored by the loops' threads for the UI thread's looks, which take no lock.
+    std::atomic<int> streamContextState{PA_CONTEXT_UNCONNECTED};
+    std::atomic<int> listContextState{PA_CONTEXT_UNCONNECTED};
+    std::atomic<bool> told{false};
+    std::atomic<bool> defaultMoved{false};
+    std::atomic<bool> openedGone{false};
 
     // The stream: set on the UI thread before it connects, read by the loop's thread.
     AudioRenderer* renderer = nullptr;
     std::uint32_t channels = kStereo;
     std::uint32_t rate = 44100;
     std::uint32_t blockBytes = 0;
-    bool followsDefault = false;
-    std::string openedSink;
-    std::atomic<double> buffer{0.0};
-    std::atomic<bool> grown{false};
+    std::atomic<double> buffer{0.0};      // written by the UI thread only
+    std::atomic<bool> growWanted{false};  // an underrun not yet answered by a deeper buffer
     std::atomic<bool> failed{false};
     std::atomic<std::uint64_t> underruns{0};
     std::atomic<std::uint64_t> callbacks{0};
@@ -76,17 +91,31 @@ struct SoundServerBackend::State {
         pa_threaded_mainloop* m_loop;
     };
 
-    // Loop's thread: asks the server for its default output and its outputs.
+    bool streamContextGood() const {
+        return PA_CONTEXT_IS_GOOD(static_cast<pa_context_state_t>(streamContextState.load()));
+    }
+    bool listContextGood() const {
+        return PA_CONTEXT_IS_GOOD(static_cast<pa_context_state_t>(listContextState.load()));
+    }
+
+    // Listing loop's thread: asks the server for its default output and its outputs.
     void askOutputs() {
-        pa_operation* server = pa_context_get_server_info(context, &State::onServer, this);
+        pa_operation* server = pa_context_get_server_info(listContext, &State::onServer, this);
         if (server) pa_operation_unref(server);
-        pa_operation* list = pa_context_get_sink_info_list(context, &State::onSink, this);
+        pa_operation* list = pa_context_get_sink_info_list(listContext, &State::onSink, this);
         if (list) pa_operation_unref(list);
     }
 
-    static void onContext(pa_context* context, void* self) {
+    // Stream loop's thread, which may already run at real-time priority: nothing but a store.
+    static void onStreamContext(pa_context* context, void* self) noexcept {
+        const RealtimeSection section("sound server stream");
+        static_cast<State*>(self)->streamContextState.store(pa_context_get_state(context));
+    }
+
+    static void onListContext(pa_context* context, void* self) {
         auto* state = static_cast<State*>(self);
-        if (pa_context_get_state(context) == PA_CONTEXT_READY) {
+        const pa_context_state_t now = pa_context_get_state(context);
+        if (now == PA_CONTEXT_READY) {
             pa_context_set_subscribe_callback(context, &State::onChange, state);
             const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK |
                                                                   PA_SUBSCRIPTION_MASK_SERVER);
@@ -94,7 +123,7 @@ struct SoundServerBackend::State {
             if (subscribed) pa_operation_unref(subscribed);
             state->askOutputs();
         }
-        pa_threaded_mainloop_signal(state->loop, 0);
+        state->listContextState.store(now);
     }
 
     static void onChange(pa_context*, pa_subscription_event_type_t, std::uint32_t, void* self) {
@@ -104,6 +133,7 @@ struct SoundServerBackend::State {
     static void onServer(pa_context*, const pa_server_info* info, void* self) {
         auto* state = static_cast<State*>(self);
         if (info && info->default_sink_name) state->defaultSink = info->default_sink_name;
+        state->mirrorOpened();
     }
 
     static void onSink(pa_context*, const pa_sink_info* info, int last, void* self) {
@@ -113,14 +143,21 @@ struct SoundServerBackend::State {
             // is the whole list, so it starts afresh rather than add to the one before.
             state->sinks = std::move(state->incoming);
             state->incoming.clear();
-            state->told = true;
-            pa_threaded_mainloop_signal(state->loop, 0);
+            state->mirrorOpened();
+            state->told.store(true);
             return;
         }
         if (!info || !info->name) return;
         state->incoming.push_back(
             {info->name, info->description ? info->description : info->name, info->channel_map});
         if (state->ids.count(info->name) == 0) state->ids[info->name] = state->nextId++;
+    }
+
+    // Under the listing loop's lock: what pollFailure needs of the list, for it to read alone.
+    void mirrorOpened() {
+        if (openedSink.empty()) return;
+        defaultMoved.store(followsDefault && !defaultSink.empty() && defaultSink != openedSink);
+        openedGone.store(sinkNamed(openedSink) == nullptr);
     }
 
     const Sink* sinkNamed(const std::string& name) const {
@@ -132,6 +169,7 @@ struct SoundServerBackend::State {
     // Real-time: fills what the server asks for. No lock of ours, no allocation, no I/O
     // besides handing the block to libpulse.
     static void onWritable(pa_stream* stream, std::size_t requested, void* self) noexcept {
+        const RealtimeSection section("sound server stream");
         auto* state = static_cast<State*>(self);
         if (!state->schedulingAsked) {
             state->schedulingAsked = true;
@@ -162,27 +200,20 @@ struct SoundServerBackend::State {
         state->callbacks.fetch_add(1, std::memory_order_relaxed);
     }
 
-    // Loop's thread: the server ran out of our audio. The buffer doubles, up to the ceiling,
-    // while the sound goes on.
-    static void onUnderflow(pa_stream* stream, void* self) {
+    // Real-time: the server ran out of our audio. Only noted here: the UI thread asks for the
+    // deeper buffer (takeBufferGrowth), since that sends the server a request, which allocates.
+    static void onUnderflow(pa_stream*, void* self) noexcept {
+        const RealtimeSection section("sound server stream");
         auto* state = static_cast<State*>(self);
         state->underruns.fetch_add(1, std::memory_order_relaxed);
-        const double now = state->buffer.load();
-        const double next = std::min(2.0 * now, kMaxBufferSeconds);
-        if (next <= now) return;
-        pa_buffer_attr attr = state->attributes(next);
-        pa_operation* changed = pa_stream_set_buffer_attr(stream, &attr, nullptr, nullptr);
-        if (!changed) return;
-        pa_operation_unref(changed);
-        state->buffer.store(next);
-        state->grown.store(true);
+        state->growWanted.store(true);
     }
 
-    static void onStream(pa_stream* stream, void* self) {
+    static void onStream(pa_stream* stream, void* self) noexcept {
+        const RealtimeSection section("sound server stream");
         auto* state = static_cast<State*>(self);
         const pa_stream_state_t now = pa_stream_get_state(stream);
         if (now == PA_STREAM_FAILED || now == PA_STREAM_TERMINATED) state->failed.store(true);
-        pa_threaded_mainloop_signal(state->loop, 0);
     }
 
     pa_buffer_attr attributes(double seconds) const {
@@ -196,6 +227,35 @@ struct SoundServerBackend::State {
     }
 };
 
+namespace {
+
+// A loop of its own thread, named, and a connection on it; false when either cannot start.
+bool startConnection(pa_threaded_mainloop*& loop, pa_context*& context, const char* threadName,
+                     pa_context_notify_cb_t onState, void* state) {
+    loop = pa_threaded_mainloop_new();
+    if (!loop) return false;
+    pa_threaded_mainloop_set_name(loop, threadName);
+    context = pa_context_new(pa_threaded_mainloop_get_api(loop), "Velmora");
+    if (!context) return false;
+    pa_context_set_state_callback(context, onState, state);
+    return pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
+           pa_threaded_mainloop_start(loop) >= 0;
+}
+
+void endConnection(pa_threaded_mainloop*& loop, pa_context*& context) noexcept {
+    if (!loop) return;
+    pa_threaded_mainloop_stop(loop);
+    if (context) {
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+        context = nullptr;
+    }
+    pa_threaded_mainloop_free(loop);
+    loop = nullptr;
+}
+
+}  // namespace
+
 SoundServerBackend::SoundServerBackend() : m_state(std::make_unique<State>()) {}
 
 SoundServerBackend::~SoundServerBackend() {
@@ -204,15 +264,11 @@ SoundServerBackend::~SoundServerBackend() {
 
 void SoundServerBackend::initialize() {
     connect();
-    // Waits in short steps: the loop's lock is never held across the whole wait.
     const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
     for (;;) {
         if (ready()) return;
         if (!m_state->loop || std::chrono::steady_clock::now() > deadline) break;
-        {
-            const State::Lock lock(m_state->loop);
-            if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(m_state->context))) break;
-        }
+        if (!m_state->streamContextGood() || !m_state->listContextGood()) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     terminate();
@@ -223,57 +279,42 @@ void SoundServerBackend::initialize() {
 void SoundServerBackend::connect() {
     State& s = *m_state;
     if (s.loop) {
-        bool good = false;
-        {
-            const State::Lock lock(s.loop);
-            good = PA_CONTEXT_IS_GOOD(pa_context_get_state(s.context));
-        }
-        if (good) return;
+        if (s.streamContextGood() && s.listContextGood()) return;
         terminate();
     }
-    s.loop = pa_threaded_mainloop_new();
-    if (!s.loop) return;
-    pa_threaded_mainloop_set_name(s.loop, "velmora-server");
-    s.context = pa_context_new(pa_threaded_mainloop_get_api(s.loop), "Velmora");
-    if (!s.context) {
-        terminate();
-        return;
-    }
-    pa_context_set_state_callback(s.context, &State::onContext, &s);
-    if (pa_context_connect(s.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
-        pa_threaded_mainloop_start(s.loop) < 0)
+    // The stream's loop thread is named so that it is told apart from libpulse's default
+    // "threaded-ml", which PortAudioBackend raises wholesale; the listing thread likewise, and
+    // it is never raised.
+    if (!startConnection(s.loop, s.context, "velmora-server", &State::onStreamContext, &s) ||
+        !startConnection(s.listLoop, s.listContext, "velmora-list", &State::onListContext, &s))
         terminate();
 }
 
 void SoundServerBackend::terminate() noexcept {
     State& s = *m_state;
-    if (!s.loop) return;
+    if (!s.loop && !s.listLoop) return;
     closeStream();
-    pa_threaded_mainloop_stop(s.loop);
-    if (s.context) {
-        pa_context_disconnect(s.context);
-        pa_context_unref(s.context);
-        s.context = nullptr;
-    }
-    pa_threaded_mainloop_free(s.loop);
-    s.loop = nullptr;
+    endConnection(s.loop, s.context);
+    endConnection(s.listLoop, s.listContext);
     s.sinks.clear();
-    s.told = false;
+    s.incoming.clear();
+    s.told.store(false);
+    s.streamContextState.store(PA_CONTEXT_UNCONNECTED);
+    s.listContextState.store(PA_CONTEXT_UNCONNECTED);
 }
 
 bool SoundServerBackend::ready() const {
     const State& s = *m_state;
-    if (!s.loop) return false;
-    const State::Lock lock(s.loop);
-    return pa_context_get_state(s.context) == PA_CONTEXT_READY && s.told;
+    return s.loop && s.streamContextState.load() == PA_CONTEXT_READY &&
+           s.listContextState.load() == PA_CONTEXT_READY && s.told.load();
 }
 
 std::vector<PlaybackDevice> SoundServerBackend::devices() {
     State& s = *m_state;
     std::vector<PlaybackDevice> list;
-    if (!s.loop) return list;
-    const State::Lock lock(s.loop);
-    if (pa_context_get_state(s.context) != PA_CONTEXT_READY) return list;
+    if (!s.listLoop) return list;
+    const State::Lock lock(s.listLoop);
+    if (pa_context_get_state(s.listContext) != PA_CONTEXT_READY) return list;
     const auto outputs = [](const Sink& sink) {
         return std::clamp<int>(sink.map.channels, kStereo, static_cast<int>(kMaxOutputChannels));
     };
@@ -287,7 +328,7 @@ std::vector<PlaybackDevice> SoundServerBackend::devices() {
 int SoundServerBackend::defaultDeviceId() {
     if (!ready()) throw AudioEngineError("sound server unavailable");
     {
-        const State::Lock lock(m_state->loop);
+        const State::Lock lock(m_state->listLoop);
         if (!m_state->sinkNamed(m_state->defaultSink))
             throw AudioEngineError("the sound server has no output");
     }
@@ -302,24 +343,31 @@ void SoundServerBackend::openStream(const StreamRequest& request, AudioRenderer&
         throw AudioEngineError("sound server unavailable");
     }
     State& s = *m_state;
-    const State::Lock lock(s.loop);
-    const Sink* sink = nullptr;
-    s.followsDefault = request.deviceId == kFirstDeviceId;
-    if (s.followsDefault) {
-        sink = s.sinkNamed(s.defaultSink);
-    } else {
-        for (const auto& [name, id] : s.ids)
-            if (id == request.deviceId) sink = s.sinkNamed(name);
+    Sink sink;
+    {
+        const State::Lock lock(s.listLoop);
+        const Sink* chosen = nullptr;
+        const bool followsDefault = request.deviceId == kFirstDeviceId;
+        if (followsDefault) {
+            chosen = s.sinkNamed(s.defaultSink);
+        } else {
+            for (const auto& [name, id] : s.ids)
+                if (id == request.deviceId) chosen = s.sinkNamed(name);
+        }
+        if (!chosen)
+            throw AudioEngineError("no output device with id " + std::to_string(request.deviceId));
+        sink = *chosen;
+        s.followsDefault = followsDefault;
+        s.openedSink = sink.name;
+        s.mirrorOpened();
     }
-    if (!sink)
-        throw AudioEngineError("no output device with id " + std::to_string(request.deviceId));
 
     pa_sample_spec format{};
     format.format = PA_SAMPLE_FLOAT32NE;
     format.rate = request.sampleRate;
     format.channels = static_cast<std::uint8_t>(request.channels);
     // The output's own map, so that channel n of the stream is channel n of the output.
-    pa_channel_map map = sink->map;
+    pa_channel_map map = sink.map;
     const bool ownMap = map.channels >= request.channels && request.channels >= kStereo;
     if (ownMap)
         map.channels = static_cast<std::uint8_t>(request.channels);
@@ -329,6 +377,7 @@ void SoundServerBackend::openStream(const StreamRequest& request, AudioRenderer&
         throw AudioEngineError("sound server: the stream cannot have " +
                                std::to_string(request.channels) + " outputs");
 
+    const State::Lock lock(s.loop);
     s.renderer = &renderer;
     s.channels = request.channels;
     s.rate = request.sampleRate;
@@ -337,14 +386,13 @@ void SoundServerBackend::openStream(const StreamRequest& request, AudioRenderer&
     const double asked =
         request.latencyChosen ? request.outputLatencySeconds : kDefaultBufferSeconds;
     s.buffer.store(std::clamp(asked, kMinBufferSeconds, kMaxBufferSeconds));
-    s.grown.store(false);
+    s.growWanted.store(false);
     s.failed.store(false);
     s.underruns.store(0);
     s.callbacks.store(0);
     s.schedulingAsked = false;
     s.realtimePriority = RealtimeScheduling::audioPriority();
     s.schedulingOutcome.store(-1);
-    s.openedSink = sink->name;
 
     s.stream = pa_stream_new(s.context, "Velmora", &format, &map);
     if (!s.stream) {
@@ -363,12 +411,12 @@ void SoundServerBackend::openStream(const StreamRequest& request, AudioRenderer&
     if (ownMap)
         flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_NO_REMIX_CHANNELS |
                                                PA_STREAM_NO_REMAP_CHANNELS);
-    if (pa_stream_connect_playback(s.stream, sink->name.c_str(), &attr, flags, nullptr, nullptr) <
+    if (pa_stream_connect_playback(s.stream, sink.name.c_str(), &attr, flags, nullptr, nullptr) <
         0) {
         pa_stream_unref(s.stream);
         s.stream = nullptr;
         s.renderer = nullptr;
-        throw AudioEngineError("sound server: cannot play on " + sink->description);
+        throw AudioEngineError("sound server: cannot play on " + sink.description);
     }
     s.lastCallbacks = 0;
     s.lastProgress = std::chrono::steady_clock::now();
@@ -393,18 +441,15 @@ bool SoundServerBackend::isStreamOpen() const noexcept {
     return m_state->stream != nullptr;
 }
 
+// Every 200 ms from the UI thread: reads only what the loops' threads mirrored, so the audio
+// thread never waits for it.
 std::optional<std::string> SoundServerBackend::pollFailure() noexcept {
     State& s = *m_state;
     if (!s.stream) return std::nullopt;
     if (s.failed.load()) return "the sound server ended the stream";
-    {
-        const State::Lock lock(s.loop);
-        if (pa_context_get_state(s.context) != PA_CONTEXT_READY)
-            return "the sound server went away";
-        if (s.followsDefault && !s.defaultSink.empty() && s.defaultSink != s.openedSink)
-            return "the system's default output changed";
-        if (!s.sinkNamed(s.openedSink)) return "the output went away";
-    }
+    if (s.streamContextState.load() != PA_CONTEXT_READY) return "the sound server went away";
+    if (s.defaultMoved.load()) return "the system's default output changed";
+    if (s.openedGone.load()) return "the output went away";
     const auto now = std::chrono::steady_clock::now();
     const std::uint64_t callbacks = s.callbacks.load();
     if (callbacks != s.lastCallbacks) {
@@ -428,9 +473,23 @@ std::optional<std::string> SoundServerBackend::takeSchedulingRefusal() noexcept 
     return std::string(std::strerror(outcome));
 }
 
+// The buffer doubles, up to the ceiling, while the sound goes on. Takes the stream loop's lock
+// only after an underrun, and only to send the one request.
 std::optional<double> SoundServerBackend::takeBufferGrowth() noexcept {
-    if (!m_state->grown.exchange(false)) return std::nullopt;
-    return m_state->buffer.load();
+    State& s = *m_state;
+    if (!s.growWanted.exchange(false) || !s.loop || !s.stream) return std::nullopt;
+    const double now = s.buffer.load();
+    const double next = std::min(2.0 * now, kMaxBufferSeconds);
+    if (next <= now) return std::nullopt;
+    {
+        const State::Lock lock(s.loop);
+        const pa_buffer_attr attr = s.attributes(next);
+        pa_operation* changed = pa_stream_set_buffer_attr(s.stream, &attr, nullptr, nullptr);
+        if (!changed) return std::nullopt;
+        pa_operation_unref(changed);
+    }
+    s.buffer.store(next);
+    return next;
 }
 
 double SoundServerBackend::bufferSeconds() const noexcept {

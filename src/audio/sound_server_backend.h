@@ -25,8 +25,12 @@ namespace velmora {
 // Ids start at kFirstDeviceId.
 //
 // Threads: libpulse's threaded main loop calls the renderer on a thread of its own (raised to
-// real-time priority where allowed); every other member runs on the UI thread and waits for
-// the server only at initialize, for at most kConnectTimeout. A server that goes away is
+// real-time priority where allowed), whose callbacks never lock or allocate; the server's
+// outputs are listed by a second connection on an ordinary thread. Every other member runs on
+// the UI thread and waits for the server only at initialize, for at most kConnectTimeout. What
+// the UI thread looks at every 200 ms (pollFailure, ready, the counters) is mirrored in atomics
+// and takes no lock; devices() and defaultDeviceId() take the listing loop's lock, and only
+// opening, closing and growing the stream take the stream loop's. A server that goes away is
 // reconnected in the background while the engine tries to reopen its stream.
 class SoundServerBackend : public AudioBackend {
   public:

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "audio/realtime_section.h"
+
 namespace velmora {
 
 #ifdef VELMORA_HAS_JACK
@@ -77,6 +79,7 @@ bool JackMidiSink::stillConnected() const {
 // when the JACK thread wakes for it, as the destination's own cycle (right after ours) does; the
 // wake-ups waver, so the cycles' frames are followed on a timeline.
 int JackMidiSink::process(std::uint32_t frames, void* self) {
+    const RealtimeSection section("MIDI out port");
     auto* sink = static_cast<JackMidiSink*>(self);
     Jack& jack = *sink->m_jack;
     Event event;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "audio/lock_free_fifo.h"
+#include "audio/realtime_section.h"
 
 #include "platform/debug_log.h"
 #include "services/midi_port_naming.h"
@@ -15,6 +16,8 @@ namespace {
 const std::string kClientName = "Velmora";
 const std::string kInPortName = "Velmora MIDI in";
 const std::string kOwnOutPortName = "Velmora MIDI out";
+// Messages parsed from one piece of a delivery, room kept in advance. A byte completes at most
+// one message, so pieces of this many bytes never outgrow it.
 constexpr std::size_t kParsedReserve = 256;
 
 }  // namespace
@@ -49,6 +52,7 @@ struct MidiInput::Source {
 MidiInput::MidiInput(QObject* parent) : QObject(parent), m_handedOver(std::make_unique<Queue>()) {
     m_rescan.setInterval(kRescanMs);
     connect(&m_rescan, &QTimer::timeout, this, &MidiInput::rescan);
+    connect(&m_wake, &WakeFd::woken, this, &MidiInput::drain);
 }
 
 MidiInput::~MidiInput() {
@@ -170,15 +174,22 @@ void MidiInput::openSource(System& system, const QString& name, const std::strin
     }
 }
 
-// The system's MIDI thread (JACK's runs at real-time priority): parse, queue, wake. No lock.
-void MidiInput::onBytes(double, std::vector<unsigned char>* bytes, void* user) {
+// The system's MIDI thread (JACK's runs at real-time priority): parse, queue, wake. No lock, no
+// allocation: the parsed messages stay within the room kept for them.
+void MidiInput::onBytes(double, std::vector<unsigned char>* bytes, void* user) noexcept {
+    const RealtimeSection section("MIDI in");
     auto* source = static_cast<Source*>(user);
     if (bytes == nullptr || bytes->empty()) return;
-    source->parsed.clear();
-    source->parser.feed(bytes->data(), bytes->size(), source->parsed);
-    for (const MidiMessage& message : source->parsed)
-        source->owner->enqueue(source->queue, message);
-    if (!source->parsed.empty()) source->owner->wake();
+    bool any = false;
+    for (std::size_t at = 0; at < bytes->size(); at += kParsedReserve) {
+        source->parsed.clear();
+        source->parser.feed(bytes->data() + at, std::min(kParsedReserve, bytes->size() - at),
+                            source->parsed);
+        for (const MidiMessage& message : source->parsed)
+            source->owner->enqueue(source->queue, message);
+        any = any || !source->parsed.empty();
+    }
+    if (any) source->owner->wake();
 }
 
 void MidiInput::deliver(const std::vector<MidiMessage>& messages) {
@@ -186,15 +197,14 @@ void MidiInput::deliver(const std::vector<MidiMessage>& messages) {
     if (!messages.empty()) wake();
 }
 
-void MidiInput::enqueue(Queue& queue, const MidiMessage& message) {
+void MidiInput::enqueue(Queue& queue, const MidiMessage& message) noexcept {
     // One counter for every port: the UI thread puts the ports' messages back in arrival order.
     if (!queue.fifo.push(Numbered{m_nextNumber.fetch_add(1), message})) m_lost.fetch_add(1);
 }
 
-void MidiInput::wake() {
-    // One wake-up per batch, not per message: the flag is cleared when the UI thread drains.
-    if (!m_woken.exchange(true))
-        QMetaObject::invokeMethod(this, &MidiInput::drain, Qt::QueuedConnection);
+void MidiInput::wake() noexcept {
+    // One wake-up per batch, not per message: WakeFd folds the wakes until the UI thread drains.
+    m_wake.wake();
 }
 
 void MidiInput::take(Queue& queue) {
@@ -209,8 +219,6 @@ void MidiInput::take(Queue& queue) {
 }
 
 void MidiInput::drain() {
-    // Cleared before the queues are read: a message queued from here on wakes us again.
-    m_woken.exchange(false, std::memory_order_acq_rel);
     for (auto& [name, source] : m_sources) take(source->queue);
     take(*m_handedOver);
     std::vector<MidiMessage> batch;
@@ -219,7 +227,7 @@ void MidiInput::drain() {
         m_ready.pop_front();
     }
     // More waiting: they come on the next turn, after whatever else the loop has to do.
-    if (!m_ready.empty()) QMetaObject::invokeMethod(this, &MidiInput::drain, Qt::QueuedConnection);
+    if (!m_ready.empty()) m_wake.wake();
     for (const MidiMessage& message : batch) emit received(message);
 }
 

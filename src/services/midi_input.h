@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/wake_fd.h"
 #include "services/jack_port_links.h"
 #include "services/midi_message.h"
 
@@ -27,8 +28,9 @@ namespace velmora {
 // in the order they arrived, in batches, so a flood never holds the event loop for long.
 //
 // Threads: the systems deliver on threads of their own, JACK's at real-time priority, so the
-// hand-over never locks: each port has a lock-free queue, messages carry a number taken from
-// one atomic counter, and the UI thread is woken once per batch. Everything else: UI thread.
+// hand-over never locks or allocates: each port has a lock-free queue, messages carry a number
+// taken from one atomic counter, and the UI thread is woken through an eventfd once per batch.
+// Everything else: UI thread.
 class MidiInput : public QObject {
     Q_OBJECT
   public:
@@ -72,9 +74,9 @@ class MidiInput : public QObject {
     };
     struct Queue;
 
-    static void onBytes(double seconds, std::vector<unsigned char>* bytes, void* source);
-    void enqueue(Queue& queue, const MidiMessage& message);  // the delivering thread
-    void wake();                                             // the delivering thread
+    static void onBytes(double seconds, std::vector<unsigned char>* bytes, void* source) noexcept;
+    void enqueue(Queue& queue, const MidiMessage& message) noexcept;  // the delivering thread
+    void wake() noexcept;                                             // the delivering thread
     void take(Queue& queue);
     void drain();
     void openSource(System& system, const QString& name, const std::string& raw);
@@ -93,7 +95,7 @@ class MidiInput : public QObject {
     std::unique_ptr<Queue> m_handedOver;  // deliver()'s own queue
     std::atomic<std::uint64_t> m_nextNumber{0};
     std::atomic<std::uint64_t> m_lost{0};
-    std::atomic<bool> m_woken{false};
+    WakeFd m_wake;
     std::deque<Numbered> m_ready;  // UI thread: taken from the queues, not yet handed on
 };
 

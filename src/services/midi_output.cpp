@@ -2,13 +2,25 @@
 
 #include <rtmidi/RtMidi.h>
 
-#include <algorithm>
-#include <map>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <limits>
+#include <optional>
+#include <thread>
+
+#include "audio/lock_free_fifo.h"
 #include "audio/realtime_scheduling.h"
+#include "audio/realtime_section.h"
 #include "platform/debug_log.h"
 #include "services/jack_midi_sink.h"
 #include "services/midi_port_naming.h"
+#include "services/midi_schedule.h"
 #include "services/midi_sink.h"
 
 namespace velmora {
@@ -17,8 +29,10 @@ namespace {
 const std::string kClientName = "Velmora";
 const std::string kOutPortName = "Velmora MIDI out";
 
+constexpr std::size_t kLanes = 2;
+
 // Bytes of the message a status byte begins.
-std::size_t messageLength(std::uint8_t status) {
+std::size_t messageLength(std::uint8_t status) noexcept {
     constexpr std::uint8_t kSongPosition = 0xF2;
     constexpr std::uint8_t kTimeCodeQuarter = 0xF1;
     constexpr std::uint8_t kSongSelect = 0xF3;
@@ -52,20 +66,143 @@ struct MidiOutput::System {
     std::unique_ptr<RtMidiOut> lister;
 };
 
-MidiOutput::MidiOutput(QObject* parent) : QObject(parent) {
+// What the UI thread and the sending thread share, none of it under a lock.
+struct MidiOutput::Sender {
+    // Sends on their way to the sending thread; a second of a dense clock many times over.
+    static constexpr std::size_t kQueue = 1024;
+
+    LockFreeFifo<MidiRecord, kQueue> queue;  // the UI thread the one producer
+    std::array<std::atomic<std::uint32_t>, kLanes> generations{};
+    std::atomic<MidiSink*> out{nullptr};
+    std::atomic<bool> outInUse{false};  // the sending thread holds `out` in this turn
+    std::atomic<bool> stopping{false};
+    std::atomic<std::uint64_t> sent{0};
+    int wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    std::thread thread;
+
+    // The sending thread's own.
+    MidiSchedule schedule;
+    std::array<std::uint32_t, kLanes> purgedAt{};  // the generations last dropped against
+    bool pieceLive = false;                        // the verdict on the send under way
+
+    ~Sender() {
+        if (wakeFd >= 0) close(wakeFd);
+    }
+
+    void wake() noexcept {
+        const std::uint64_t one = 1;
+        if (wakeFd >= 0) [[maybe_unused]]
+            const ssize_t written = write(wakeFd, &one, sizeof one);
+    }
+
+    bool live(const MidiRecord& record) const noexcept {
+        return record.generation == generations[record.lane].load(std::memory_order_acquire);
+    }
+
+    void run() noexcept {
+        pthread_setname_np(pthread_self(), "velmora-midiout");
+        // A clock pulse woken late by busy programs is a receiver's tempo wobbling; where the
+        // system allows, wake like the audio thread does, just below it.
+        if (const int priority = RealtimeScheduling::audioPriority(); priority > 1)
+            RealtimeScheduling::raiseCallingThread(priority - 1);
+        while (!stopping.load(std::memory_order_acquire)) sleepUntil(turn());
+    }
+
+    // Takes in what was queued, drops what was taken back, sends what is due; when the next
+    // record is due, if any.
+    std::optional<Clock::time_point> turn() noexcept {
+        const RealtimeSection section("MIDI out");
+        takeIn();
+        outInUse.store(true);
+        MidiSink* sink = out.load();
+        // A sink that places messages on their moment itself takes them ahead of it.
+        const Clock::duration lead = sink ? sink->lead() : Clock::duration::zero();
+        const Clock::time_point now = Clock::now();
+        std::optional<Clock::time_point> next;
+        while (!schedule.empty()) {
+            const MidiRecord& record = schedule.earliest();
+            const Clock::time_point due =
+                Clock::time_point(std::chrono::nanoseconds(record.whenNs)) - lead;
+            if (due > now) {
+                next = due;
+                break;
+            }
+            // The pieces of one send sit together and are all due at once: one verdict.
+            if (record.piece == 0) pieceLive = live(record);
+            if (sink && pieceLive) {
+                send(*sink, record);
+                if (record.piece + 1 == record.pieces) sent.fetch_add(1);
+            }
+            schedule.popEarliest();
+        }
+        outInUse.store(false);
+        return next;
+    }
+
+    void takeIn() noexcept {
+        while (const MidiRecord* first = queue.front()) {
+            // A send's pieces were queued together: all of them come in, or none yet.
+            if (MidiSchedule::kCapacity - schedule.size() < first->pieces) break;
+            const bool keep = live(*first);
+            for (std::uint8_t piece = first->pieces; piece > 0; --piece) {
+                const MidiRecord* record = queue.front();
+                if (keep) schedule.insert(*record);
+                queue.pop();
+            }
+        }
+        bool cancelled = false;
+        for (std::size_t lane = 0; lane < kLanes; ++lane) {
+            const std::uint32_t now = generations[lane].load(std::memory_order_acquire);
+            cancelled = cancelled || now != purgedAt[lane];
+            purgedAt[lane] = now;
+        }
+        if (cancelled)
+            schedule.dropIf(
+                [this](const MidiRecord& r) { return r.generation != purgedAt[r.lane]; });
+    }
+
+    // One message at a time: a port takes whole messages.
+    static void send(MidiSink& sink, const MidiRecord& record) noexcept {
+        const Clock::time_point when{std::chrono::nanoseconds(record.whenNs)};
+        std::size_t at = 0;
+        while (at < record.size) {
+            const std::size_t end =
+                std::min<std::size_t>(record.size, at + messageLength(record.bytes[at]));
+            sink.send(when, record.bytes.data() + at, end - at);
+            at = end;
+        }
+    }
+
+    // Until `due` (forever without one) or a wake from the UI thread.
+    void sleepUntil(std::optional<Clock::time_point> due) noexcept {
+        timespec timeout{};
+        if (due) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(*due - Clock::now());
+            if (left.count() <= 0) return;
+            timeout.tv_sec = static_cast<time_t>(left.count() / 1000000000);
+            timeout.tv_nsec = static_cast<long>(left.count() % 1000000000);
+        }
+        pollfd woken{wakeFd, POLLIN, 0};
+        if (ppoll(&woken, 1, due ? &timeout : nullptr, nullptr) > 0) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t taken = read(wakeFd, &count, sizeof count);
+        }
+    }
+};
+
+MidiOutput::MidiOutput(QObject* parent) : QObject(parent), m_sender(std::make_unique<Sender>()) {
     m_rescan.setInterval(kRescanMs);
     connect(&m_rescan, &QTimer::timeout, this, &MidiOutput::rescan);
-    m_thread = std::thread([this] { run(); });
+    m_sender->thread = std::thread([sender = m_sender.get()] { sender->run(); });
 }
 
 MidiOutput::~MidiOutput() {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_all();
-    m_thread.join();
-    m_out.reset();
+    m_sender->stopping.store(true, std::memory_order_release);
+    m_sender->wake();
+    m_sender->thread.join();
+    m_sender->out.store(nullptr);
+    m_sink.reset();
     m_systems.clear();
 }
 
@@ -118,21 +255,13 @@ void MidiOutput::rescan() {
 }
 
 bool MidiOutput::openStillConnected() {
-    const std::lock_guard lock(m_mutex);
-    return m_out && m_out->stillConnected();
+    return m_sink && m_sink->stillConnected();
 }
 
 void MidiOutput::openPort(System& system, const QString& name, const std::string& raw) {
     if (system.api == RtMidi::UNIX_JACK) {
-        if (std::shared_ptr<MidiSink> jack = JackMidiSink::open(raw)) {
-            {
-                const std::lock_guard lock(m_mutex);
-                m_out = std::move(jack);
-            }
-            m_openName = name;
-            m_openRaw = raw;
-            logDebug(QStringLiteral("[MIDI] Sending to ") + name);
-            emit connectedChanged();
+        if (std::unique_ptr<MidiSink> jack = JackMidiSink::open(raw)) {
+            adoptSink(std::move(jack), name, raw);
             return;
         }
     }
@@ -143,14 +272,7 @@ void MidiOutput::openPort(System& system, const QString& name, const std::string
         for (unsigned i = 0; i < count; ++i) {
             if (out->getPortName(i) != raw) continue;
             out->openPort(i, kOutPortName);
-            {
-                const std::lock_guard lock(m_mutex);
-                m_out = std::make_shared<RtMidiSink>(std::move(out));
-            }
-            m_openName = name;
-            m_openRaw = raw;
-            logDebug(QStringLiteral("[MIDI] Sending to ") + name);
-            emit connectedChanged();
+            adoptSink(std::make_unique<RtMidiSink>(std::move(out)), name, raw);
             return;
         }
     } catch (const RtMidiError& error) {
@@ -159,15 +281,26 @@ void MidiOutput::openPort(System& system, const QString& name, const std::string
     }
 }
 
+void MidiOutput::adoptSink(std::unique_ptr<MidiSink> sink, const QString& name,
+                           const std::string& raw) {
+    m_sink = std::move(sink);
+    m_sender->out.store(m_sink.get());
+    m_openName = name;
+    m_openRaw = raw;
+    logDebug(QStringLiteral("[MIDI] Sending to ") + name);
+    emit connectedChanged();
+}
+
 void MidiOutput::closePort(const QString& why) {
     if (m_openName.isEmpty()) return;
-    std::shared_ptr<MidiSink> closing;
-    {
-        const std::lock_guard lock(m_mutex);
-        closing = std::move(m_out);
-        m_out.reset();
-        m_pending.clear();
-    }
+    // What waits was meant for this port: taken back, every lane.
+    for (std::atomic<std::uint32_t>& generation : m_sender->generations) generation.fetch_add(1);
+    // The sending thread marks a turn's use before it loads the port: once the port is gone
+    // and no turn holds it, none will again, and it is ours to close.
+    m_sender->out.store(nullptr);
+    while (m_sender->outInUse.load()) std::this_thread::yield();
+    m_sink.reset();
+    m_sender->wake();
     if (!why.isEmpty()) logDebug(QStringLiteral("[MIDI] Output port %1: %2").arg(why, m_openName));
     m_openName.clear();
     m_openRaw.clear();
@@ -175,71 +308,49 @@ void MidiOutput::closePort(const QString& why) {
 }
 
 void MidiOutput::sendAt(Clock::time_point when, std::vector<std::uint8_t> bytes, Lane lane) {
-    if (bytes.empty()) return;
-    {
-        const std::lock_guard lock(m_mutex);
-        if (!m_out) return;
-        Pending pending{when, m_nextOrder++, lane, std::move(bytes)};
-        const auto later =
-            std::upper_bound(m_pending.begin(), m_pending.end(), pending,
-                             [](const Pending& a, const Pending& b) { return a.when < b.when; });
-        m_pending.insert(later, std::move(pending));
+    if (bytes.empty() || !m_sink) return;
+    const auto laneIndex = static_cast<std::uint8_t>(lane);
+    MidiRecord record;
+    record.whenNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
+    record.lane = laneIndex;
+    record.generation = m_sender->generations[laneIndex].load(std::memory_order_relaxed);
+    // Whole messages to a piece; a send of more than a piece's room takes several.
+    std::vector<MidiRecord> pieces;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = std::min(bytes.size(), at + messageLength(bytes[at]));
+        if (record.size + (end - at) > MidiRecord::kMaxBytes) {
+            pieces.push_back(record);
+            record.size = 0;
+        }
+        std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(end),
+                  record.bytes.begin() + record.size);
+        record.size = static_cast<std::uint8_t>(record.size + (end - at));
+        at = end;
     }
-    m_wake.notify_one();
+    pieces.push_back(record);
+    if (pieces.size() > std::numeric_limits<std::uint8_t>::max()) return;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        pieces[i].order = m_nextOrder++;
+        pieces[i].piece = static_cast<std::uint8_t>(i);
+        pieces[i].pieces = static_cast<std::uint8_t>(pieces.size());
+    }
+    // A full queue means the sending thread has stopped taking; the send is lost whole.
+    if (m_sender->queue.pushAll(pieces.data(), pieces.size())) m_sender->wake();
 }
 
 void MidiOutput::cancelPending(Lane lane) {
-    const std::lock_guard lock(m_mutex);
-    std::erase_if(m_pending, [lane](const Pending& pending) { return pending.lane == lane; });
+    m_sender->generations[static_cast<std::size_t>(lane)].fetch_add(1, std::memory_order_acq_rel);
+    m_sender->wake();
 }
 
 MidiOutput::Clock::duration MidiOutput::lead() const {
-    const std::lock_guard lock(m_mutex);
-    return m_out ? m_out->lead() : Clock::duration::zero();
+    return m_sink ? m_sink->lead() : Clock::duration::zero();
 }
 
 std::uint64_t MidiOutput::sent() const {
-    const std::lock_guard lock(m_mutex);
-    return m_sent;
-}
-
-// The sending thread: sleeps until the earliest message is due, then sends everything due.
-void MidiOutput::run() {
-    // A clock pulse woken late by busy programs is a receiver's tempo wobbling; where the
-    // system allows, wake like the audio thread does, just below it.
-    if (const int priority = RealtimeScheduling::audioPriority(); priority > 1)
-        RealtimeScheduling::raiseCallingThread(priority - 1);
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        if (m_stopping) return;
-        if (m_pending.empty()) {
-            m_wake.wait(lock);
-            continue;
-        }
-        // A sink that places messages on their moment itself takes them ahead of it.
-        const Clock::time_point due =
-            m_pending.front().when - (m_out ? m_out->lead() : Clock::duration::zero());
-        if (Clock::now() < due) {
-            m_wake.wait_until(lock, due);
-            continue;
-        }
-        Pending next = std::move(m_pending.front());
-        m_pending.pop_front();
-        const std::shared_ptr<MidiSink> out = m_out;
-        lock.unlock();
-        if (out) {
-            // One message at a time: a port takes whole messages.
-            std::size_t at = 0;
-            while (at < next.bytes.size()) {
-                const std::size_t length = messageLength(next.bytes[at]);
-                const std::size_t end = std::min(next.bytes.size(), at + length);
-                out->send(next.when, next.bytes.data() + at, end - at);
-                at = end;
-            }
-        }
-        lock.lock();
-        if (out) ++m_sent;
-    }
+    return m_sender->sent.load();
 }
 
 }  // namespace velmora

@@ -5,12 +5,9 @@
 #include <QStringList>
 #include <QTimer>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
+#include <string>
 #include <vector>
 
 namespace velmora {
@@ -27,7 +24,13 @@ class MidiSink;
 // is due and sends it; the callers only queue, so neither the UI thread nor the audio thread
 // ever waits for a MIDI system. A JACK destination is fed by a port of Velmora's own that places
 // each message on its frame within the JACK cycle (JackMidiSink); the others through RtMidi, at
-// the moment. Port listing and the choice: UI thread.
+// the moment.
+//
+// Threads: every member, UI thread. The sending thread (just below the audio thread's priority)
+// never locks or allocates: sends reach it through a lock-free queue of fixed-size records and
+// wait in a fixed-size schedule of its own; a cancel moves its lane's generation on; it sleeps on
+// an eventfd until the next message is due or the UI thread wakes it; the open port is handed
+// over as an atomic pointer, which closing takes back, waiting for the thread to let go of it.
 class MidiOutput : public QObject {
     Q_OBJECT
   public:
@@ -50,15 +53,15 @@ class MidiOutput : public QObject {
     // What a queued message belongs to, so one kind can be taken back without the other.
     enum class Lane { song, clock };
 
-    // Any thread. `bytes` (whole messages) go out at `when`, after everything queued for an
-    // earlier or the same moment; a moment already past sends at once. Dropped while no port
-    // is open: gear that was not there missed it.
+    // `bytes` (whole messages) go out at `when`, after everything queued for an earlier or the
+    // same moment; a moment already past sends at once. Dropped while no port is open (gear
+    // that was not there missed it), and whole when the queue is full.
     void sendAt(Clock::time_point when, std::vector<std::uint8_t> bytes, Lane lane = Lane::song);
     void send(std::vector<std::uint8_t> bytes, Lane lane = Lane::song) {
         sendAt(Clock::now(), std::move(bytes), lane);
     }
-    // Any thread: drops what still waits in `lane` (a stopped clock sends no late pulses, a
-    // song replaced before its bar line sends nothing).
+    // Drops what still waits in `lane` (a stopped clock sends no late pulses, a song replaced
+    // before its bar line sends nothing).
     void cancelPending(Lane lane);
 
     // How long before its moment the open port takes a message (zero when it sends at once).
@@ -73,15 +76,10 @@ class MidiOutput : public QObject {
 
   private:
     struct System;
-    struct Pending {
-        Clock::time_point when;
-        std::uint64_t order = 0;
-        Lane lane = Lane::song;
-        std::vector<std::uint8_t> bytes;
-    };
+    struct Sender;
 
-    void run();
     void openPort(System& system, const QString& name, const std::string& raw);
+    void adoptSink(std::unique_ptr<MidiSink> sink, const QString& name, const std::string& raw);
     void closePort(const QString& why);
     bool openStillConnected();
 
@@ -91,17 +89,9 @@ class MidiOutput : public QObject {
     QStringList m_ports;
     std::vector<std::unique_ptr<System>> m_systems;
     QTimer m_rescan;
-
-    // Shared with the sending thread, under m_mutex (held only to queue and take, never while a
-    // message goes out).
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<Pending> m_pending;    // kept in (when, order) order
-    std::shared_ptr<MidiSink> m_out;  // the open port, or none
+    std::unique_ptr<MidiSink> m_sink;  // the open port, lent to the sending thread
     std::uint64_t m_nextOrder = 0;
-    std::uint64_t m_sent = 0;
-    bool m_stopping = false;
-    std::thread m_thread;
+    std::unique_ptr<Sender> m_sender;
 };
 
 }  // namespace velmora

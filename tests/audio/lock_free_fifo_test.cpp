@@ -29,6 +29,24 @@ TEST(LockFreeFifo, KeepsOrderAndRefusesWhenFullAcrossManyLaps) {
     EXPECT_EQ(expected, next);
 }
 
+// A group goes in whole or not at all, also when it would wrap past the end of the storage.
+TEST(LockFreeFifo, PushAllStoresAWholeGroupOrNothing) {
+    LockFreeFifo<int, 4> fifo;
+    const int group[] = {1, 2, 3};
+    ASSERT_TRUE(fifo.push(0));
+    ASSERT_TRUE(fifo.pushAll(group, 3));
+    EXPECT_FALSE(fifo.pushAll(group, 1)) << "full";
+    int item = 0;
+    ASSERT_TRUE(fifo.pop(item));
+    ASSERT_TRUE(fifo.pop(item));
+    EXPECT_FALSE(fifo.pushAll(group, 3)) << "two free, three asked: nothing stored";
+    EXPECT_EQ(fifo.freeSpace(), 2U);
+    ASSERT_TRUE(fifo.pushAll(group, 2));
+    std::vector<int> out;
+    while (fifo.pop(item)) out.push_back(item);
+    EXPECT_EQ(out, (std::vector<int>{2, 3, 1, 2}));
+}
+
 TEST(LockFreeFifo, FrontPeeksUntilPop) {
     LockFreeFifo<int, 2> fifo;
     EXPECT_EQ(fifo.front(), nullptr);

@@ -3,6 +3,7 @@
 #include <QTest>
 #include <QTimer>
 #include <thread>
+#include <utility>
 
 #include "services/midi_input.h"
 
@@ -30,8 +31,14 @@ TEST(MidiInputTest, AFloodArrivesInOrderWithoutHoldingTheEventLoop) {
     });
     port.join();
 
+    // The screen asks for a turn as soon as the first message reaches it, as a redraw would;
+    // by then the loop has had no time to hand on more than the one batch.
     std::size_t heardWhenTheScreenGotATurn = 0;
-    QTimer::singleShot(0, [&] { heardWhenTheScreenGotATurn = heard.size(); });
+    bool turnAsked = false;
+    QObject::connect(&input, &MidiInput::received, [&] {
+        if (std::exchange(turnAsked, true)) return;
+        QTimer::singleShot(0, [&] { heardWhenTheScreenGotATurn = heard.size(); });
+    });
     ASSERT_TRUE(QTest::qWaitFor([&] { return heard.size() == sent.size(); }, 10000));
     EXPECT_EQ(heard, sent);
     EXPECT_GT(heardWhenTheScreenGotATurn, 0U);
