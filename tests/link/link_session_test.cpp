@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 #include <chrono>
 #include <cmath>
@@ -18,6 +17,7 @@
 #include "session/setlist_session.h"
 #include "session/stage_link.h"
 #include "support/paced_stage.h"
+#include "support/spawned_process.h"
 #include "support/temp_home.h"
 
 namespace velmora::test {
@@ -53,18 +53,17 @@ int udpSockets() {
 // The other device: answers one line per line asked.
 class Peer {
   public:
-    Peer() {
-        m_process.start(QStringLiteral(VELMORA_LINK_PEER), QStringList{});
-        m_ready = m_process.waitForStarted(kWaitMs) && read() == "ready";
+    Peer() : m_process(VELMORA_LINK_PEER, {}, true) {
+        m_ready = m_process.started() && m_process.readLine(kWaitMs) == "ready";
     }
     ~Peer() {
-        m_process.write("quit\n");
-        if (!m_process.waitForFinished(3000)) m_process.kill();
+        m_process.writeLine("quit");
+        m_process.stop(3000);
     }
     bool ready() const { return m_ready; }
     QByteArray ask(const QByteArray& line) {
-        m_process.write(line + "\n");
-        return read();
+        m_process.writeLine(line);
+        return m_process.readLine(kWaitMs);
     }
     // The session's tempo, and its beat at a moment of Link's clock.
     struct Timeline {
@@ -82,12 +81,7 @@ class Peer {
     }
 
   private:
-    QByteArray read() {
-        while (!m_process.canReadLine())
-            if (!m_process.waitForReadyRead(kWaitMs)) return {};
-        return m_process.readLine().trimmed();
-    }
-    QProcess m_process;
+    SpawnedProcess m_process;
     bool m_ready = false;
 };
 

@@ -21,11 +21,13 @@ JackTestServer::JackTestServer() {
         m_problem = QStringLiteral("jackd is not installed");
         return;
     }
-    m_jackd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_jackd.setStandardOutputFile(QProcess::nullDevice());
     // Real-time, as a stage machine runs it: an ordinary JACK misses cycles whenever the machine
     // is busy, and the MIDI of a missed cycle is lost for the client that missed it.
-    m_jackd.start(jackd, {"--realtime", "-n", name, "-d", "dummy", "-r", "44100", "-p", "128"});
+    m_jackd = std::make_unique<SpawnedProcess>(
+        jackd.toStdString(),
+        std::vector<std::string>{"--realtime", "-n", name.toStdString(), "-d", "dummy", "-r",
+                                 "44100", "-p", "128"},
+        false);
     for (int attempt = 0; attempt < kStartTries; ++attempt) {
         jack_status_t status{};
         jack_client_t* probe = jack_client_open("velmora-probe", JackNoStartServer, &status);
@@ -33,17 +35,14 @@ JackTestServer::JackTestServer() {
             jack_client_close(probe);
             return;
         }
-        if (m_jackd.state() == QProcess::NotRunning) break;
+        if (!m_jackd->running()) break;
         QThread::msleep(kTryMs);
     }
     m_problem = QStringLiteral("the JACK server did not start");
 }
 
 JackTestServer::~JackTestServer() {
-    if (m_jackd.state() == QProcess::NotRunning) return;
-    m_jackd.terminate();
-    if (!m_jackd.waitForFinished(5000)) m_jackd.kill();
-    m_jackd.waitForFinished(5000);
+    if (m_jackd) m_jackd->stop(5000);
 }
 
 bool JackTestServer::running(QString* why) const {

@@ -1,7 +1,9 @@
 #pragma once
 
-#include <QProcess>
 #include <QString>
+#include <memory>
+
+#include "support/spawned_process.h"
 
 namespace velmora::test {
 
@@ -18,7 +20,7 @@ class JackTestServer {
     bool running(QString* why = nullptr) const;
 
   private:
-    QProcess m_jackd;
+    std::unique_ptr<SpawnedProcess> m_jackd;
     QString m_problem;
 };
 
