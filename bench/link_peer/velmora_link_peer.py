@@ -28,20 +28,20 @@ apart, as is the bar after a START, when the click waits for the bar line. Then 
 log lines about Link. Goals: no beat silent, no stray click, mean under 1 ms, worst under 3 ms;
 the exit status is 1 when one is missed.
 
-Mapping the recording onto Link's clock (CLOCK_MONOTONIC_RAW): the null sink takes samples at
-44100 a second of CLOCK_MONOTONIC, so the recording's n-th sample is at origin + n / 44100 on
-that clock; the two clocks' rates are set against each other by reading both at the start and
-the end (they differ by the kernel's frequency correction, a few ppm: a few hundred
-microseconds over ten minutes if left out). The origin is not known well enough from outside:
-the recorder's first sample is seen on its way through PulseAudio (its file grows in blocks,
-and the null sink takes its sinks' audio up to a block ahead of the moment it stands for), a
-few ms to tens of ms off. It is therefore calibrated: the heard clicks of scenario a's second
+Mapping the recording onto Link's clock (CLOCK_MONOTONIC_RAW): while it records, the file's
+size is read every 50 ms with that clock. The file grows in blocks, each some time after its
+samples were taken (and the null sink takes its streams' audio up to a block ahead of the
+moment it stands for), so each look is late by a varying few ms; the least late look of every
+5 s is kept and a line fitted through them gives the recording's true rate against Link's
+clock (printed: were it taken as exactly 44100 a second, an error of tens of ppm would add
+milliseconds over minutes) and an origin that is late by the least delay, unknown to a few ms.
+The origin is therefore calibrated: the heard clicks of scenario a's second
 bar (after a bar of settling) are set on the session's beats by their median, and every figure
-after that is against that one offset, which is also printed beside the recorder's own
-estimate. What is measured is thus how well the clicks stay on the session's beats from then
+after that is against that one offset, which is printed. What is measured is thus how well the clicks stay on the session's beats from then
 on (tempo changes, a peer's START, drift over minutes), to the sample (22.7 us) plus the
-observer's timeline (its answers are exact Link times; a tempo change is placed between two
-answers by beat continuity, to within microseconds). A constant error of Velmora's own output
+error of the fitted rate (a few ppm over the run) and of the observer's timeline (its answers
+are exact Link times; a change is placed at the answer before it, and the beat after it is
+let off). A constant error of Velmora's own output
 delay cannot be seen this way. Scenario d starts the program again; its recording is
 calibrated in the same way on the second bar after its first START.
 Exit status 0 when every goal was met.
@@ -92,7 +92,6 @@ def raw_now_us():
 
 
 def clocks_now():
-    """(monotonic s, raw us) read as close together as Python can."""
     return time.monotonic(), raw_now_us()
 
 
@@ -116,6 +115,8 @@ class Observer:
     """tests/link/link_peer asked, every POLL_SECONDS, for the session's state."""
 
     def __init__(self, session, executable):
+        self.growth = []  # (link us, frames in the recording's file)
+        self.recording = None
         self.process = subprocess.Popen([executable], stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, text=True, bufsize=1,
                                         start_new_session=True)
@@ -137,6 +138,14 @@ class Observer:
         while self.running:
             state = self.ask("state")
             playing = self.ask("playing")
+            if self.recording is not None:
+                now = raw_now_us()
+                try:
+                    size = os.path.getsize(self.recording[0])
+                except OSError:
+                    size = 0
+                if size > self.recording[1]:
+                    self.growth.append((now, (size - self.recording[1]) // 8))
             if len(state) == 4 and state[0] == "state":
                 self.samples.append((int(state[3]), float(state[2]), float(state[1]),
                                      playing[-1:] == ["1"]))
@@ -218,6 +227,35 @@ class Timeline:
                 break
             state = playing
         return state
+
+
+def recording_clock(growth, window_us=5e6):
+    """Link time (us) of the recording's n-th sample, and its rate against 44100 a second.
+
+    The file grows in blocks, each some time after its samples were taken; in every window
+    of five seconds the look at the file that found it least behind is kept, and a line is
+    fitted through those: its slope is the recording's true rate, its intercept (a few ms
+    late, by the least delay seen) is calibrated away afterwards."""
+    nominal = 1e6 / RATE
+    best = {}
+    for t, frames in growth:
+        key = int(t // window_us)
+        behind = t - frames * nominal
+        if key not in best or behind < best[key][1]:
+            best[key] = (frames, behind)
+    points = sorted(best.values())
+    if len(points) < 3:
+        raise StepFailed("too few looks at the recording to find its rate")
+    xs = [p[0] for p in points]
+    ys = [p[1] for p in points]
+    mx, my = mean(xs), mean(ys)
+    slope = sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / sum((x - mx) ** 2 for x in xs)
+    intercept = my - slope * mx
+
+    def at(n):
+        return intercept + n * (nominal + slope)
+
+    return at, -slope / nominal * 1e6
 
 
 def mean(values):
@@ -322,6 +360,7 @@ class Run:
         self.app, self.home = start_velmora(options, self.session, None, preferences)
         wait_until(lambda: self.observer.peers() >= 2, 15, "the observer to find Velmora")
         self.recorder = self.session.record(name)
+        self.observer.recording = (self.recorder.path, self.recorder._header_length())
         self.clock_start = clocks_now()
         self.marks = {}
 
@@ -338,21 +377,13 @@ class Run:
         finally:
             self.observer.close()
             self.session.close()
-        mono_rate = (self.clock_end[1] - self.clock_start[1]) / 1e6 / \
-            (self.clock_end[0] - self.clock_start[0])
-        origin_mono = self.recorder._origin
-
-        def estimated(n):
-            mono = origin_mono + n / RATE
-            return self.clock_start[1] + (mono - self.clock_start[0]) * mono_rate * 1e6
-
+        estimated, self.rate_ppm = recording_clock(self.observer.growth)
         self.timeline = Timeline(self.observer.samples)
         self.clicks, self.duration = heard_times(path, estimated)
-        self.mono_rate = mono_rate
-        print("%s: recorded %.1f s, %d clicks, %d observer answers, %d tempo changes; raw/mono "
-              "clock rate %+.2f ppm" % (self.name, self.duration, len(self.clicks),
-                                        len(self.observer.samples), len(self.timeline.changes),
-                                        (mono_rate - 1.0) * 1e6))
+        print("%s: recorded %.1f s, %d clicks, %d observer answers, %d timeline changes; the "
+              "recording's samples come %+.1f ppm faster than 44100 a second of Link's clock"
+              % (self.name, self.duration, len(self.clicks), len(self.observer.samples),
+                 len(self.timeline.changes), self.rate_ppm))
         for t, old, new in self.timeline.changes:
             print("%s: session timeline changed, %.2f -> %.2f BPM, at %+.3f s" % (
                 self.name, old, new, (t - self.clock_start[1]) / 1e6))
@@ -364,8 +395,8 @@ class Run:
 
     def calibrated(self, window):
         offset_us, count = calibrate(self.timeline, self.clicks, window)
-        print("%s: calibration on %d clicks: the recorder's own origin puts the clicks %+.3f ms "
-              "from the beats; that is taken off" % (self.name, count, offset_us / 1000.0))
+        print("%s: calibration on %d clicks: the fitted origin puts them %+.3f ms from their "
+              "beats; that is taken off" % (self.name, count, offset_us / 1000.0))
         return [t - offset_us for t in self.clicks]
 
     def print_log(self):
