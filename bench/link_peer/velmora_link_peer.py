@@ -39,9 +39,15 @@ The origin is therefore calibrated: the heard clicks of scenario a's second
 bar (after a bar of settling) are set on the session's beats by their median, and every figure
 after that is against that one offset, which is printed. What is measured is thus how well the clicks stay on the session's beats from then
 on (tempo changes, a peer's START, drift over minutes), to the sample (22.7 us) plus the
-error of the fitted rate (a few ppm over the run) and of the observer's timeline (its answers
+error of the fitted rate and of the observer's timeline (its answers
 are exact Link times; a change is placed at the answer before it, and the beat after it is
-let off). A constant error of Velmora's own output
+let off). The fitted rate is the weak part: over the 6 minutes of a full first run it
+came out at +48 ppm, over shorter runs (or on busy cores, where the file's growth lags more
+unevenly) between -46 and +58 ppm, and each 10 ppm is 1.2 ms at the end of two minutes, so a
+drift of under a millisecond across scenarios, or one of another run's sign, is within what
+this mapping can tell. A control on JACK's clock (the program's output on a private JACK
+server, recorded with frame times as bench/midi_clock does) would remove it; it is not done
+here. A constant error of Velmora's own output
 delay cannot be seen this way. Scenario d starts the program again; its recording is
 calibrated in the same way on the second bar after its first START.
 Exit status 0 when every goal was met.
