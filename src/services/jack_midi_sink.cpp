@@ -58,9 +58,12 @@ JackMidiSink::~JackMidiSink() {
     if (m_jack->queue != nullptr) jack_ringbuffer_free(m_jack->queue);
 }
 
-void JackMidiSink::send(Clock::time_point when, const std::uint8_t* bytes, std::size_t size) {
+void JackMidiSink::send(Clock::time_point when, const std::uint8_t* bytes, std::size_t size,
+                        std::size_t lane) {
     if (size == 0 || size > 3) return;
     Event event;
+    event.lane = static_cast<std::uint8_t>(std::min(lane, kLanes - 1));
+    event.generation = m_generations[event.lane].load(std::memory_order_relaxed);
     event.dueNs =
         std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
     event.size = static_cast<std::uint8_t>(size);
@@ -103,6 +106,9 @@ int JackMidiSink::process(std::uint32_t frames, void* self) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < sink->m_waitingCount; ++i) {
         const Event& waiting = sink->m_waiting[i];
+        // Taken back after it was handed over: dropped unsent.
+        if (waiting.generation != sink->m_generations[waiting.lane].load(std::memory_order_acquire))
+            continue;
         if (waiting.dueNs >= end) {
             sink->m_waiting[kept++] = waiting;
             continue;
@@ -118,6 +124,10 @@ int JackMidiSink::process(std::uint32_t frames, void* self) {
     return 0;
 }
 
+void JackMidiSink::cancel(std::size_t lane) noexcept {
+    m_generations[std::min(lane, kLanes - 1)].fetch_add(1, std::memory_order_release);
+}
+
 #else
 
 struct JackMidiSink::Jack {};
@@ -126,7 +136,8 @@ std::unique_ptr<JackMidiSink> JackMidiSink::open(const std::string&) {
     return nullptr;
 }
 JackMidiSink::~JackMidiSink() = default;
-void JackMidiSink::send(Clock::time_point, const std::uint8_t*, std::size_t) {}
+void JackMidiSink::send(Clock::time_point, const std::uint8_t*, std::size_t, std::size_t) {}
+void JackMidiSink::cancel(std::size_t) noexcept {}
 bool JackMidiSink::stillConnected() const {
     return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -23,13 +24,18 @@ class JackMidiSink final : public MidiSink {
     JackMidiSink(const JackMidiSink&) = delete;
     JackMidiSink& operator=(const JackMidiSink&) = delete;
 
-    void send(Clock::time_point when, const std::uint8_t* bytes, std::size_t size) override;
+    void send(Clock::time_point when, const std::uint8_t* bytes, std::size_t size,
+              std::size_t lane) override;
+    void cancel(std::size_t lane) noexcept override;
     Clock::duration lead() const override { return kLead; }
     bool stillConnected() const override;
 
   private:
+    static constexpr std::size_t kLanes = 4;
     struct Event {
         std::int64_t dueNs = 0;
+        std::uint32_t generation = 0;  // of its lane when handed over
+        std::uint8_t lane = 0;
         std::uint8_t size = 0;
         std::array<std::uint8_t, 3> bytes{};
     };
@@ -44,6 +50,8 @@ class JackMidiSink final : public MidiSink {
     static constexpr std::size_t kWaiting = 1024;
     std::array<Event, kWaiting> m_waiting{};
     std::size_t m_waitingCount = 0;
+    // Moved on by a cancel (the sending thread); the JACK thread drops events of an older one.
+    std::array<std::atomic<std::uint32_t>, kLanes> m_generations{};
     // The JACK thread's own: when each cycle's frames go out, smoothed over the cycles' wake-ups.
     HeardTimeline m_cycles;
     std::uint64_t m_cycleCount = 0;

@@ -58,12 +58,11 @@ void MidiClock::runStopped() {
 
 void MidiClock::stopNow() {
     if (m_started) {
+        // Clocks not yet out are taken back, those a port took ahead of their moment with them;
+        // Stop goes now, after the last clock that went out.
         m_output.cancelPending(MidiOutput::Lane::clock);
-        // Clocks already handed to the port still go out; Stop follows the last of them.
-        const Clock::time_point now = Clock::now();
-        const Clock::time_point handedOn = std::min(m_lastQueued, now + m_output.lead());
-        m_output.sendAt(std::max(now, handedOn + std::chrono::microseconds(1)), {kStop},
-                        MidiOutput::Lane::clock);
+        m_stopAt = Clock::now();
+        m_output.sendAt(m_stopAt, {kStop}, MidiOutput::Lane::clock);
     }
     m_started = false;
     m_endFrame.reset();
@@ -112,11 +111,14 @@ void MidiClock::clickRendered(int tick, quint64 frame) {
         m_anchorTick = tick;
         m_anchorTempo = tempo;
         m_nextClock = 0;
-        // The receiver starts from the top of its song, on the click the musician hears first.
-        m_output.sendAt(*when, {kSongPosition, 0, 0}, MidiOutput::Lane::clock);
-        m_output.sendAt(*when, {kStart}, MidiOutput::Lane::clock);
-        m_output.sendAt(*when, {kTimingClock}, MidiOutput::Lane::clock);
-        m_lastQueued = *when;
+        // The receiver starts from the top of its song, on the click the musician hears first;
+        // never before the Stop of a run just ended, whose last clocks the port had already
+        // taken (a restart heard sooner than they go out), or the gear would stay stopped.
+        const Clock::time_point at = std::max(*when, m_stopAt + std::chrono::microseconds(1));
+        m_output.sendAt(at, {kSongPosition, 0, 0}, MidiOutput::Lane::clock);
+        m_output.sendAt(at, {kStart}, MidiOutput::Lane::clock);
+        m_output.sendAt(at, {kTimingClock}, MidiOutput::Lane::clock);
+        m_lastQueued = at;
         m_nextClock = 1;
         topUp();
         return;
@@ -149,8 +151,10 @@ void MidiClock::topUp() {
     for (;;) {
         const std::uint64_t frame = frameOfClock(m_nextClock);
         if (m_endFrame && frame >= *m_endFrame) {
-            if (const std::optional<Clock::time_point> end = heardAt(*m_endFrame))
-                m_output.sendAt(*end, {kStop}, MidiOutput::Lane::clock);
+            if (const std::optional<Clock::time_point> end = heardAt(*m_endFrame)) {
+                m_stopAt = std::max(*end, m_lastQueued + std::chrono::microseconds(1));
+                m_output.sendAt(m_stopAt, {kStop}, MidiOutput::Lane::clock);
+            }
             m_started = false;
             m_endFrame.reset();
             m_timer.stop();

@@ -73,6 +73,7 @@ class MidiClock : public QObject {
     Tempo m_anchorTempo;
     std::int64_t m_nextClock = 0;  // the first clock not yet queued
     Clock::time_point m_lastQueued;
+    Clock::time_point m_stopAt;               // when the last Stop goes out
     std::optional<std::uint64_t> m_endFrame;  // the run ends on this frame
 };
 

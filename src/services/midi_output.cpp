@@ -47,7 +47,8 @@ std::size_t messageLength(std::uint8_t status) noexcept {
 class RtMidiSink final : public MidiSink {
   public:
     explicit RtMidiSink(std::unique_ptr<RtMidiOut> out) : m_out(std::move(out)) {}
-    void send(Clock::time_point, const std::uint8_t* bytes, std::size_t size) override {
+    void send(Clock::time_point, const std::uint8_t* bytes, std::size_t size,
+              std::size_t) override {
         try {
             m_out->sendMessage(bytes, size);
         } catch (const RtMidiError&) {
@@ -112,9 +113,11 @@ struct MidiOutput::Sender {
     // record is due, if any.
     std::optional<Clock::time_point> turn() noexcept {
         const RealtimeSection section("MIDI out");
-        takeIn();
+        const std::uint32_t cancelled = takeIn();
         outInUse.store(true);
         MidiSink* sink = out.load();
+        for (std::size_t lane = 0; sink && lane < kLanes; ++lane)
+            if ((cancelled & (1U << lane)) != 0) sink->cancel(lane);
         // A sink that places messages on their moment itself takes them ahead of it.
         const Clock::duration lead = sink ? sink->lead() : Clock::duration::zero();
         const Clock::time_point now = Clock::now();
@@ -139,7 +142,8 @@ struct MidiOutput::Sender {
         return next;
     }
 
-    void takeIn() noexcept {
+    // The lanes taken back since the last turn, as bits; the sink drops what it holds of them.
+    std::uint32_t takeIn() noexcept {
         while (const MidiRecord* first = queue.front()) {
             // A send's pieces were queued together: all of them come in, or none yet.
             if (MidiSchedule::kCapacity - schedule.size() < first->pieces) break;
@@ -150,15 +154,16 @@ struct MidiOutput::Sender {
                 queue.pop();
             }
         }
-        bool cancelled = false;
+        std::uint32_t cancelled = 0;
         for (std::size_t lane = 0; lane < kLanes; ++lane) {
             const std::uint32_t now = generations[lane].load(std::memory_order_acquire);
-            cancelled = cancelled || now != purgedAt[lane];
+            if (now != purgedAt[lane]) cancelled |= 1U << lane;
             purgedAt[lane] = now;
         }
-        if (cancelled)
+        if (cancelled != 0)
             schedule.dropIf(
                 [this](const MidiRecord& r) { return r.generation != purgedAt[r.lane]; });
+        return cancelled;
     }
 
     // One message at a time: a port takes whole messages.
@@ -168,7 +173,7 @@ struct MidiOutput::Sender {
         while (at < record.size) {
             const std::size_t end =
                 std::min<std::size_t>(record.size, at + messageLength(record.bytes[at]));
-            sink.send(when, record.bytes.data() + at, end - at);
+            sink.send(when, record.bytes.data() + at, end - at, record.lane);
             at = end;
         }
     }

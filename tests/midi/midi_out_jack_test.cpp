@@ -64,10 +64,11 @@ class MidiOutJackTest : public JackServerTest {
         store.setText(QString::fromLatin1(StageMidiOut::kPortKey), QStringLiteral("JACK: gear:in"));
     }
 
-    // The program with the remembered port taken and the stream playing.
-    void startStage(bool clockOut) {
+    // The program with the remembered port taken and the stream playing, on a card whose
+    // output has `delaySeconds`.
+    void startStage(bool clockOut, double delaySeconds = PacedBackend::kDelaySeconds) {
         store.setBoolean(QString::fromLatin1(StageMidiOut::kClockKey), clockOut);
-        stage = std::make_unique<PacedStage>(store);
+        stage = std::make_unique<PacedStage>(store, 0.0, delaySeconds);
         ASSERT_TRUE(QTest::qWaitFor([&] { return stage->card->isStreamOpen(); }, kWaitMs));
         ASSERT_TRUE(QTest::qWaitFor([&] { return stage->midiOut->output().connected(); }, kWaitMs))
             << "the remembered port is taken";
@@ -315,6 +316,28 @@ TEST_F(MidiOutJackTest, ATypedOrTappedTempoSettlesWithinOneBeat) {
         EXPECT_NEAR(beatBpm(0), change.bpm, 0.1) << change.how;
         EXPECT_LT(millisecondsBetween(run->start, change.at), 60000.0 / change.bpm) << change.how;
     }
+}
+
+// On an output heard sooner than the MIDI port takes its messages ahead (a JACK card of a few
+// milliseconds), a restart's first click is heard before the last clocks of the run it ends go
+// out: its Start still follows that run's Stop, so the gear is not left stopped.
+TEST_F(MidiOutJackTest, ARestartStartsAfterTheStopOfTheRunItEnds) {
+    startStage(true, 0.004);
+    stage->state.perform(StageCommand::setTempo(120));
+    stage->state.perform(StageCommand::of(Kind::startClick));
+    QTest::qWait(1000);
+    for (const int bpm : {97, 131, 88}) {
+        stage->state.perform(StageCommand::setTempo(bpm));
+        QTest::qWait(700);
+    }
+    stage->state.perform(StageCommand::of(Kind::stopClick));
+    std::vector<Bytes> transport;
+    for (const auto& message : receivedAfter(300))
+        if (message.bytes != kClock) transport.push_back(message.bytes);
+    const Bytes kPosition{0xF2, 0, 0};
+    std::vector<Bytes> expected;
+    for (int run = 0; run < 4; ++run) expected.insert(expected.end(), {kPosition, kStart, kStop});
+    EXPECT_EQ(transport, expected) << "Song Position, Start and Stop of each of the four runs";
 }
 
 }  // namespace

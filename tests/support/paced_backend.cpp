@@ -43,7 +43,7 @@ void PacedBackend::play(StreamRequest request, AudioRenderer* renderer) {
     m_rate.store(rate);
     std::vector<float> block(std::size_t{kBlockFrames} * request.channels);
     const std::int64_t startNs = nanosecondsOf(Steady::now());
-    m_firstHeardNs.store(startNs + static_cast<std::int64_t>(kDelaySeconds * 1e9));
+    m_firstHeardNs.store(startNs + static_cast<std::int64_t>(m_delaySeconds * 1e9));
     std::uint64_t frame = 0;
     while (m_playing.load(std::memory_order_relaxed)) {
         // The card's own clock: frame f is heard at start + delay + f / rate, however late the

@@ -11,9 +11,10 @@
 namespace velmora::test {
 
 // A sound card that plays in real time: a thread of its own asks for a block every block's
-// length of steady time and says each block is heard kDelaySeconds after it was asked for, as
-// a device's buffering would. It keeps where each click of the stream begins and when that
-// moment is heard, so a test can set what a MIDI receiver got beside what was played.
+// length of steady time and says each block is heard a fixed delay (kDelaySeconds unless told)
+// after it was asked for, as a device's buffering would. It keeps where each click of the stream
+// begins and when that moment is heard, so a test can set what a MIDI receiver got beside what was
+// played.
 class PacedBackend final : public AudioBackend {
   public:
     static constexpr double kDelaySeconds = 0.035;
@@ -26,7 +27,9 @@ class PacedBackend final : public AudioBackend {
 
     // `skewPpm`: how much faster than the steady clock the card's own clock runs (a card at
     // +137 ppm plays 44,106 frames in a steady second at 44.1 kHz), as real cards drift.
-    explicit PacedBackend(double skewPpm = 0.0) : m_skew(1.0 + skewPpm * 1e-6) {}
+    // `delaySeconds`: how long after it is asked for a block is heard.
+    explicit PacedBackend(double skewPpm = 0.0, double delaySeconds = kDelaySeconds)
+        : m_skew(1.0 + skewPpm * 1e-6), m_delaySeconds(delaySeconds) {}
     ~PacedBackend() override;
     PacedBackend(const PacedBackend&) = delete;
     PacedBackend& operator=(const PacedBackend&) = delete;
@@ -60,6 +63,7 @@ class PacedBackend final : public AudioBackend {
     std::atomic<std::int64_t> m_firstHeardNs{0};  // frame 0
     std::atomic<std::uint32_t> m_rate{0};
     const double m_skew;
+    const double m_delaySeconds;
     std::uint64_t m_quietFrames = 0;  // the player thread's own
     std::mutex m_mutex;
     std::vector<Onset> m_onsets;

@@ -2,8 +2,8 @@
 
 namespace velmora::test {
 
-PacedStage::PacedStage(PreferencesStore& store, double skewPpm)
-    : card(new PacedBackend(skewPpm)),
+PacedStage::PacedStage(PreferencesStore& store, double skewPpm, double delaySeconds)
+    : card(new PacedBackend(skewPpm, delaySeconds)),
       engine(std::unique_ptr<AudioBackend>(card)),
       audio(engine),
       services(audio, &generator, store),

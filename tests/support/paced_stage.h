@@ -18,8 +18,10 @@ namespace velmora::test {
 // `store`. Started: the stream plays and the setlist is loaded.
 class PacedStage {
   public:
-    // `skewPpm`: the card's clock against the steady clock (PacedBackend).
-    explicit PacedStage(PreferencesStore& store, double skewPpm = 0.0);
+    // `skewPpm`, `delaySeconds`: the card's clock against the steady clock and its output's
+    // delay (PacedBackend).
+    explicit PacedStage(PreferencesStore& store, double skewPpm = 0.0,
+                        double delaySeconds = PacedBackend::kDelaySeconds);
     ~PacedStage();
     PacedStage(const PacedStage&) = delete;
     PacedStage& operator=(const PacedStage&) = delete;
