@@ -68,8 +68,10 @@ TEST_F(MidiRealtimeTest, JacksThreadsAndTheSenderNeverLockOrAllocate) {
     for (int i = 0; i < kClocksHeard; ++i)
         output.sendAt(start + i * kClockSpacing, {kTimingClock}, MidiOutput::Lane::clock);
     const Clock::time_point lastHeard = start + (kClocksHeard - 1) * kClockSpacing;
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return Clock::now() > lastHeard - 2 * kClockSpacing; }, kWaitMs));
+    // A cancel takes back what the port holds ahead of its moment too: the clocks to be heard
+    // are out before it.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Clock::now() > lastHeard + std::chrono::milliseconds(30); }, kWaitMs));
     const Clock::time_point takenBack = Clock::now() + std::chrono::milliseconds(200);
     for (int i = 0; i < kClocksCancelled; ++i)
         output.sendAt(takenBack + i * kClockSpacing, {kTimingClock}, MidiOutput::Lane::clock);
