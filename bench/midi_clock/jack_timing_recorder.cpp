@@ -123,12 +123,13 @@ int process(jack_nframes_t frames, void* arg) {
 }
 
 jack_nframes_t playbackLatency(jack_client_t* client) {
-    const char** ports =
-        jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
+    const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE,
+                                        JackPortIsPhysical | JackPortIsInput);
     if (ports == nullptr) return 0;
     jack_latency_range_t range{};
     if (ports[0] != nullptr)
-        jack_port_get_latency_range(jack_port_by_name(client, ports[0]), JackPlaybackLatency, &range);
+        jack_port_get_latency_range(jack_port_by_name(client, ports[0]), JackPlaybackLatency,
+                                    &range);
     jack_free(ports);
     return range.max;
 }
