@@ -112,8 +112,8 @@ void MidiClock::clickRendered(int tick, quint64 frame) {
         m_anchorTempo = tempo;
         m_nextClock = 0;
         // The receiver starts from the top of its song, on the click the musician hears first;
-        // never before the Stop of a run just ended, whose last clocks the port had already
-        // taken (a restart heard sooner than they go out), or the gear would stay stopped.
+        // never before the Stop of a run just ended (its moment is kept; a click heard at once
+        // may have been timed before it), or the gear would stay stopped.
         const Clock::time_point at = std::max(*when, m_stopAt + std::chrono::microseconds(1));
         m_output.sendAt(at, {kSongPosition, 0, 0}, MidiOutput::Lane::clock);
         m_output.sendAt(at, {kStart}, MidiOutput::Lane::clock);

@@ -122,20 +122,26 @@ std::optional<MetronomeService::StartPoint> StageLink::startPoint(bool carriesOn
     // A tempo given here a moment ago is the session's before the click is placed on its grid.
     pushPendingTempo();
     followRates();
+    // START waits for the bar line; a click that was running carries on from the next beat.
+    const std::optional<MetronomeService::StartPoint> next =
+        nextOnGrid(carriesOn ? clickUnit() : quantum());
+    if (next) m_movedTo = next->frame;
+    return next;
+}
+
+// The first click that can still be heard on the session's grid of `unit` beats: its frame and
+// the beat of the bar it is.
+std::optional<MetronomeService::StartPoint> StageLink::nextOnGrid(double unit) {
     const std::optional<std::int64_t> earliest = earliestHeard();
     if (!earliest) return std::nullopt;
     const double q = quantum();
-    const double beat = m_link.beatAt(*earliest, q);
-    // START waits for the bar line; a click that was running carries on from the next beat.
-    const double unit = carriesOn ? clickUnit() : q;
-    const double next = std::ceil(beat / unit) * unit;
+    const double next = std::ceil(m_link.beatAt(*earliest, q) / unit) * unit;
     const std::optional<std::uint64_t> frame = frameAtLink(m_link.timeAtBeat(next, q));
     if (!frame) return std::nullopt;
-    m_movedTo = *frame;
     double inBar = std::fmod(next, q);
     if (inBar < 0) inBar += q;
     const int beatInBar = static_cast<int>(std::llround(inBar / clickUnit()));
-    return MetronomeService::StartPoint{*frame, beatInBar % std::max(1, beatsPerBar())};
+    return MetronomeService::StartPoint{*frame, beatInBar % beatsPerBar()};
 }
 
 int StageLink::beatsPerBar() const {
@@ -254,17 +260,10 @@ void StageLink::peerTempo(double bpm) {
 // bar it is there: the tempo is followed from that click on, within a beat.
 void StageLink::placeNextClick() {
     if (!m_metronome.running() || m_session.armedIndex() || m_session.handedOnBarLine()) return;
-    const std::optional<std::int64_t> earliest = earliestHeard();
-    if (!earliest) return;
-    const double unit = clickUnit();
-    const double q = quantum();
-    const double next = std::ceil(m_link.beatAt(*earliest, q) / unit) * unit;
-    const std::optional<std::uint64_t> frame = frameAtLink(m_link.timeAtBeat(next, q));
-    if (!frame) return;
-    const double inBar = std::fmod(next, q);
-    m_metronome.moveOnto(*frame,
-                         static_cast<int>(std::llround((inBar < 0 ? inBar + q : inBar) / unit)));
-    m_movedTo = *frame;
+    const std::optional<MetronomeService::StartPoint> next = nextOnGrid(clickUnit());
+    if (!next) return;
+    m_metronome.moveOnto(next->frame, next->beat);
+    m_movedTo = next->frame;
 }
 
 std::optional<std::int64_t> StageLink::earliestHeard() {

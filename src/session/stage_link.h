@@ -58,6 +58,7 @@ class StageLink : public QObject {
     double clickUnit() const;
     int beatsPerBar() const;
     std::optional<MetronomeService::StartPoint> startPoint(bool carriesOn);
+    std::optional<MetronomeService::StartPoint> nextOnGrid(double unit);
     void align();
     // Sends the click the tempo its frames need; whether it had to.
     bool followRates();
