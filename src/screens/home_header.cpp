@@ -104,6 +104,16 @@ HomeHeader::HomeHeader(std::function<void()> onInfo, QWidget* parent) : QWidget(
                               DisplayFonts::display(18, QFont::ExtraBold, 4), kAccent, this);
     row->addWidget(title);
     row->addStretch(1);
+    m_linkChip = new StatusChip(QStringLiteral("LINK"), this);
+    m_linkChip->setObjectName(QStringLiteral("linkChip"));
+    m_linkChip->hide();
+    row->addWidget(m_linkChip);
+    m_stageChip = new StatusChip(QStringLiteral("PALCO"), this);
+    m_stageChip->setObjectName(QStringLiteral("stageChip"));
+    row->addWidget(m_stageChip);
+    m_settingsChip = new StatusChip(QStringLiteral("AJUSTES"), this);
+    m_settingsChip->setObjectName(QStringLiteral("settingsChip"));
+    row->addWidget(m_settingsChip);
     m_remoteChip = new StatusChip(QStringLiteral("REMOTO"), this);
     m_remoteChip->setObjectName(QStringLiteral("remoteChip"));
     row->addWidget(m_remoteChip);

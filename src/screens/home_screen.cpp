@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -14,6 +16,7 @@
 #include "screens/midi_setup_flow.h"
 #include "screens/remote_setup_flow.h"
 #include "screens/setlist_file_flow.h"
+#include "screens/settings_flow.h"
 #include "screens/stage_keys.h"
 #include "services/notes_loader.h"
 #include "session/setlist_session.h"
@@ -25,6 +28,7 @@
 #include "widgets/dialogs/modal_overlay.h"
 #include "widgets/dialogs/save_song_modal.h"
 #include "widgets/kit/equipment_module.h"
+#include "widgets/kit/kit_style.h"
 #include "widgets/metronome/metronome_panel.h"
 #include "widgets/mixer/mixer_panel.h"
 #include "widgets/pad/pad_panel.h"
@@ -36,6 +40,21 @@ namespace {
 constexpr int kMetronomeWidth = 300;
 constexpr int kMixerWidth = 270;
 constexpr int kGap = 10;
+
+// Thin bars in the modules' border colour, wide enough to take with the mouse.
+QString modulesScrollStyle() {
+    return QStringLiteral(
+               "QScrollArea { background: transparent; border: none; }"
+               "QScrollBar { background: transparent; margin: 0; }"
+               "QScrollBar:horizontal { height: 8px; }"
+               "QScrollBar:vertical { width: 8px; }"
+               "QScrollBar::handle { background: %1; border-radius: 4px; }"
+               "QScrollBar::handle:horizontal { min-width: 40px; }"
+               "QScrollBar::handle:vertical { min-height: 40px; }"
+               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+               "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+        .arg(kit::styleColour(kit::kFrameBorder));
+}
 
 std::vector<SetlistSong> songValues(const std::vector<SongRef>& songs) {
     std::vector<SetlistSong> values;
@@ -60,9 +79,10 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QWidget(parent) {
     bindPanels();
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kGap, 0, kGap, kGap);
-    column->setSpacing(kGap);
+    column->setContentsMargins(0, 0, 0, kGap);
+    column->setSpacing(0);
     auto* header = new HomeHeader([this] { showAbout(); }, this);
+    header->setContentsMargins(kGap, 0, kGap, 0);
     column->addWidget(header);
     m_midi = new MidiControl(state, context.preferences(), this);
     m_midiOut = new StageMidiOut(state, context.stage(), this);
@@ -72,22 +92,16 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QWidget(parent) {
     connect(m_remote, &StageRemote::notice, m_setlistFiles,
             [this](const QString& text) { m_setlistFiles->notify(text, true); });
     m_link = new StageLink(state, context.stage(), this);
-    connect(m_link, &StageLink::changed, this, &HomeScreen::refreshMetronome);
-    connect(m_metronomePanel, &MetronomePanel::linkToggled, m_link, &StageLink::setEnabled);
-    connect(m_metronomePanel, &MetronomePanel::linkStartStopToggled, m_link,
-            &StageLink::setStartStopSync);
-    auto* modules = new QHBoxLayout();
-    modules->setSpacing(kGap);
-    auto* metronomeModule =
-        new EquipmentModule(QStringLiteral("METRONOME"), m_metronomePanel, this);
-    metronomeModule->setFixedWidth(kMetronomeWidth);
-    auto* mixerModule = new EquipmentModule(QStringLiteral("MIXER"), m_mixerPanel, this);
-    mixerModule->setFixedWidth(kMixerWidth);
-    modules->addWidget(metronomeModule);
-    modules->addWidget(new EquipmentModule(QStringLiteral("PAD"), m_padPanel, this), 1);
-    modules->addWidget(mixerModule);
-    column->addLayout(modules, 1);
-    column->addWidget(m_setlistBar);
+    m_settings = new SettingsFlow(this, *header->settingsChip(), *header->linkChip(), state, m_link,
+                                  context.preferences(), this);
+    column->addWidget(buildModules(), 1);
+    auto* barRow = new QHBoxLayout;
+    barRow->setContentsMargins(kGap, kGap, kGap, 0);
+    barRow->addWidget(m_setlistBar);
+    column->addLayout(barRow);
+    auto* fullScreenKey = new QShortcut(QKeySequence(Qt::Key_F11), this);
+    fullScreenKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(fullScreenKey, &QShortcut::activated, this, &HomeScreen::toggleFullScreen);
 
     // Each panel redraws for the concerns it shows, and for nothing else.
     for (auto concern : {&StageSession::configChanged, &StageSession::metronomeChanged})
@@ -100,7 +114,6 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QWidget(parent) {
     for (auto concern : {&StageSession::setlistChanged, &StageSession::catalogueChanged})
         connect(&state, concern, this, &HomeScreen::refreshSetlist);
     connect(&state, &StageSession::beatChanged, this, &HomeScreen::rebuildBeat);
-    connect(&state, &StageSession::transitionsChanged, this, &HomeScreen::refreshMetronome);
     refreshMetronome();
     refreshPad();
     refreshMixer();
@@ -108,8 +121,43 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QWidget(parent) {
     // The engine, the device list and the catalogue start once the first frame is on screen.
 }
 
+QWidget* HomeScreen::buildModules() {
+    // Below the size at which every module holds its controls whole, the modules scroll; the
+    // header and the setlist bar stay in view.
+    auto* area = new QScrollArea(this);
+    area->setObjectName(QStringLiteral("modulesArea"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setFocusPolicy(Qt::NoFocus);
+    area->viewport()->setAutoFillBackground(false);
+    area->setStyleSheet(modulesScrollStyle());
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("modules"));
+    content->setAutoFillBackground(false);
+    auto* modules = new QHBoxLayout(content);
+    modules->setContentsMargins(kGap, kGap, kGap, 0);
+    modules->setSpacing(kGap);
+    auto* metronomeModule =
+        new EquipmentModule(QStringLiteral("METRONOME"), m_metronomePanel, content);
+    metronomeModule->setFixedWidth(kMetronomeWidth);
+    auto* mixerModule = new EquipmentModule(QStringLiteral("MIXER"), m_mixerPanel, content);
+    mixerModule->setFixedWidth(kMixerWidth);
+    modules->addWidget(metronomeModule);
+    modules->addWidget(new EquipmentModule(QStringLiteral("PAD"), m_padPanel, content), 1);
+    modules->addWidget(mixerModule);
+    area->setWidget(content);
+    m_modulesArea = area;
+    return area;
+}
+
+void HomeScreen::toggleFullScreen() {
+    QWidget* shown = window();
+    shown->setWindowState(shown->windowState() ^ Qt::WindowFullScreen);
+}
+
 HomeScreen::~HomeScreen() {
     // The panels and flows are bound to the controller: they go first, then the close sequence.
+    delete m_settings;
     delete m_link;
     delete m_remoteSetup;
     delete m_remote;
@@ -133,8 +181,6 @@ void HomeScreen::bindPanels() {
             [state] { state->perform(StageCommand::of(StageCommand::Kind::toggleClick)); });
     connect(m_metronomePanel, &MetronomePanel::tapPressed, state,
             [state] { state->perform(StageCommand::of(StageCommand::Kind::tap)); });
-    connect(m_metronomePanel, &MetronomePanel::transitionsProposed, state,
-            &StageSession::setTransitions);
     connect(m_padPanel, &PadPanel::padFolderChosen, state, &StageSession::selectPadFolder);
     connect(m_padPanel, &PadPanel::noteTapped, state,
             [state](const Note& note) { state->perform(StageCommand::togglePad(note.id)); });
@@ -182,12 +228,8 @@ SongRef HomeScreen::songAt(int position) const {
 
 void HomeScreen::refreshMetronome() {
     const StageSession& state = *m_state;
-    std::optional<MetronomePanel::LinkInputs> link;
-    if (m_link && m_link->available())
-        link =
-            MetronomePanel::LinkInputs{m_link->enabled(), m_link->peers(), m_link->startStopSync()};
-    m_metronomePanel->setInputs(MetronomePanel::Inputs{
-        state.config(), state.metronomeRunning(), state.currentBeat(), state.transitions(), link});
+    m_metronomePanel->setInputs(
+        MetronomePanel::Inputs{state.config(), state.metronomeRunning(), state.currentBeat()});
 }
 
 void HomeScreen::refreshPad() {

@@ -14,6 +14,7 @@ class MixerPanel;
 class PadPanel;
 class SetlistBar;
 class SetlistFileFlow;
+class SettingsFlow;
 class MidiControl;
 class MidiSetupFlow;
 class RemoteSetupFlow;
@@ -43,6 +44,8 @@ class HomeScreen : public QWidget {
     StageRemote& remote() { return *m_remote; }
     StageLink& link() { return *m_link; }
     StageMidiOut& midiOut() { return *m_midiOut; }
+    SettingsFlow& settings() { return *m_settings; }
+    QWidget* modulesArea() const { return m_modulesArea; }
 
     // Opens the save dialog over the screen (the setlist bar's add button).
     void showSaveModal();
@@ -62,6 +65,8 @@ class HomeScreen : public QWidget {
     void bindPanels();
     SongRef songAt(int position) const;
     void rebuildBeat();
+    QWidget* buildModules();
+    void toggleFullScreen();
 
     std::unique_ptr<StageSession> m_state;
     MetronomePanel* m_metronomePanel = nullptr;
@@ -75,6 +80,8 @@ class HomeScreen : public QWidget {
     StageLink* m_link = nullptr;
     RemoteSetupFlow* m_remoteSetup = nullptr;
     StageMidiOut* m_midiOut = nullptr;
+    SettingsFlow* m_settings = nullptr;
+    QWidget* m_modulesArea = nullptr;
     bool m_shown = false;
     bool m_started = false;
 };

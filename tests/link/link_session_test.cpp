@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QWidget>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -13,12 +14,14 @@
 #include <map>
 #include <tuple>
 
+#include "screens/settings_flow.h"
 #include "services/setlist_storage.h"
 #include "session/setlist_session.h"
 #include "session/stage_link.h"
 #include "support/paced_stage.h"
 #include "support/spawned_process.h"
 #include "support/temp_home.h"
+#include "widgets/kit/status_chip.h"
 
 namespace velmora::test {
 namespace {
@@ -169,6 +172,13 @@ class LinkSessionTest : public ::testing::Test {
 };
 
 TEST_F(LinkSessionTest, OffOpensNoSocketAndOnFindsThePeer) {
+    // The header's LINK chip, as the main screen has it.
+    QWidget screen;
+    StatusChip settingsChip(QStringLiteral("AJUSTES"), &screen);
+    StatusChip linkChip(QStringLiteral("LINK"), &screen);
+    SettingsFlow settings(&screen, settingsChip, linkChip, stage->state, link.get(), store);
+    screen.show();
+    EXPECT_FALSE(linkChip.isVisible());
     EXPECT_FALSE(link->enabled());
     EXPECT_EQ(udpSockets(), 0) << "off: no socket at all";
     link->setEnabled(true);
@@ -177,8 +187,11 @@ TEST_F(LinkSessionTest, OffOpensNoSocketAndOnFindsThePeer) {
     Peer peer;
     ASSERT_TRUE(peer.ready());
     EXPECT_GE(msUntil([&] { return link->peers() == 1; }), 0) << "the peer is found";
+    EXPECT_TRUE(linkChip.isVisible());
+    EXPECT_EQ(linkChip.label(), QStringLiteral("LINK · 1"));
     link->setEnabled(false);
     EXPECT_EQ(store.boolean(QString::fromLatin1(StageLink::kEnabledKey)), false);
+    EXPECT_FALSE(linkChip.isVisible());
 }
 
 // Tempo both ways: a peer's, and each of ours (typed, tapped, recalled with a song).

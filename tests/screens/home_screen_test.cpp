@@ -16,6 +16,7 @@
 #include "screens/home_screen.h"
 #include "screens/midi_control.h"
 #include "screens/setlist_file_flow.h"
+#include "screens/settings_flow.h"
 #include "services/audio_controller.h"
 #include "services/click_generator.h"
 #include "services/metronome_service.h"
@@ -26,8 +27,12 @@
 #include "support/temp_home.h"
 #include "widgets/dialogs/blessing_dialog.h"
 #include "widgets/dialogs/modal_overlay.h"
+#include "widgets/dialogs/settings_dialog.h"
 #include "widgets/dialogs/transient_notice.h"
 #include "widgets/kit/ridi_action_button.h"
+#include "widgets/kit/ridi_push_button.h"
+#include "widgets/kit/ridi_toggle_row.h"
+#include "widgets/kit/status_chip.h"
 #include "widgets/metronome/metronome_panel.h"
 #include "widgets/setlist/setlist_bar.h"
 #include "widgets/setlist/setlist_history_box.h"
@@ -124,6 +129,39 @@ TEST_F(HomeScreenTest, StageKeysComeBackAfterATypedTempoEnterOrAClickOnAnEmptySp
     EXPECT_TRUE(screen->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_FALSE(screen->state().metronomeRunning());
+}
+
+TEST_F(HomeScreenTest, TheRigsSettingsOpenFromTheHeaderAndAreKept) {
+    auto* chip = screen->findChild<StatusChip*>(QStringLiteral("settingsChip"));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_FALSE(screen->findChild<StatusChip*>(QStringLiteral("linkChip"))->isVisible())
+        << "no LINK chip while Link is off";
+    QTest::mouseClick(chip, Qt::LeftButton);
+    SettingsDialog* dialog = screen->settings().dialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->countInRow()->key(), Qt::LeftButton);
+    QTest::mouseClick(dialog->stageFlashRow()->key(), Qt::LeftButton);
+    EXPECT_TRUE(screen->state().transitions().countIn);
+    EXPECT_TRUE(dialog->countInRow()->value()) << "the dialog follows what the stage holds";
+    EXPECT_EQ(store.boolean(QStringLiteral("count_in")), true);
+    EXPECT_EQ(store.boolean(QString::fromLatin1(SettingsFlow::kFlashKey)), true);
+    EXPECT_TRUE(screen->settings().stageFlash());
+    // The stage keys are the screen's again once the dialog is closed.
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("closeButton")),
+                      Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(screen->findChild<ModalOverlay*>(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(screen->state().metronomeRunning());
+}
+
+TEST_F(HomeScreenTest, F11LeavesAndReentersFullScreenWhereverTheFocusIs) {
+    ASSERT_FALSE(window.isFullScreen());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F11);
+    EXPECT_TRUE(window.windowState().testFlag(Qt::WindowFullScreen));
+    QTest::mouseClick(screen->metronomePanel()->tempoField(), Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F11);
+    EXPECT_FALSE(window.windowState().testFlag(Qt::WindowFullScreen));
 }
 
 TEST_F(HomeScreenTest, TheFirstFrameComesBeforeTheEngineStarts) {

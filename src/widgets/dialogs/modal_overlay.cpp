@@ -1,5 +1,6 @@
 #include "widgets/dialogs/modal_overlay.h"
 #include "widgets/kit/palette.h"
+#include "widgets/kit/stacked_layer.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -13,6 +14,7 @@ const QColor kBarrier = QColor::fromRgba(kit::kBarrier);
 ModalOverlay::ModalOverlay(QWidget* screen, QWidget* content, bool dismissible)
     : QWidget(screen), m_content(content), m_dismissible(dismissible) {
     setObjectName(QStringLiteral("ModalOverlay"));
+    markAsStackedLayer(*this);
     setFocusPolicy(Qt::StrongFocus);
     m_content->setParent(this);
     screen->installEventFilter(this);

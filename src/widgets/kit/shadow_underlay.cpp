@@ -1,4 +1,5 @@
 #include "widgets/kit/shadow_underlay.h"
+#include "widgets/kit/stacked_layer.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -13,6 +14,7 @@ ShadowUnderlay::ShadowUnderlay(QWidget* target, const GlowLayer& layer,
       m_layer(layer),
       m_shape(std::move(shape)),
       m_margin(static_cast<int>(std::ceil(layer.reach()))) {
+    markAsStackedLayer(*this);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     target->installEventFilter(this);

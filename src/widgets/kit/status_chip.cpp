@@ -17,11 +17,22 @@ constexpr float kDimAlpha = 0.35F;
 StatusChip::StatusChip(const QString& label, QWidget* parent)
     : QWidget(parent), m_font(DisplayFonts::monospace(11, QFont::Bold, 1)), m_label(label) {
     setCursor(Qt::PointingHandCursor);
-    const int textWidth = QFontMetrics(m_font).horizontalAdvance(m_label);
-    setFixedSize(kPad + kLamp + kPad / 2 + textWidth + kPad + 2, kHeight);
+    fitLabel();
     m_flash.setSingleShot(true);
     m_flash.setInterval(kFlashMs);
     connect(&m_flash, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+}
+
+void StatusChip::fitLabel() {
+    const int textWidth = QFontMetrics(m_font).horizontalAdvance(m_label);
+    setFixedSize(kPad + kLamp + kPad / 2 + textWidth + kPad + 2, kHeight);
+}
+
+void StatusChip::setLabel(const QString& label) {
+    if (label == m_label) return;
+    m_label = label;
+    fitLabel();
+    update();
 }
 
 void StatusChip::setListening(bool listening) {

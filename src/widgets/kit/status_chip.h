@@ -18,6 +18,9 @@ class StatusChip : public QWidget {
     StatusChip(const QString& label, QWidget* parent = nullptr);
 
     void setListening(bool listening);
+    // A chip whose label carries a count ("LINK · 2") grows and shrinks with it.
+    void setLabel(const QString& label);
+    QString label() const { return m_label; }
     bool listening() const { return m_listening; }
     // A message came in.
     void flash();
@@ -31,6 +34,8 @@ class StatusChip : public QWidget {
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
+    void fitLabel();
+
     bool m_listening = false;
     QTimer m_flash;
     QFont m_font;

@@ -119,33 +119,6 @@ MetronomePanel::MetronomePanel(Inputs inputs, QWidget* parent)
     });
     column->addWidget(m_accent);
 
-    const auto transitionRow = [this](const QString& label, bool TransitionOptions::*option) {
-        auto* row = new RidiToggleRow(label, m_inputs.transitions.*option);
-        connect(row, &RidiToggleRow::toggled, this, [this, option](bool on) {
-            TransitionOptions options = m_inputs.transitions;
-            options.*option = on;
-            emit transitionsProposed(options);
-        });
-        return row;
-    };
-    m_downbeat =
-        transitionRow(QStringLiteral("Troca no tempo 1"), &TransitionOptions::changeOnDownbeat);
-    column->addWidget(m_downbeat);
-    m_keepPad = transitionRow(QStringLiteral("Pad contínuo"), &TransitionOptions::keepPad);
-    column->addWidget(m_keepPad);
-    m_countIn = transitionRow(QStringLiteral("Contagem"), &TransitionOptions::countIn);
-    column->addWidget(m_countIn);
-    const LinkInputs link = m_inputs.link.value_or(LinkInputs{});
-    m_link = new RidiToggleRow(linkLabel(link), link.on);
-    m_link->setObjectName(QStringLiteral("linkRow"));
-    connect(m_link, &RidiToggleRow::toggled, this, &MetronomePanel::linkToggled);
-    m_linkStartStop = new RidiToggleRow(QStringLiteral("Link START/STOP"), link.startStop);
-    m_linkStartStop->setObjectName(QStringLiteral("linkStartStopRow"));
-    connect(m_linkStartStop, &RidiToggleRow::toggled, this, &MetronomePanel::linkStartStopToggled);
-    for (RidiToggleRow* row : {m_link, m_linkStartStop}) {
-        row->setVisible(m_inputs.link.has_value());
-        column->addWidget(row);
-    }
     column->addStretch(1);
 }
 
@@ -163,19 +136,6 @@ void MetronomePanel::setInputs(const Inputs& inputs) {
     m_rhythm->setConfig(m_inputs.config);
     m_metre->setValue(m_inputs.config.effectiveMetre() == Metre::sixEight);
     m_accent->setValue(m_inputs.config.accent);
-    m_downbeat->setValue(m_inputs.transitions.changeOnDownbeat);
-    m_keepPad->setValue(m_inputs.transitions.keepPad);
-    m_countIn->setValue(m_inputs.transitions.countIn);
-    const LinkInputs link = m_inputs.link.value_or(LinkInputs{});
-    m_link->setInputs(linkLabel(link), link.on);
-    m_linkStartStop->setValue(link.startStop);
-    m_link->setVisible(m_inputs.link.has_value());
-    m_linkStartStop->setVisible(m_inputs.link.has_value());
-}
-
-QString MetronomePanel::linkLabel(const LinkInputs& link) {
-    if (!link.on || link.peers == 0) return QStringLiteral("LINK");
-    return QStringLiteral("LINK · %1").arg(link.peers);
 }
 
 int MetronomePanel::lampCount() const {

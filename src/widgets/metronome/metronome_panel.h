@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "models/app_config.h"
-#include "models/transition_options.h"
 
 class QLineEdit;
 
@@ -22,26 +21,17 @@ class WellSelector;
 
 // The left column of the main screen: tempo display with steps, typing and tap tempo, the beat
 // lamps, start/stop, the click sound, the metre with its groups and the beat's division, 6/8 and
-// accent. A view of its inputs: every change goes
+// accent: what a musician reads and changes per song. A view of its inputs: every change goes
 // to the owner as a configuration with one field changed, and for the tempo a second call
 // (commit or tapped tempo) always follows. The panel's own state is the tap series.
 // UI thread.
 class MetronomePanel : public QWidget {
     Q_OBJECT
   public:
-    // The shared tempo with other devices; absent when this build has none.
-    struct LinkInputs {
-        bool on = false;
-        int peers = 0;
-        bool startStop = false;  // START and STOP shared too
-        bool operator==(const LinkInputs&) const = default;
-    };
     struct Inputs {
         AppConfig config;                // reads bpm, the metre, accent, metroSound, subdivision
         bool running = false;            // the metronome runs
         std::optional<int> currentBeat;  // position in the bar of the last beat, from 0
-        TransitionOptions transitions;
-        std::optional<LinkInputs> link;
     };
 
     explicit MetronomePanel(Inputs inputs, QWidget* parent = nullptr);
@@ -63,13 +53,6 @@ class MetronomePanel : public QWidget {
     RidiToggleRow* metreRow() const { return m_metre; }
     RhythmControls* rhythmControls() const { return m_rhythm; }
     RidiToggleRow* accentRow() const { return m_accent; }
-    RidiToggleRow* downbeatRow() const { return m_downbeat; }
-    RidiToggleRow* keepPadRow() const { return m_keepPad; }
-    RidiToggleRow* countInRow() const { return m_countIn; }
-    RidiToggleRow* linkRow() const { return m_link; }
-    RidiToggleRow* linkStartStopRow() const { return m_linkStartStop; }
-    // "LINK", and the peers once there are any: "LINK · 2".
-    static QString linkLabel(const LinkInputs& link);
 
   signals:
     // The configuration with the one field the musician changed.
@@ -79,10 +62,6 @@ class MetronomePanel : public QWidget {
     void startStopPressed();
     // The TAP key went down; the stage derives the tempo from the presses.
     void tapPressed();
-    // The transition options with the one the musician switched.
-    void transitionsProposed(const TransitionOptions& options);
-    void linkToggled(bool on);
-    void linkStartStopToggled(bool on);
 
   private:
     void stepTempo(std::int64_t delta);
@@ -105,11 +84,6 @@ class MetronomePanel : public QWidget {
     RhythmControls* m_rhythm;
     RidiToggleRow* m_metre;
     RidiToggleRow* m_accent;
-    RidiToggleRow* m_downbeat;
-    RidiToggleRow* m_keepPad;
-    RidiToggleRow* m_countIn;
-    RidiToggleRow* m_link;
-    RidiToggleRow* m_linkStartStop;
 };
 
 }  // namespace velmora

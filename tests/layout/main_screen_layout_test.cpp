@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+#include <iostream>
+
+#include "app/velmora_theme.h"
+#include "audio/audio_engine.h"
+#include "audio/offline_backend.h"
+#include "desktop/app_context.h"
+#include "desktop/display_fonts.h"
+#include "platform/preferences_store.h"
+#include "screens/home_screen.h"
+#include "services/audio_controller.h"
+#include "services/click_generator.h"
+#include "session/setlist_session.h"
+#include "session/stage_services.h"
+#include "session/stage_session.h"
+#include "support/layout_check.h"
+#include "support/temp_home.h"
+#include "widgets/dialogs/blessing_dialog.h"
+#include "widgets/dialogs/modal_overlay.h"
+#include "widgets/metronome/metronome_panel.h"
+#include "widgets/metronome/tempo_display.h"
+
+namespace velmora {
+namespace {
+
+struct ScreenSize {
+    int width;
+    int height;
+};
+constexpr ScreenSize kSizes[] = {{800, 600}, {1024, 600}, {1280, 800}, {1920, 1080}};
+
+constexpr const char* kLongName =
+    "Quão Grande És Tu (Versão Estendida com Ponte e Coro Final para o Encerramento)";
+
+QString sizeText(const ScreenSize& size) {
+    return QStringLiteral("%1x%2").arg(size.width).arg(size.height);
+}
+
+// 40 songs, the first in 12/8 with a long name, every other one with a key and a division.
+std::vector<SetlistSong> fortySongs() {
+    std::vector<SetlistSong> songs;
+    for (int i = 0; i < 40; ++i) {
+        AppConfig config;
+        config.bpm = 60 + i * 4;
+        config.noteId = i % 2 ? std::optional<std::string>("Db") : std::nullopt;
+        AppConfigChanges changes;
+        if (i == 0) changes.metre = Metre::twelveEight;
+        if (i % 3 == 1) changes.subdivision = Subdivision::triplets;
+        config = config.copyWith(changes);
+        const std::string name = i == 0 ? kLongName : "Canção " + std::to_string(i + 1);
+        songs.push_back({"song-" + std::to_string(i), name, config});
+    }
+    return songs;
+}
+
+// The main screen as the musician has it on a gig: a full setlist, every option switched on.
+class MainScreenLayoutTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        theme::applyDarkTheme(*qApp);
+        DisplayFonts::load();
+    }
+
+    MainScreenLayoutTest() {
+        window.resize(1280, 800);
+        screen = new HomeScreen(context, &window);
+        screen->resize(window.size());
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        closeBlessing();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return screen->state().setlist().loaded(); }, 5000));
+        screen->state().setlist().importSongs(fortySongs(), false);
+        TransitionOptions every;
+        every.changeOnDownbeat = every.keepPad = every.countIn = true;
+        screen->state().setTransitions(every);
+        screen->state().perform(StageCommand::selectSong(0));
+        QApplication::processEvents();
+    }
+
+    void closeBlessing() {
+        BlessingDialog* blessing = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                blessing = window.findChild<BlessingDialog*>();
+                return blessing != nullptr && blessing->isVisible();
+            },
+            2000);
+        if (blessing) blessing->accept();
+        QApplication::processEvents();
+    }
+
+    void showAt(const ScreenSize& size) {
+        window.resize(size.width, size.height);
+        screen->resize(window.size());
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    }
+
+    // Grabs `widget` into $VELMORA_SCREENSHOT_DIR/<name>.png when that variable is set.
+    static void keepScreenshot(QWidget& widget, const QString& name) {
+        const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
+        if (folder.isEmpty()) return;
+        QDir().mkpath(folder);
+        widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
+    // The check over `tree`, one line of the table in the log, and the problems as failures.
+    // Elided texts are allowed only where a musician's own song name is too long to show whole.
+    static void expectWhole(QWidget& tree, const QString& label) {
+        const test::LayoutReport report = test::checkLayout(tree);
+        std::cout << "layout | " << label.toStdString() << " | " << report.widgetsChecked
+                  << " widgets | " << report.clipped.size() << " clipped | "
+                  << report.overlapping.size() << " overlapping | " << report.textsNotFitting.size()
+                  << " texts not fitting\n";
+        EXPECT_TRUE(report.whole())
+            << label.toStdString() << ": " << report.describe().toStdString();
+        const QString longStart = QString::fromUtf8(kLongName).left(6);
+        for (const QString& elided : report.elided)
+            EXPECT_TRUE(elided.contains(longStart, Qt::CaseInsensitive))
+                << label.toStdString() << ": " << elided.toStdString();
+    }
+
+    test::TempHome home;
+    PreferencesStore store;
+    AudioEngine engine{std::make_unique<OfflineBackend>()};
+    AudioController audio{engine};
+    ClickGenerator generator;
+    StageServices stage{audio, &generator, store};
+    QWidget window;
+    AppContext context{&window, stage};
+    HomeScreen* screen;
+};
+
+TEST_F(MainScreenLayoutTest, EveryControlIsWholeFromTheSmallestToTheLargestScreen) {
+    for (const ScreenSize& size : kSizes) {
+        showAt(size);
+        keepScreenshot(*screen, QStringLiteral("main-") + sizeText(size));
+        const TempoDisplay* display = screen->metronomePanel()->tempoDisplay();
+        std::cout << "tempo display at " << sizeText(size).toStdString() << ": " << display->width()
+                  << " x " << display->height() << "\n";
+        expectWhole(*screen, QStringLiteral("main screen ") + sizeText(size));
+    }
+}
+
+TEST_F(MainScreenLayoutTest, DialogsFitEveryScreen) {
+    for (const ScreenSize& size : kSizes) {
+        showAt(size);
+        for (const auto& [name, open] :
+             std::initializer_list<std::pair<const char*, std::function<void()>>>{
+                 {"about", [this] { screen->showAbout(); }},
+                 {"save", [this] { screen->showSaveModal(); }},
+             }) {
+            open();
+            QApplication::processEvents();
+            auto* overlay = screen->findChild<ModalOverlay*>();
+            ASSERT_NE(overlay, nullptr) << name;
+            keepScreenshot(*screen, QStringLiteral("%1-%2").arg(name, sizeText(size)));
+            expectWhole(*overlay, QStringLiteral("%1 dialog %2").arg(name, sizeText(size)));
+            overlay->dismiss();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velmora
