@@ -13,6 +13,10 @@
 #include "desktop/display_fonts.h"
 #include "platform/preferences_store.h"
 #include "screens/home_screen.h"
+#include "screens/midi_setup_flow.h"
+#include "screens/remote_setup_flow.h"
+#include "screens/setlist_file_flow.h"
+#include "screens/settings_flow.h"
 #include "services/audio_controller.h"
 #include "services/click_generator.h"
 #include "session/setlist_session.h"
@@ -21,9 +25,11 @@
 #include "support/layout_check.h"
 #include "support/temp_home.h"
 #include "widgets/dialogs/blessing_dialog.h"
+#include "widgets/dialogs/blessing_modal.h"
 #include "widgets/dialogs/modal_overlay.h"
 #include "widgets/metronome/metronome_panel.h"
 #include "widgets/metronome/tempo_display.h"
+#include "widgets/setlist/setlist_bar.h"
 
 namespace velmora {
 namespace {
@@ -94,6 +100,15 @@ class MainScreenLayoutTest : public ::testing::Test {
         QApplication::processEvents();
     }
 
+    // The rename dialog of the first song, from the setlist bar's edit mode.
+    void renameFirstSong() {
+        if (!screen->state().setlist().editing()) screen->state().setlist().toggleEditing();
+        QApplication::processEvents();
+        auto* rename = screen->setlistBar()->findChild<QWidget*>(QStringLiteral("renameButton"));
+        ASSERT_NE(rename, nullptr);
+        QTest::mouseClick(rename, Qt::LeftButton);
+    }
+
     void showAt(const ScreenSize& size) {
         window.resize(size.width, size.height);
         screen->resize(window.size());
@@ -153,17 +168,34 @@ TEST_F(MainScreenLayoutTest, DialogsFitEveryScreen) {
              std::initializer_list<std::pair<const char*, std::function<void()>>>{
                  {"about", [this] { screen->showAbout(); }},
                  {"save", [this] { screen->showSaveModal(); }},
+                 {"settings", [this] { screen->settings().open(); }},
+                 {"remote", [this] { screen->remoteSetup().open(); }},
+                 {"midi", [this] { screen->midiSetup().open(); }},
+                 {"history", [this] { screen->setlistFiles().showHistory(); }},
+                 {"rename", [this] { renameFirstSong(); }},
              }) {
             open();
             QApplication::processEvents();
             auto* overlay = screen->findChild<ModalOverlay*>();
             ASSERT_NE(overlay, nullptr) << name;
+            // Every dialog fits the smallest screen whole, above the screen's edges.
+            EXPECT_TRUE(screen->rect().contains(overlay->childrenRect()))
+                << name << " at " << sizeText(size).toStdString();
             keepScreenshot(*screen, QStringLiteral("%1-%2").arg(name, sizeText(size)));
             expectWhole(*overlay, QStringLiteral("%1 dialog %2").arg(name, sizeText(size)));
             overlay->dismiss();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QApplication::processEvents();
         }
+        BlessingDialog* blessing = showBlessingModal(screen);
+        QApplication::processEvents();
+        keepScreenshot(*screen, QStringLiteral("blessing-") + sizeText(size));
+        EXPECT_TRUE(QRect(screen->mapToGlobal(QPoint()), screen->size())
+                        .contains(blessing->frameGeometry()))
+            << sizeText(size).toStdString();
+        expectWhole(*blessing, QStringLiteral("blessing dialog ") + sizeText(size));
+        blessing->accept();
+        QApplication::processEvents();
     }
 }
 

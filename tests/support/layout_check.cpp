@@ -5,6 +5,7 @@
 #include <QAbstractScrollArea>
 #include <QFontMetricsF>
 #include <QGraphicsEffect>
+#include <QLineEdit>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QScrollArea>
@@ -167,6 +168,11 @@ void checkTexts(QWidget& widget, const QWidget& root, const std::vector<QWidget*
         ++report.textsChecked;
         const QString where = pathOf(widget, root) + QStringLiteral(" \"") + drawn.text + '"';
         if (drawn.text.contains(QChar(0x2026))) report.elided.append(where);
+        if (!inside.contains(drawn.box) && qobject_cast<const QLineEdit*>(&widget)) {
+            // A one-line field scrolls a text longer than itself, as typing goes on.
+            report.elided.append(where + QStringLiteral(" (scrolled)"));
+            continue;
+        }
         if (!inside.contains(drawn.box)) {
             report.textsNotFitting.append(where + QStringLiteral(" needs ") + rectText(drawn.box) +
                                           QStringLiteral(" in ") + rectText(widget.rect()));

@@ -15,7 +15,8 @@ struct LayoutReport {
     QStringList clipped;      // a visible widget reaching outside its parent
     QStringList overlapping;  // two visible siblings sharing pixels
     QStringList textsNotFitting;
-    // Texts drawn shortened with "…": right for a musician's own long names, wrong elsewhere.
+    // Texts drawn shortened with "…", or scrolled in a one-line field: right for a musician's
+    // own long names, wrong elsewhere.
     QStringList elided;
 
     bool whole() const {
