@@ -45,13 +45,14 @@ constexpr int kGap = 10;
 QString modulesScrollStyle() {
     return QStringLiteral(
                "QScrollArea { background: transparent; border: none; }"
-               "QScrollBar { background: transparent; margin: 0; }"
-               "QScrollBar:horizontal { height: 8px; }"
-               "QScrollBar:vertical { width: 8px; }"
-               "QScrollBar::handle { background: %1; border-radius: 4px; }"
-               "QScrollBar::handle:horizontal { min-width: 40px; }"
-               "QScrollBar::handle:vertical { min-height: 40px; }"
-               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+               "QScrollBar:horizontal { height: 8px; background: transparent; margin: 0; }"
+               "QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
+               "QScrollBar::handle:horizontal { background: %1; border-radius: 4px;"
+               " min-width: 40px; }"
+               "QScrollBar::handle:vertical { background: %1; border-radius: 4px;"
+               " min-height: 40px; }"
+               "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+               "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
                "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
         .arg(kit::styleColour(kit::kFrameBorder));
 }
