@@ -29,10 +29,13 @@
 #include "widgets/dialogs/save_song_modal.h"
 #include "widgets/kit/equipment_module.h"
 #include "widgets/kit/kit_style.h"
+#include "widgets/kit/status_chip.h"
 #include "widgets/metronome/metronome_panel.h"
 #include "widgets/mixer/mixer_panel.h"
 #include "widgets/pad/pad_panel.h"
 #include "widgets/setlist/setlist_bar.h"
+#include "widgets/setlist/song_summary.h"
+#include "widgets/stage/stage_view.h"
 
 namespace velmora {
 namespace {
@@ -96,6 +99,15 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QWidget(parent) {
     m_settings = new SettingsFlow(this, *header->settingsChip(), *header->linkChip(), state, m_link,
                                   context.preferences(), this);
     column->addWidget(buildModules(), 1);
+    m_stageView = new StageView(this);
+    m_stageView->setObjectName(QStringLiteral("stageView"));
+    m_stageView->hide();
+    column->addWidget(m_stageView, 1);
+    m_stageChip = header->stageChip();
+    connect(m_stageChip, &StatusChip::clicked, this, &HomeScreen::toggleStageView);
+    auto* stageKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    stageKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(stageKey, &QShortcut::activated, this, &HomeScreen::toggleStageView);
     auto* barRow = new QHBoxLayout;
     barRow->setContentsMargins(kGap, kGap, kGap, 0);
     barRow->addWidget(m_setlistBar);
@@ -115,6 +127,10 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QWidget(parent) {
     for (auto concern : {&StageSession::setlistChanged, &StageSession::catalogueChanged})
         connect(&state, concern, this, &HomeScreen::refreshSetlist);
     connect(&state, &StageSession::beatChanged, this, &HomeScreen::rebuildBeat);
+    for (auto concern : {&StageSession::configChanged, &StageSession::metronomeChanged,
+                         &StageSession::setlistChanged, &StageSession::catalogueChanged})
+        connect(&state, concern, this, &HomeScreen::refreshStageView);
+    connect(m_settings, &SettingsFlow::stageFlashChanged, this, &HomeScreen::refreshStageView);
     refreshMetronome();
     refreshPad();
     refreshMixer();
@@ -268,6 +284,41 @@ void HomeScreen::rebuildBeat() {
     inputs.currentBeat = m_state->currentBeat();
     inputs.running = m_state->metronomeRunning();
     m_metronomePanel->setInputs(inputs);
+    if (m_stageView->isVisible()) {
+        StageView::Inputs stage = m_stageView->inputs();
+        stage.litBeat = inputs.currentBeat;
+        stage.running = inputs.running;
+        m_stageView->setInputs(stage);
+    }
+}
+
+StageView::Inputs HomeScreen::stageViewInputs() const {
+    const StageSession& state = *m_state;
+    StageView::Inputs inputs = StageView::Inputs::fromConfig(state.config());
+    const std::vector<SongRef>& songs = state.setlist().songs();
+    const int active = state.setlist().activeIndex();
+    if (active >= 0 && active < static_cast<int>(songs.size()))
+        inputs.songName = QString::fromStdString(songs[static_cast<std::size_t>(active)]->name);
+    // With no song on, Right brings in the first one.
+    const std::size_t next = static_cast<std::size_t>(active + 1);
+    if (next < songs.size()) inputs.nextSongName = QString::fromStdString(songs[next]->name);
+    inputs.key = keyName(state.catalogue().notes(), state.config().noteId, QString());
+    inputs.litBeat = state.currentBeat();
+    inputs.running = state.metronomeRunning();
+    inputs.flash = m_settings->stageFlash();
+    return inputs;
+}
+
+void HomeScreen::refreshStageView() {
+    if (m_stageView->isVisible()) m_stageView->setInputs(stageViewInputs());
+}
+
+void HomeScreen::toggleStageView() {
+    const bool stage = !m_stageView->isVisible();
+    m_modulesArea->setVisible(!stage);
+    m_stageView->setVisible(stage);
+    m_stageChip->setListening(stage);
+    refreshStageView();
 }
 
 void HomeScreen::showSaveModal() {

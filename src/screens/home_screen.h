@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "session/stage_session.h"
+#include "widgets/stage/stage_view.h"
 
 namespace velmora {
 
@@ -21,6 +22,7 @@ class RemoteSetupFlow;
 class StageLink;
 class StageRemote;
 class StageMidiOut;
+class StatusChip;
 
 // The main screen: header, the METRONOME / PAD / MIXER modules and the setlist bar, all drawn
 // from its controller's fields after every change. Its controller starts (engine, devices,
@@ -46,6 +48,10 @@ class HomeScreen : public QWidget {
     StageMidiOut& midiOut() { return *m_midiOut; }
     SettingsFlow& settings() { return *m_settings; }
     QWidget* modulesArea() const { return m_modulesArea; }
+    StageView* stageView() const { return m_stageView; }
+
+    // "PALCO" and F10: the modules give way to the stage view's large type, and back.
+    void toggleStageView();
 
     // Opens the save dialog over the screen (the setlist bar's add button).
     void showSaveModal();
@@ -67,6 +73,8 @@ class HomeScreen : public QWidget {
     void rebuildBeat();
     QWidget* buildModules();
     void toggleFullScreen();
+    StageView::Inputs stageViewInputs() const;
+    void refreshStageView();
 
     std::unique_ptr<StageSession> m_state;
     MetronomePanel* m_metronomePanel = nullptr;
@@ -82,6 +90,8 @@ class HomeScreen : public QWidget {
     StageMidiOut* m_midiOut = nullptr;
     SettingsFlow* m_settings = nullptr;
     QWidget* m_modulesArea = nullptr;
+    StageView* m_stageView = nullptr;
+    StatusChip* m_stageChip = nullptr;
     bool m_shown = false;
     bool m_started = false;
 };

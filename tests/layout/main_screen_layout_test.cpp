@@ -3,12 +3,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 #include <iostream>
 
 #include "app/velmora_theme.h"
 #include "audio/audio_engine.h"
-#include "audio/offline_backend.h"
 #include "desktop/app_context.h"
 #include "desktop/display_fonts.h"
 #include "platform/preferences_store.h"
@@ -23,6 +23,7 @@
 #include "session/stage_services.h"
 #include "session/stage_session.h"
 #include "support/layout_check.h"
+#include "support/paced_backend.h"
 #include "support/temp_home.h"
 #include "widgets/dialogs/blessing_dialog.h"
 #include "widgets/dialogs/blessing_modal.h"
@@ -30,6 +31,7 @@
 #include "widgets/metronome/metronome_panel.h"
 #include "widgets/metronome/tempo_display.h"
 #include "widgets/setlist/setlist_bar.h"
+#include "widgets/setlist/song_card.h"
 
 namespace velmora {
 namespace {
@@ -73,6 +75,8 @@ class MainScreenLayoutTest : public ::testing::Test {
     }
 
     MainScreenLayoutTest() {
+        generator.setHeardTimeline(&engine.heardTimeline());
+        engine.attachSource(&generator);
         window.resize(1280, 800);
         screen = new HomeScreen(context, &window);
         screen->resize(window.size());
@@ -86,6 +90,12 @@ class MainScreenLayoutTest : public ::testing::Test {
         screen->state().setTransitions(every);
         screen->state().perform(StageCommand::selectSong(0));
         QApplication::processEvents();
+    }
+
+    ~MainScreenLayoutTest() override {
+        // The card renders on its own thread until the click has left it.
+        engine.detachSource(&generator);
+        generator.setHeardTimeline(nullptr);
     }
 
     void closeBlessing() {
@@ -141,7 +151,8 @@ class MainScreenLayoutTest : public ::testing::Test {
 
     test::TempHome home;
     PreferencesStore store;
-    AudioEngine engine{std::make_unique<OfflineBackend>()};
+    // A card that plays in real time, so the beats come back as they are heard.
+    AudioEngine engine{std::make_unique<test::PacedBackend>()};
     AudioController audio{engine};
     ClickGenerator generator;
     StageServices stage{audio, &generator, store};
@@ -158,6 +169,18 @@ TEST_F(MainScreenLayoutTest, EveryControlIsWholeFromTheSmallestToTheLargestScree
         std::cout << "tempo display at " << sizeText(size).toStdString() << ": " << display->width()
                   << " x " << display->height() << "\n";
         expectWhole(*screen, QStringLiteral("main screen ") + sizeText(size));
+    }
+}
+
+TEST_F(MainScreenLayoutTest, TheStageViewIsWholeAtEverySize) {
+    screen->toggleStageView();
+    screen->state().perform(StageCommand::of(StageCommand::Kind::toggleClick));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return screen->state().currentBeat().has_value(); }, 3000));
+    for (const ScreenSize& size : kSizes) {
+        showAt(size);
+        keepScreenshot(*screen, QStringLiteral("stage-") + sizeText(size));
+        expectWhole(*screen, QStringLiteral("stage view ") + sizeText(size));
     }
 }
 
@@ -197,6 +220,42 @@ TEST_F(MainScreenLayoutTest, DialogsFitEveryScreen) {
         blessing->accept();
         QApplication::processEvents();
     }
+}
+
+// After every recall, by whatever means, the active song's card is whole in the strip's view.
+TEST_F(MainScreenLayoutTest, DISABLED_TheActiveCardIsWholeInViewAfterEveryRecall) {
+    showAt({1280, 800});
+    auto* strip = screen->setlistBar()->findChild<QScrollArea*>();
+    ASSERT_NE(strip, nullptr);
+    const auto activeCardInView = [&](int position) -> testing::AssertionResult {
+        QApplication::processEvents();
+        std::vector<SongCard*> active;
+        for (SongCard* card : strip->widget()->findChildren<SongCard*>())
+            if (card->isActive()) active.push_back(card);
+        if (active.size() != 1) return testing::AssertionFailure() << active.size() << " active";
+        const QRect shown(active[0]->mapTo(strip->viewport(), QPoint()), active[0]->size());
+        if (strip->viewport()->rect().contains(shown)) return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+               << "song " << position + 1 << " at " << shown.x() << ".." << shown.right()
+               << " of a view " << strip->viewport()->width() << " wide";
+    };
+    for (int position = 1; position < 40; ++position) {
+        QTest::keyClick(screen, Qt::Key_Right);
+        ASSERT_EQ(screen->state().setlist().activeIndex(), position);
+        EXPECT_TRUE(activeCardInView(position)) << "Right";
+    }
+    // A card chosen by number (as a pedal, MIDI or the phone does) and the way back.
+    screen->state().perform(StageCommand::selectSong(20));
+    EXPECT_TRUE(activeCardInView(20)) << "by number";
+    for (int position = 19; position >= 0; --position) {
+        QTest::keyClick(screen, Qt::Key_Left);
+        EXPECT_TRUE(activeCardInView(position)) << "Left";
+    }
+    // The window leaves full screen for a narrower one with the last song on.
+    screen->state().perform(StageCommand::selectSong(39));
+    showAt({800, 600});
+    EXPECT_TRUE(activeCardInView(39)) << "after the window narrowed";
+    keepScreenshot(*screen, QStringLiteral("last-song-800x600"));
 }
 
 }  // namespace

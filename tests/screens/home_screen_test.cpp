@@ -36,6 +36,7 @@
 #include "widgets/metronome/metronome_panel.h"
 #include "widgets/setlist/setlist_bar.h"
 #include "widgets/setlist/setlist_history_box.h"
+#include "widgets/stage/stage_view.h"
 
 namespace velmora {
 namespace {
@@ -162,6 +163,39 @@ TEST_F(HomeScreenTest, F11LeavesAndReentersFullScreenWhereverTheFocusIs) {
     QTest::mouseClick(screen->metronomePanel()->tempoField(), Qt::LeftButton);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F11);
     EXPECT_FALSE(window.windowState().testFlag(Qt::WindowFullScreen));
+}
+
+TEST_F(HomeScreenTest, TheStageViewShowsTheSongsWhileEveryStageKeyGoesOnWorking) {
+    ASSERT_TRUE(QTest::qWaitFor([this] { return screen->state().setlist().loaded(); }, 5000));
+    screen->state().saveNewSong("Primeira");
+    screen->state().saveNewSong("Segunda");
+    screen->state().perform(StageCommand::selectSong(0));
+    auto* chip = screen->findChild<StatusChip*>(QStringLiteral("stageChip"));
+    ASSERT_NE(chip, nullptr);
+    QTest::mouseClick(chip, Qt::LeftButton);
+    ASSERT_TRUE(screen->stageView()->isVisible());
+    EXPECT_FALSE(screen->modulesArea()->isVisible());
+    EXPECT_TRUE(chip->listening());
+    EXPECT_EQ(screen->stageView()->inputs().songName, QStringLiteral("Primeira"));
+    EXPECT_EQ(screen->stageView()->inputs().nextSongName, QStringLiteral("Segunda"));
+
+    screen->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(screen->stageView()->inputs().songName, QStringLiteral("Segunda"));
+    EXPECT_TRUE(screen->stageView()->inputs().nextSongName.isEmpty());
+    screen->state().perform(StageCommand::setTempo(97));
+    EXPECT_EQ(screen->stageView()->inputs().bpm, 97);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(screen->stageView()->inputs().running);
+
+    // F10 brings the modules back, wherever the focus is.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+    EXPECT_FALSE(screen->stageView()->isVisible());
+    EXPECT_TRUE(screen->modulesArea()->isVisible());
+    EXPECT_FALSE(chip->listening());
+    QTest::mouseClick(screen->metronomePanel()->tempoField(), Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+    EXPECT_TRUE(screen->stageView()->isVisible());
 }
 
 TEST_F(HomeScreenTest, TheFirstFrameComesBeforeTheEngineStarts) {
