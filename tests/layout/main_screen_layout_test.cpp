@@ -162,6 +162,10 @@ class MainScreenLayoutTest : public ::testing::Test {
 };
 
 TEST_F(MainScreenLayoutTest, EveryControlIsWholeFromTheSmallestToTheLargestScreen) {
+    const QSize modules =
+        static_cast<QScrollArea*>(screen->modulesArea())->widget()->minimumSizeHint();
+    std::cout << "the modules hold whole from " << modules.width() << " x " << modules.height()
+              << "\n";
     for (const ScreenSize& size : kSizes) {
         showAt(size);
         keepScreenshot(*screen, QStringLiteral("main-") + sizeText(size));
