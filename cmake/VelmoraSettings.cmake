@@ -6,7 +6,6 @@ set(VELMORA_DEVELOPER_EMAIL "dev@velmora.example" CACHE STRING "Developer e-mail
 set(VELMORA_WEBSITE_HOST "velmora.example" CACHE STRING "Product website host name")
 set(VELMORA_DONATION_KEY "00000000-0000-4000-8000-000000000000" CACHE STRING "Donation key (UUID form)")
 set(VELMORA_DONATION_QR "" CACHE FILEPATH "Donation QR PNG; generated from the donation key when empty")
-set(VELMORA_RIGHTS_SENTENCE "Todos os direitos reservados." CACHE STRING "All-rights-reserved sentence of the About dialog")
 
 set(VELMORA_EXTRA_CA_CERT_PEM "")
 if(VELMORA_EXTRA_CA_CERT AND EXISTS "${VELMORA_EXTRA_CA_CERT}")

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "build_settings.h"
 #include "desktop/display_fonts.h"
 #include "widgets/dialogs/about_dialog.h"
 #include "widgets/dialogs/modal_overlay.h"
@@ -61,6 +63,52 @@ TEST(AboutDialogTest, ShowsTheYearOfEachOpening) {
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->text(), AboutDialog::copyrightLine(QDate(2027, 1, 1)));
     EXPECT_EQ(dialog.width(), AboutDialog::kWidth);
+}
+
+// Opened as the main screen opens it, every text of the card is whole: each line as wide as its
+// font draws it fits its label, no wrapped label is cut at the foot, and every label lies inside
+// the card. The licence is named in plain text, with no link to follow.
+TEST(AboutDialogTest, NamesTheLicenceAndEveryTextFitsWhole) {
+    QWidget screen;
+    screen.resize(1280, 800);
+    screen.show();
+    auto* dialog = new AboutDialog(QDate(2027, 1, 1));
+    ModalOverlay* overlay = ModalOverlay::open(&screen, dialog, true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    QApplication::processEvents();
+
+    const auto* copyright = dialog->findChild<QLabel*>("copyright");
+    const auto* licence = dialog->findChild<QLabel*>("licence");
+    ASSERT_NE(copyright, nullptr);
+    ASSERT_NE(licence, nullptr);
+    EXPECT_EQ(copyright->text(),
+              QStringLiteral("© 2027 ") + QString::fromUtf8(build::kDeveloperName));
+    EXPECT_EQ(licence->text(), QStringLiteral("Software livre sob a licença GPL-3.0-or-later.\n"
+                                              "O código-fonte está disponível."));
+    EXPECT_EQ(dialog->width(), AboutDialog::kWidth);
+
+    const auto labels = dialog->findChildren<QLabel*>();
+    ASSERT_GE(labels.size(), 12);
+    for (const QLabel* label : labels) {
+        const QString text = label->text();
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_FALSE(text.contains(QStringLiteral("reservados")));
+        EXPECT_FALSE(text.contains(QStringLiteral("<a"), Qt::CaseInsensitive));
+        EXPECT_FALSE(label->openExternalLinks());
+        const auto* value = qobject_cast<const ElidedLabel*>(label);
+        if (value) {
+            EXPECT_EQ(text, value->fullText()) << "cut although the card has room";
+        }
+        const QFontMetrics metrics(label->font());
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            EXPECT_LE(metrics.horizontalAdvance(line), label->contentsRect().width())
+                << line.toStdString();
+        if (label->wordWrap()) {
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        }
+        EXPECT_TRUE(dialog->rect().contains(label->geometry())) << "outside the card";
+    }
+    overlay->dismiss();
 }
 
 TEST(ModalOverlayTest, AboutClosesOnFecharOrAClickOutsideAndHoldsTheKeysMeanwhile) {

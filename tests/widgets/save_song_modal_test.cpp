@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -18,6 +19,8 @@ class SaveSongModalTest : public ::testing::Test {
     void open(const AppConfig& config = {}) {
         m_screen.resize(640, 400);
         m_screen.show();
+        m_screen.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_screen));
         m_modal = new SaveSongModal(config, test::testNotes());
         QObject::connect(m_modal, &SaveSongModal::saveChosen,
                          [this](const std::string& name) { m_saved.push_back(name); });
@@ -37,7 +40,16 @@ class SaveSongModalTest : public ::testing::Test {
         return lines;
     }
 
-    QWidget m_screen;
+    // Counts the keys that get past the dialog.
+    class Screen : public QWidget {
+      public:
+        int keys = 0;
+
+      protected:
+        void keyPressEvent(QKeyEvent*) override { ++keys; }
+    };
+
+    Screen m_screen;
     QPointer<SaveSongModal> m_modal;
     QPointer<ModalOverlay> m_overlay;
     std::vector<std::string> m_saved;
@@ -75,11 +87,21 @@ TEST_F(SaveSongModalTest, SummarisesTheConfiguration) {
     }
 }
 
-TEST_F(SaveSongModalTest, OpensEmptyAndUnfocused) {
+// Opened as the main screen opens it, the dialog's first keys are the name; keys the field has no
+// use for still stop at the layer, and Escape still closes it.
+TEST_F(SaveSongModalTest, OpensEmptyWithTheTypingGoingIntoTheName) {
     open();
     EXPECT_TRUE(field()->text().isEmpty());
     EXPECT_EQ(field()->placeholderText(), "Nome da musica");
-    EXPECT_FALSE(field()->hasFocus());
+    ASSERT_EQ(QApplication::focusWidget(), field());
+    QTest::keyClicks(QApplication::focusWidget(), "Ensaio 2");
+    EXPECT_EQ(field()->text(), "Ensaio 2");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    EXPECT_EQ(m_screen.keys, 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(m_closed, 1);
+    EXPECT_TRUE(m_saved.empty());
+    EXPECT_EQ(m_cancels, 0);
 }
 
 TEST_F(SaveSongModalTest, BlankNamesReportNothing) {

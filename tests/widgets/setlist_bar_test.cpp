@@ -4,6 +4,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include "setlist_test_songs.h"
 #include "widgets/dialogs/rename_dialog.h"
@@ -263,6 +266,155 @@ TEST(SetlistBar, StoreAndRemoveNameTheCardAmongSongsSharingAnId) {
     click(inEntry<QWidget>(entries(bar)[1], "removeButton"));
     ASSERT_EQ(reports.positions, std::vector<int>{1});
     EXPECT_EQ(reports.songs[0].name, "Dois");
+}
+
+// A long setlist in a main screen as wide as a laptop's, its songs named in lengths that vary as
+// real names do, so the cards differ in width.
+class SetlistStripTest : public ::testing::Test {
+  protected:
+    static constexpr int kScreenWidth = 1280;
+
+    static std::vector<SetlistSong> songs(int count) {
+        const char* names[] = {"Abertura", "Grande e o Senhor",       "Ofertório",
+                               "Santo",    "Louvor da noite inteira", "Final"};
+        std::vector<SetlistSong> list;
+        for (int i = 0; i < count; ++i) {
+            list.push_back(makeSong("s" + std::to_string(i),
+                                    std::string(names[i % 6]) + " " + std::to_string(i + 1),
+                                    60 + i));
+        }
+        return list;
+    }
+
+    void build(int count, std::optional<int> active) {
+        m_songs = songs(count);
+        m_bar = new SetlistBar(inputsAt(active), &m_screen);
+        m_screen.resize(kScreenWidth, 300);
+        m_bar->setGeometry(0, 0, kScreenWidth, m_bar->height());
+    }
+    void show() {
+        m_bar->show();
+        m_screen.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_screen));
+        QApplication::processEvents();
+    }
+    SetlistBarInputs inputsAt(std::optional<int> active) const {
+        std::optional<std::string> id;
+        if (active) id = m_songs.at(static_cast<std::size_t>(*active)).id;
+        return inputsFor(m_songs, id);
+    }
+    // Recalls the song at `position` as every input does: by new inputs for the bar.
+    void recall(int position) {
+        m_bar->setInputs(inputsAt(position));
+        QApplication::processEvents();
+    }
+
+    QScrollArea* strip() const { return child<QScrollArea>(*m_bar, "setlistStrip"); }
+    // The card at `position` in the strip's viewport's coordinates.
+    QRect shownCard(int position) const {
+        const auto* card = inEntry<SongCard>(entries(*m_bar).at(position), "songCard");
+        return {card->mapTo(strip()->viewport(), QPoint(0, 0)), card->size()};
+    }
+    bool wholeInView(int position) const {
+        return strip()->viewport()->rect().contains(shownCard(position));
+    }
+
+    QWidget m_screen;
+    std::vector<SetlistSong> m_songs;
+    SetlistBar* m_bar = nullptr;
+};
+
+// Stepping through the setlist one song at a time, forwards then back, the active card is always
+// whole in view, and the strip moves only when it must, and then only as far as it must: the
+// card comes to rest on the edge it came in from.
+TEST_F(SetlistStripTest, RecallsKeepTheActiveCardWholeInViewMovingNoFurtherThanNeeded) {
+    for (const int count : {9, 40}) {
+        SCOPED_TRACE(count);
+        build(count, 0);
+        show();
+        ASSERT_TRUE(wholeInView(0));
+        std::vector<int> path;
+        for (int i = 1; i < count; ++i) path.push_back(i);
+        for (int i = count - 2; i >= 0; --i) path.push_back(i);
+        int moves = 0;
+        for (const int position : path) {
+            SCOPED_TRACE(position);
+            const bool wasWhole = wholeInView(position);
+            const int before = strip()->horizontalScrollBar()->value();
+            recall(position);
+            ASSERT_TRUE(wholeInView(position))
+                << "card at " << shownCard(position).x() << " in " << strip()->viewport()->width();
+            const int after = strip()->horizontalScrollBar()->value();
+            if (wasWhole) {
+                EXPECT_EQ(after, before) << "moved although the card was in view";
+                continue;
+            }
+            ++moves;
+            const QRect card = shownCard(position);
+            if (after > before) {
+                EXPECT_EQ(card.right(), strip()->viewport()->rect().right());
+            } else {
+                EXPECT_EQ(card.left(), 0);
+            }
+        }
+        // Nine cards overflow a 1280 wide strip too, so both lengths do scroll.
+        EXPECT_GT(moves, 0);
+        delete m_bar;
+    }
+}
+
+// A recall that comes before the bar is shown or laid out (a stored setlist restored at start-up)
+// shows the active card once the bar has its size; a narrower window brings it back into view.
+TEST_F(SetlistStripTest, TheActiveCardIsInViewOnceShownAndAfterAResize) {
+    build(40, 30);
+    m_bar->setInputs(inputsAt(39));
+    show();
+    EXPECT_TRUE(wholeInView(39));
+    EXPECT_GT(strip()->horizontalScrollBar()->value(), 0);
+
+    for (const int width : {900, 600, kScreenWidth}) {
+        SCOPED_TRACE(width);
+        m_bar->resize(width, m_bar->height());
+        QApplication::processEvents();
+        EXPECT_TRUE(wholeInView(39));
+    }
+
+    // A middle card, and a bar made narrower while the card sits at the strip's right edge.
+    recall(20);
+    ASSERT_TRUE(wholeInView(20));
+    recall(25);
+    ASSERT_TRUE(wholeInView(25));
+    m_bar->resize(700, m_bar->height());
+    QApplication::processEvents();
+    EXPECT_TRUE(wholeInView(25));
+}
+
+// The musician's own scrolling is left alone until the next recall: the bar is rebuilt after every
+// change, and a rebuild that is not a recall must not pull the strip back.
+TEST_F(SetlistStripTest, AScrollByHandHoldsUntilTheNextRecall) {
+    build(40, 39);
+    show();
+    ASSERT_TRUE(wholeInView(39));
+    QScrollBar* bar = strip()->horizontalScrollBar();
+    const QPoint middle = strip()->viewport()->rect().center();
+    QWheelEvent turn(middle, strip()->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, 2400),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(strip()->viewport(), &turn);
+    const int scrolled = bar->value();
+    ASSERT_LT(scrolled, bar->maximum());
+    ASSERT_FALSE(wholeInView(39));
+
+    SetlistBarInputs armed = inputsAt(39);
+    armed.armedIndex = 3;
+    m_bar->setInputs(armed);
+    QApplication::processEvents();
+    m_songs[5].name = "Renomeada";
+    m_bar->setInputs(inputsAt(39));
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), scrolled);
+
+    recall(38);
+    EXPECT_TRUE(wholeInView(38));
 }
 
 // A screen holding the bar in edit mode, as the rename dialog needs one to cover.

@@ -85,13 +85,15 @@ TEST_F(SetlistFocusTest, OpenDialogsTakeTheStageKeysUntilTheyClose) {
     auto* save = new SaveSongModal({}, {});
     QObject::connect(save, &SaveSongModal::cancelChosen, [&cancels] { ++cancels; });
     layer = ModalOverlay::open(m_screen, save, true);
+    // The name takes the keys as the dialog opens; Enter on a blank name does nothing.
     typeKey(Qt::Key_Space);
     typeKey(Qt::Key_Right);
     typeKey(Qt::Key_Return);
     EXPECT_EQ(m_screen->keys.size(), 1u);
+    EXPECT_EQ(save->nameField()->text(), " ");
     test::click(save->nameField());
     typeKey(Qt::Key_Space);
-    EXPECT_EQ(save->nameField()->text(), " ");
+    EXPECT_EQ(save->nameField()->text(), "  ");
     typeKey(Qt::Key_Escape);
     EXPECT_FALSE(layer && layer->isVisible());
     EXPECT_EQ(cancels, 0);

@@ -58,9 +58,15 @@ QFrame* rule(QWidget* parent) {
 }  // namespace
 
 QString AboutDialog::copyrightLine(QDate today) {
-    return QStringLiteral("© %1 %2. %3")
+    return QStringLiteral("© %1 %2")
         .arg(today.year())
-        .arg(QString::fromUtf8(build::kDeveloperName), QString::fromUtf8(build::kRightsSentence));
+        .arg(QString::fromUtf8(build::kDeveloperName));
+}
+
+QString AboutDialog::licenceText() {
+    return QStringLiteral(
+        "Software livre sob a licença GPL-3.0-or-later.\n"
+        "O código-fonte está disponível.");
 }
 
 AboutDialog::AboutDialog(QDate today, QWidget* parent) : QWidget(parent) {
@@ -107,6 +113,15 @@ AboutDialog::AboutDialog(QDate today, QWidget* parent) : QWidget(parent) {
     copyright->setAlignment(Qt::AlignCenter);
     copyright->setWordWrap(true);
     column->addWidget(copyright);
+    auto* licence =
+        styledLabel(licenceText(), DisplayFonts::monospace(10, QFont::Normal), kMuted, this);
+    licence->setObjectName(QStringLiteral("licence"));
+    licence->setAlignment(Qt::AlignCenter);
+    licence->setTextFormat(Qt::PlainText);
+    // Each sentence fits a line of the card; were one ever wider, it wraps instead of widening it.
+    licence->setWordWrap(true);
+    licence->setTextInteractionFlags(Qt::NoTextInteraction);
+    column->addWidget(licence);
 
     // The dialogs' filled button, a little taller and bolder as the card's only action.
     QPushButton* close = dialogButton(QStringLiteral("FECHAR"), true, this);

@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "desktop/display_fonts.h"
+#include "widgets/kit/drop_down_style.h"
 #include "widgets/kit/palette.h"
 #include "widgets/kit/styled_label.h"
 
@@ -17,6 +18,7 @@ QLabel* dialogCaption(const QString& text, QWidget* parent) {
 QComboBox* dialogList(QWidget* parent) {
     auto* list = new QComboBox(parent);
     list->setFocusPolicy(Qt::NoFocus);
+    DropDownStyle::applyTo(list);
     list->setFont(DisplayFonts::monospace(12, QFont::Medium));
     list->setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid "
                                        "%3; border-radius: 4px; padding: 5px 8px; }")

@@ -6,6 +6,7 @@
 #include <QSpinBox>
 
 #include "desktop/display_fonts.h"
+#include "widgets/kit/drop_down_style.h"
 #include "widgets/kit/kit_style.h"
 #include "widgets/kit/styled_label.h"
 
@@ -59,8 +60,10 @@ MidiOutRows::MidiOutRows(const std::vector<MidiOutMessage>& messages, QWidget* p
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         Row& row = m_rows[i];
         row.kind = new QComboBox(this);
+        DropDownStyle::applyTo(row.kind);
         row.kind->addItems({QStringLiteral("\u2014"), QStringLiteral("PC"), QStringLiteral("CC")});
         row.channel = new QComboBox(this);
+        DropDownStyle::applyTo(row.channel);
         for (int channel = 1; channel <= kChannels; ++channel)
             row.channel->addItem(QString::number(channel));
         row.number = byteField(0, this);

@@ -27,7 +27,8 @@ ModalOverlay* ModalOverlay::open(QWidget* screen, QWidget* content, bool dismiss
     auto* overlay = new ModalOverlay(screen, content, dismissible);
     overlay->show();
     overlay->raise();
-    overlay->setFocus(Qt::PopupFocusReason);
+    QWidget* typing = content->focusProxy() ? content : overlay;
+    typing->setFocus(Qt::PopupFocusReason);
     return overlay;
 }
 

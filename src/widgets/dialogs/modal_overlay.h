@@ -6,8 +6,9 @@ namespace velmora {
 
 // A modal layer over a screen: dims it, centres one content box on it and takes every key and
 // click while open, so the stage keys do nothing behind a dialog. A click outside the box closes
-// the layer when `dismissible`, and so does Escape. Reports closed() once, however that happened,
-// then deletes itself. UI thread only.
+// the layer when `dismissible`, and so does Escape. Content with a focus proxy (a field to type
+// into) gets the keyboard focus as the layer opens; keys it does not use still stop at the layer.
+// Reports closed() once, however that happened, then deletes itself. UI thread only.
 class ModalOverlay : public QWidget {
     Q_OBJECT
   public:

@@ -42,6 +42,8 @@ NameEntryBox::NameEntryBox(const QString& title, const QString& name, const QStr
     fieldPalette.setColor(QPalette::PlaceholderText, QColor::fromRgba(kPlaceholder));
     m_field->setPalette(fieldPalette);
     column()->addWidget(m_field);
+    // The name is what the dialog is opened for: the focus given to the box goes there.
+    setFocusProxy(m_field);
 
     if (!details.isEmpty()) {
         auto* lines = new QVBoxLayout;

@@ -13,7 +13,8 @@ namespace velmora {
 // "Nome da musica", optional muted detail lines, then "Cancelar" and "Salvar" side by side.
 // Confirming ("Salvar", or Enter in the field) hands the name without surrounding white space to
 // nameConfirmed; a blank name is ignored and the box stays as it is. Meant to sit in a
-// ModalOverlay, which holds the keys while it is open. UI thread only.
+// ModalOverlay, which holds the keys while it is open; the box names the field as its focus
+// proxy, so the overlay opens with the typing going into the name. UI thread only.
 class NameEntryBox : public DialogFrame {
     Q_OBJECT
   public:

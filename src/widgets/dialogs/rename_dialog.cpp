@@ -1,7 +1,5 @@
 #include "widgets/dialogs/rename_dialog.h"
 
-#include <QLineEdit>
-
 #include "widgets/dialogs/modal_overlay.h"
 
 namespace velmora {
@@ -35,8 +33,6 @@ RenameDialog* showRenameDialog(QWidget* screen, const SetlistSong& song) {
     auto* dialog = new RenameDialog(song);
     ModalOverlay* overlay = ModalOverlay::open(screen, dialog, true);
     QObject::connect(dialog, &RenameDialog::closeChosen, overlay, &ModalOverlay::dismiss);
-    // The layer takes the focus as it opens; the name is what the user came to edit.
-    dialog->nameField()->setFocus(Qt::PopupFocusReason);
     return dialog;
 }
 

@@ -11,12 +11,11 @@
 namespace velmora {
 
 // Names the current settings as a new setlist song: "SALVAR MUSICA", an empty name field that
-// waits to be clicked, and three summary lines of `config` (tempo and metre; accent and output
-// channels; key, "—" without one), and the MIDI messages the song will send. A confirmed name
-// (trimmed, not blank) is reported with the messages by saveChosen() and "Cancelar" by
-// cancelChosen(); the box never closes itself: its owner shows it
-// in a ModalOverlay and dismisses that after either report. A click outside or Escape closes the
-// overlay silently.
+// takes the typing as the dialog opens, three summary lines of `config` (tempo and metre; accent
+// and output channels; key, "—" without one), and the MIDI messages the song will send. A
+// confirmed name (trimmed, not blank) is reported with the messages by saveChosen() and
+// "Cancelar" by cancelChosen(); the box never closes itself: its owner shows it in a ModalOverlay
+// and dismisses that after either report. A click outside or Escape closes the overlay silently.
 class SaveSongModal : public NameEntryBox {
     Q_OBJECT
   public:

@@ -7,6 +7,7 @@
 #include <QWheelEvent>
 
 #include "desktop/display_fonts.h"
+#include "widgets/kit/drop_down_style.h"
 #include "widgets/kit/kit_style.h"
 
 namespace velmora {
@@ -19,11 +20,13 @@ constexpr int kArrowArea = 24;
 constexpr qreal kArrowHalfWidth = 4;
 constexpr qreal kArrowHeight = 4;
 
+// Every item rule has a background: the style sheet draws (and pads) only items whose rule has
+// one, leaving the rest to the base style, and the entries would stagger.
 QString listStyle() {
     return QStringLiteral(
                "QListView { background: %1; color: %2; border: 1px solid %3;"
                " outline: 0; padding: 2px; }"
-               "QListView::item { padding: 6px 8px; }"
+               "QListView::item { background: transparent; padding: 6px 8px; }"
                "QListView::item:selected { background: %4; color: %5; }")
         .arg(kit::styleColour(kit::kModuleFill), kit::styleColour(kit::kText),
              kit::styleColour(kit::kFrameBorder), kit::styleColour(kit::kKeyFace),
@@ -35,6 +38,7 @@ QString listStyle() {
 WellSelector::WellSelector(const QStringList& entries, const QString& currentText, QWidget* parent)
     : QComboBox(parent), m_entries(entries), m_currentText(currentText) {
     setFocusPolicy(Qt::NoFocus);
+    DropDownStyle::applyTo(this);
     setFont(DisplayFonts::monospace(kTextSize, kTextWeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     view()->setStyleSheet(listStyle());

@@ -1,7 +1,9 @@
 #include "widgets/metronome/tempo_display.h"
 
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -66,6 +68,7 @@ QLineEdit* TempoDisplay::makeField() {
     palette.setColor(QPalette::Highlight, kit::withOpacity(kit::kAccentRed, kSelectionOpacity));
     palette.setColor(QPalette::HighlightedText, kit::rgba(kit::kBrightText));
     field->setPalette(palette);
+    field->installEventFilter(this);
     connect(field, &QLineEdit::textChanged, this, [this] {
         m_look.invalidate();
         update();
@@ -107,6 +110,31 @@ void TempoDisplay::finishEditing() {
         }
     }
     m_field->clearFocus();
+}
+
+bool TempoDisplay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_field) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::FocusIn:
+            // The press that brought the focus places the cursor after this, so the selection waits
+            // for its release. Tab already selects everything; a field recreated under the typing
+            // hand keeps its cursor at the end.
+            m_selectOnRelease = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
+            break;
+        case QEvent::FocusOut:
+            m_selectOnRelease = false;
+            break;
+        case QEvent::MouseButtonRelease: {
+            const bool clicked = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+            // A drag chose its own stretch; a plain click means "a new tempo".
+            if (m_selectOnRelease && clicked && !m_field->hasSelectedText()) m_field->selectAll();
+            m_selectOnRelease = false;
+            break;
+        }
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QRect TempoDisplay::areaRect() const {

@@ -14,7 +14,9 @@ namespace velmora {
 // glow over them, and the caption "BPM" underneath. Every edit of the text is reported;
 // a new tempo recreates the text field, which drops its edit state (keeping the keyboard focus
 // if it had it, so typing can go on). The field takes the focus only when clicked, and gives it
-// back to the screen's key holder on Enter or when the owner says the tempo is complete. UI thread.
+// back to the screen's key holder on Enter or when the owner says the tempo is complete. A click
+// that gives it the focus selects the whole tempo, so the digits typed next replace it; a drag
+// keeps the stretch it selected. UI thread.
 class TempoDisplay : public QWidget {
     Q_OBJECT
   public:
@@ -43,6 +45,7 @@ class TempoDisplay : public QWidget {
     void edited(const QString& text);
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -52,6 +55,8 @@ class TempoDisplay : public QWidget {
 
     std::int64_t m_bpm;
     QLineEdit* m_field = nullptr;
+    // Set by a focus-in from the mouse, taken by the release of that click.
+    bool m_selectOnRelease = false;
     LookCache m_look;
 };
 

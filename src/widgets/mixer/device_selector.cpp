@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "desktop/display_fonts.h"
+#include "widgets/kit/drop_down_style.h"
 #include "widgets/kit/kit_style.h"
 #include "widgets/kit/styled_label.h"
 
@@ -71,6 +72,7 @@ DeviceSelector::DeviceSelector(std::vector<PlaybackDevice> devices,
     m_list->setObjectName(QStringLiteral("deviceList"));
     // The stage keys belong to the screen; the open list still takes them while it is open.
     m_list->setFocusPolicy(Qt::NoFocus);
+    DropDownStyle::applyTo(m_list);
     // Long device names must not widen the panel: the list takes the width it is given.
     m_list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_list->setMinimumContentsLength(1);

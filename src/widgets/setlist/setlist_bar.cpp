@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -88,6 +89,9 @@ SetlistBar::SetlistBar(SetlistBarInputs inputs, QWidget* parent)
     m_scroll->horizontalScrollBar()->setFocusPolicy(Qt::NoFocus);
     m_scroll->setStyleSheet(scrollStyle());
     m_scroll->viewport()->installEventFilter(this);
+    QScrollBar* scrollBar = m_scroll->horizontalScrollBar();
+    connect(scrollBar, &QScrollBar::actionTriggered, this, [this] { m_followActive = false; });
+    connect(scrollBar, &QScrollBar::rangeChanged, this, &SetlistBar::revealActiveCard);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kPaddingX, kPaddingY, kPaddingX, kPaddingY);
@@ -95,6 +99,7 @@ SetlistBar::SetlistBar(SetlistBarInputs inputs, QWidget* parent)
     layout->addWidget(m_scroll);
     rebuild();
     setFixedHeight(layout->sizeHint().height());
+    revealActiveCard();
 }
 
 void SetlistBar::setInputs(SetlistBarInputs inputs) {
@@ -102,16 +107,38 @@ void SetlistBar::setInputs(SetlistBarInputs inputs) {
     // highlight moves, so stepping through a long setlist costs no rebuild of the strip.
     const bool sameCards = inputs.songs == m_inputs.songs && inputs.editMode == m_inputs.editMode &&
                            inputs.notes == m_inputs.notes && m_cards.size() == inputs.songs.size();
+    if (inputs.activeSongId != m_inputs.activeSongId) m_followActive = true;
     m_inputs = std::move(inputs);
     if (!sameCards) {
         rebuild();
-        return;
+    } else {
+        replaceHeader();
+        for (std::size_t i = 0; i < m_cards.size(); ++i) {
+            if (!m_cards[i]) continue;
+            const std::string& id = m_inputs.songs[i].id;
+            m_cards[i]->setActive(m_inputs.activeSongId && id == *m_inputs.activeSongId);
+        }
     }
-    replaceHeader();
-    for (std::size_t i = 0; i < m_cards.size(); ++i) {
-        if (!m_cards[i]) continue;
-        const std::string& id = m_inputs.songs[i].id;
-        m_cards[i]->setActive(m_inputs.activeSongId && id == *m_inputs.activeSongId);
+    revealActiveCard();
+}
+
+void SetlistBar::revealActiveCard() {
+    if (!m_followActive || !m_scroll->widget()) return;
+    const int active = activeIndex(m_inputs.songs, m_inputs.activeSongId);
+    if (active < 0 || static_cast<std::size_t>(active) >= m_cards.size()) return;
+    const SongCard* card = m_cards[static_cast<std::size_t>(active)];
+    if (!card) return;
+    // The card with its edit tools beside it, when it has them.
+    const QWidget* entry = card->parentWidget();
+    const int left = entry->mapTo(m_scroll->widget(), QPoint(0, 0)).x();
+    const int right = left + entry->width();
+    QScrollBar* bar = m_scroll->horizontalScrollBar();
+    const int shownLeft = bar->value();
+    const int shownRight = shownLeft + m_scroll->viewport()->width();
+    if (left < shownLeft || right - left > shownRight - shownLeft) {
+        bar->setValue(left);
+    } else if (right > shownRight) {
+        bar->setValue(shownLeft + right - shownRight);
     }
 }
 
@@ -337,8 +364,10 @@ void SetlistBar::paintEvent(QPaintEvent*) {
 }
 
 bool SetlistBar::eventFilter(QObject* watched, QEvent* event) {
-    // The strip only scrolls sideways, so an ordinary wheel turn moves it sideways too.
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+    if (watched != m_scroll->viewport()) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::Wheel) {
+        m_followActive = false;
+        // The strip only scrolls sideways, so an ordinary wheel turn moves it sideways too.
         auto* wheel = static_cast<QWheelEvent*>(event);
         const QPoint delta = wheel->angleDelta();
         if (delta.x() == 0 && delta.y() != 0) {
@@ -346,6 +375,11 @@ bool SetlistBar::eventFilter(QObject* watched, QEvent* event) {
             bar->setValue(bar->value() - delta.y());
             return true;
         }
+    } else if (event->type() == QEvent::Resize) {
+        // A window leaving full screen, say: the active card comes back into the narrower strip
+        // (by the scroll range that changes with it).
+        auto* resize = static_cast<QResizeEvent*>(event);
+        if (resize->size().width() != resize->oldSize().width()) m_followActive = true;
     }
     return QWidget::eventFilter(watched, event);
 }

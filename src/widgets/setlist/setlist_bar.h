@@ -32,7 +32,10 @@ struct SetlistBarInputs {
 // cards. A pure view: it keeps nothing but its latest inputs, and every action is a signal whose
 // receiver rebuilds the bar with setInputs; rebuilding from inside a slot is safe. Songs are
 // named by their position in the inputs' list, which tells apart songs that share an id (stored
-// data may hold such). The bar never takes the keyboard focus. UI thread only.
+// data may hold such). The bar never takes the keyboard focus. The strip keeps the active song's
+// card whole in view, moving no further than that takes: after each recall (however late the bar
+// is shown or laid out) and after the bar is resized, until the musician scrolls it by hand.
+// UI thread only.
 class SetlistBar : public QWidget {
     Q_OBJECT
   public:
@@ -79,6 +82,7 @@ class SetlistBar : public QWidget {
     QWidget* buildHeader(int active);
     QWidget* buildStrip();
     QWidget* buildEntry(int position, QWidget* parent);
+    void revealActiveCard();
 
     SetlistBarInputs m_inputs;
     QPointer<QWidget> m_dialogScreen;
@@ -86,6 +90,10 @@ class SetlistBar : public QWidget {
     QScrollArea* m_scroll;
     // The strip's cards in song order, for a highlight that moves without a rebuild.
     std::vector<QPointer<SongCard>> m_cards;
+    // Whether the strip follows the active card; a scroll by hand stops that until the next
+    // recall or resize. Geometry arrives late (before the bar is shown, or as it is laid out), so
+    // the strip follows each change of its scroll range too.
+    bool m_followActive = true;
 };
 
 }  // namespace velmora
