@@ -227,7 +227,7 @@ TEST_F(MainScreenLayoutTest, DialogsFitEveryScreen) {
 }
 
 // After every recall, by whatever means, the active song's card is whole in the strip's view.
-TEST_F(MainScreenLayoutTest, DISABLED_TheActiveCardIsWholeInViewAfterEveryRecall) {
+TEST_F(MainScreenLayoutTest, TheActiveCardIsWholeInViewAfterEveryRecall) {
     showAt({1280, 800});
     auto* strip = screen->setlistBar()->findChild<QScrollArea*>();
     ASSERT_NE(strip, nullptr);

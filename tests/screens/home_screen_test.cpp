@@ -102,7 +102,6 @@ TEST_F(HomeScreenTest, StageKeysComeBackAfterATypedTempoEnterOrAClickOnAnEmptySp
     const auto startTyping = [&] {
         QTest::mouseClick(screen->metronomePanel()->tempoField(), Qt::LeftButton);
         ASSERT_TRUE(screen->metronomePanel()->tempoField()->hasFocus());
-        screen->metronomePanel()->tempoField()->selectAll();
     };
 
     // A complete tempo applies and hands the keys back at once.
