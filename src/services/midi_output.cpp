@@ -19,6 +19,7 @@
 #include "audio/realtime_section.h"
 #include "platform/debug_log.h"
 #include "services/jack_midi_sink.h"
+#include "services/jack_server.h"
 #include "services/midi_port_naming.h"
 #include "services/midi_schedule.h"
 #include "services/midi_sink.h"
@@ -224,10 +225,19 @@ void MidiOutput::setPort(const QString& port) {
 }
 
 void MidiOutput::rescan() {
-    if (m_systems.empty()) {
-        for (auto& [api, lister] :
-             MidiPortNaming::listers<RtMidiOut>(kClientName, QStringLiteral(" for output")))
-            m_systems.push_back(std::make_unique<System>(System{api, std::move(lister)}));
+    const auto has = [this](RtMidi::Api api) {
+        return std::any_of(m_systems.begin(), m_systems.end(),
+                           [api](const auto& system) { return system->api == api; });
+    };
+    // JACK's output client is made only once a server answers (it leaks while none does), and
+    // a server started later is found at the next look.
+    for (RtMidi::Api api : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK}) {
+        if (has(api) || (api == RtMidi::LINUX_ALSA && m_alsaTried)) continue;
+        if (api == RtMidi::UNIX_JACK && !JackServer::running()) continue;
+        if (api == RtMidi::LINUX_ALSA) m_alsaTried = true;
+        for (auto& [found, lister] :
+             MidiPortNaming::listers<RtMidiOut>(kClientName, QStringLiteral(" for output"), api))
+            m_systems.push_back(std::make_unique<System>(System{found, std::move(lister)}));
     }
     QStringList found;
     bool chosenListed = false;

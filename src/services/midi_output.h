@@ -88,6 +88,7 @@ class MidiOutput : public QObject {
     std::string m_openRaw;
     QStringList m_ports;
     std::vector<std::unique_ptr<System>> m_systems;
+    bool m_alsaTried = false;
     QTimer m_rescan;
     std::unique_ptr<MidiSink> m_sink;  // the open port, lent to the sending thread
     std::uint64_t m_nextOrder = 0;

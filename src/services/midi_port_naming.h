@@ -29,11 +29,13 @@ class MidiPortNaming {
     // A system that is not running (no JACK server, no sequencer) is simply one without ports.
     static void ignoreError(RtMidiError::Type, const std::string&, void*) {}
 
-    // ALSA and JACK, each with a client of type `Client` (RtMidiIn or RtMidiOut) to list its
-    // ports; a system that cannot be reached is said once in the debug log, with `purpose`.
+    // ALSA and JACK (or only `onlyApi`), each with a client of type `Client` (RtMidiIn or
+    // RtMidiOut) to list its ports; a system that cannot be reached is said once in the debug
+    // log, with `purpose`.
     template <typename Client>
     static std::vector<std::pair<RtMidi::Api, std::unique_ptr<Client>>> listers(
-        const std::string& clientName, const QString& purpose) {
+        const std::string& clientName, const QString& purpose,
+        RtMidi::Api onlyApi = RtMidi::UNSPECIFIED) {
         // ALSA and JACK print their probing to the terminal; the debug line says it better.
         AudioSystemMessages::keepOffTerminal();
         std::vector<std::pair<RtMidi::Api, std::unique_ptr<Client>>> found;
@@ -41,6 +43,7 @@ class MidiPortNaming {
         RtMidi::getCompiledApi(apis);
         for (RtMidi::Api api : apis) {
             if (api != RtMidi::LINUX_ALSA && api != RtMidi::UNIX_JACK) continue;
+            if (onlyApi != RtMidi::UNSPECIFIED && api != onlyApi) continue;
             try {
                 auto lister = std::make_unique<Client>(api, clientName);
                 lister->setErrorCallback(&MidiPortNaming::ignoreError, nullptr);
