@@ -32,6 +32,8 @@
 #include "widgets/metronome/tempo_display.h"
 #include "widgets/setlist/setlist_bar.h"
 #include "widgets/setlist/song_card.h"
+#include "widgets/stage/stage_text_layout.h"
+#include "widgets/stage/stage_view.h"
 
 namespace velmora {
 namespace {
@@ -60,7 +62,9 @@ std::vector<SetlistSong> fortySongs() {
         if (i == 0) changes.metre = Metre::twelveEight;
         if (i % 3 == 1) changes.subdivision = Subdivision::triplets;
         config = config.copyWith(changes);
-        const std::string name = i == 0 ? kLongName : "Canção " + std::to_string(i + 1);
+        std::string name = "Canção " + std::to_string(i + 1);
+        if (i == 0) name = kLongName;
+        if (i == 1) name = "Oceanos";
         songs.push_back({"song-" + std::to_string(i), name, config});
     }
     return songs;
@@ -186,6 +190,34 @@ TEST_F(MainScreenLayoutTest, TheStageViewIsWholeAtEverySize) {
         keepScreenshot(*screen, QStringLiteral("stage-") + sizeText(size));
         expectWhole(*screen, QStringLiteral("stage view ") + sizeText(size));
     }
+
+    // Read from five metres at the full screen the program opens in: a name's capitals at
+    // least 40 px high, the tempo's digits at least 120, as drawn.
+    showAt({1280, 800});
+    // Stopped, so that "Troca no tempo 1" brings the song in at once.
+    screen->state().perform(StageCommand::of(StageCommand::Kind::toggleClick));
+    screen->state().perform(StageCommand::selectSong(1));
+    ASSERT_EQ(screen->state().setlist().activeIndex(), 1);
+    QApplication::processEvents();
+    const QImage image = screen->stageView()->grab().toImage();
+    const auto inkOf = [&](StageTextLayout::Role role) {
+        for (const StageTextLayout::Item& item : screen->stageView()->texts()) {
+            if (item.role != role) continue;
+            QRect ink;
+            for (int y = item.rect.top(); y <= item.rect.bottom(); ++y)
+                for (int x = item.rect.left(); x <= item.rect.right(); ++x)
+                    if (image.valid(x, y) && (image.pixel(x, y) | 0xFF000000) == item.colour)
+                        ink |= QRect(x, y, 1, 1);
+            return ink;
+        }
+        return QRect();
+    };
+    EXPECT_GE(inkOf(StageTextLayout::Role::name).height(), 40) << "OCEANOS";
+    EXPECT_GE(inkOf(StageTextLayout::Role::tempo).height(), 120) << "64";
+    std::cout << "stage view " << screen->stageView()->width() << "x"
+              << screen->stageView()->height() << " at 1280x800: name capitals "
+              << inkOf(StageTextLayout::Role::name).height() << " px, tempo digits "
+              << inkOf(StageTextLayout::Role::tempo).height() << " px\n";
 }
 
 TEST_F(MainScreenLayoutTest, DialogsFitEveryScreen) {
