@@ -72,9 +72,10 @@ void InitScreen::route(bool showHome) {
     if (showHome) {
         openHome();
     } else {
-        m_screen = new DownloadScreen(m_context, [self = QPointer<InitScreen>(this)] {
-            if (self) self->openHome();
-        });
+        m_screen = new DownloadScreen(m_context,
+                                      [self = QPointer<InitScreen>(this)](DownloadScreen::Outcome) {
+                                          if (self) self->openHome();
+                                      });
         m_stack->addWidget(m_screen);
         m_stack->setCurrentWidget(m_screen);
     }
