@@ -26,11 +26,22 @@ struct FolderAnswer {
 }  // namespace
 
 InitScreen::InitScreen(AppContext& context, QWidget* parent)
-    : QWidget(parent), m_context(context), m_stack(new QStackedLayout(this)) {
-    auto* busyPage = new QWidget(this);
-    auto* busyLayout = new QVBoxLayout(busyPage);
-    busyLayout->addWidget(new BusyIndicator(theme::kPrimary, busyPage), 0, Qt::AlignCenter);
-    m_stack->addWidget(busyPage);
+    : QWidget(parent),
+      m_context(context),
+      m_stack(new QStackedLayout(this)),
+      m_busyPage(new QWidget(this)) {
+    auto* busyLayout = new QVBoxLayout(m_busyPage);
+    busyLayout->addWidget(new BusyIndicator(theme::kPrimary, m_busyPage), 0, Qt::AlignCenter);
+    m_stack->addWidget(m_busyPage);
+}
+
+QWidget* InitScreen::currentScreen() const {
+    QWidget* shown = m_stack->currentWidget();
+    return shown == m_busyPage ? nullptr : shown;
+}
+
+HomeScreen* InitScreen::homeScreen() const {
+    return m_home;
 }
 
 void InitScreen::showEvent(QShowEvent* event) {
@@ -72,21 +83,44 @@ void InitScreen::route(bool showHome) {
     if (showHome) {
         openHome();
     } else {
-        m_screen = new DownloadScreen(m_context, [self = QPointer<InitScreen>(this)] {
-            if (self) self->openHome();
-        });
-        m_stack->addWidget(m_screen);
-        m_stack->setCurrentWidget(m_screen);
+        openDownload();
     }
     emit routed(showHome);
 }
 
+void InitScreen::openDownload() {
+    if (m_download) return;
+    m_download = new DownloadScreen(
+        m_context,
+        [self = QPointer<InitScreen>(this)](DownloadScreen::Outcome outcome) {
+            if (self) self->leaveDownload(outcome);
+        },
+        this);
+    m_stack->addWidget(m_download);
+    m_stack->setCurrentWidget(m_download);
+    m_download->setFocus(Qt::OtherFocusReason);
+}
+
+void InitScreen::leaveDownload(DownloadScreen::Outcome outcome) {
+    // Called from inside the download screen's own handler: deleted once that has returned.
+    QWidget* done = m_download;
+    m_download = nullptr;
+    if (m_home) {
+        m_stack->setCurrentWidget(m_home);
+        if (outcome == DownloadScreen::Outcome::downloaded) m_home->state().reloadCatalogue();
+        // The stage keys are the main screen's again.
+        m_home->setFocus(Qt::OtherFocusReason);
+    } else {
+        openHome();
+    }
+    if (done) done->deleteLater();
+}
+
 void InitScreen::openHome() {
-    QWidget* previous = m_screen;
-    m_screen = new HomeScreen(m_context, this);
-    m_stack->addWidget(m_screen);
-    m_stack->setCurrentWidget(m_screen);
-    if (previous) previous->deleteLater();
+    m_home = new HomeScreen(m_context, this);
+    connect(m_home, &HomeScreen::soundsDownloadRequested, this, &InitScreen::openDownload);
+    m_stack->addWidget(m_home);
+    m_stack->setCurrentWidget(m_home);
 }
 
 }  // namespace velmora

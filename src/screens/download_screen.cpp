@@ -37,6 +37,7 @@ constexpr int kFolderPixelSize = 12;
 constexpr int kColumnSpacing = 14;
 constexpr int kPagePadding = 24;
 constexpr int kColumnStretch = 8;
+constexpr int kErrorLineSpacing = 4;
 
 QLabel* makeLabel(const QString& text, const QColor& color, int pixelSize, QWidget* parent) {
     QFont font = parent->font();
@@ -57,10 +58,11 @@ QString rgba(const QColor& color, int alpha) {
 
 }  // namespace
 
-DownloadScreen::DownloadScreen(AppContext& context, std::function<void()> openHome, QWidget* parent)
+DownloadScreen::DownloadScreen(AppContext& context, std::function<void(Outcome)> leave,
+                               QWidget* parent)
     : QWidget(parent),
       m_context(context),
-      m_openHome(std::move(openHome)),
+      m_leave(std::move(leave)),
       m_settings(DownloadService::defaultSettings()) {
     setObjectName(QStringLiteral("DownloadScreen"));
 
@@ -101,10 +103,16 @@ DownloadScreen::DownloadScreen(AppContext& context, std::function<void()> openHo
                                   .arg(rgba(kErrorRed, 28), rgba(kErrorRed, 110)));
     auto* errorLayout = new QVBoxLayout(m_errorBox);
     errorLayout->setContentsMargins(12, 10, 12, 10);
-    m_errorText = makeLabel({}, kErrorRed, kCaptionPixelSize, m_errorBox);
+    errorLayout->setSpacing(kErrorLineSpacing);
+    m_errorText = makeLabel({}, kErrorRed, kBodyPixelSize, m_errorBox);
     m_errorText->setObjectName(QStringLiteral("errorText"));
-    m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont whatFont = m_errorText->font();
+    whatFont.setBold(true);
+    m_errorText->setFont(whatFont);
+    m_errorAdvice = makeLabel({}, kErrorRed, kCaptionPixelSize, m_errorBox);
+    m_errorAdvice->setObjectName(QStringLiteral("errorAdvice"));
     errorLayout->addWidget(m_errorText);
+    errorLayout->addWidget(m_errorAdvice);
 
     m_progressBar = new LinearProgressBar(theme::kAccentRed, column);
     m_progressBar->setObjectName(QStringLiteral("progressBar"));
@@ -214,14 +222,14 @@ void DownloadScreen::startAttempt() {
         [self](const DownloadProgress& progress) {
             if (self) self->applyProgress(progress);
         },
-        [self](const std::optional<QString>& failure) {
+        [self](const std::optional<DownloadFailure>& failure) {
             if (self) self->finishAttempt(failure);
         });
 }
 
 void DownloadScreen::applyProgress(const DownloadProgress& progress) {
     if (progress.error) {
-        m_state.error = progress.error;
+        m_state.error = DownloadFailureNotice::forFailure(*progress.error);
     } else if (progress.done) {
         m_state.progress = 1;
     } else {
@@ -232,20 +240,25 @@ void DownloadScreen::applyProgress(const DownloadProgress& progress) {
     refresh();
 }
 
-void DownloadScreen::finishAttempt(const std::optional<QString>& failure) {
+void DownloadScreen::finishAttempt(const std::optional<DownloadFailure>& failure) {
     releaseAttempt();
-    std::optional<QString> error = failure;
-    if (!error) {
-        QString storeError;
-        if (storeFlag(kDownloadedFlag, storeError)) {
-            if (m_openHome) m_openHome();
-            return;
-        }
-        error = storeError;
+    if (failure) {
+        showFailure(DownloadFailureNotice::forFailure(*failure), failure->logText());
+        return;
     }
-    logDebug(QStringLiteral("[Download] Failed: ") + *error);
+    QString storeError;
+    if (!storeFlag(kDownloadedFlag, storeError)) {
+        showFailure(DownloadFailureNotice::forUnsavedPreference(),
+                    QStringLiteral("storing \"notes_downloaded\": ") + storeError);
+        return;
+    }
+    if (m_leave) m_leave(Outcome::downloaded);
+}
+
+void DownloadScreen::showFailure(const DownloadFailureNotice& notice, const QString& logText) {
+    logDebug(QStringLiteral("[Download] Failed: ") + logText);
     m_state.downloading = false;
-    m_state.error = error;
+    m_state.error = notice;
     refresh();
 }
 
@@ -257,7 +270,7 @@ void DownloadScreen::skip() {
         logDebug(QStringLiteral("[Download] Could not store \"notes_skipped\": ") + error);
         return;
     }
-    if (m_openHome) m_openHome();
+    if (m_leave) m_leave(Outcome::skipped);
 }
 
 bool DownloadScreen::storeFlag(const QString& key, QString& error) {
@@ -275,7 +288,8 @@ void DownloadScreen::refresh() {
     if (m_state.folderPath) m_folderLine->setText(QStringLiteral("Pasta: ") + *m_state.folderPath);
 
     m_errorBox->setVisible(m_state.error.has_value());
-    m_errorText->setText(m_state.error.value_or(QString()));
+    m_errorText->setText(m_state.error ? m_state.error->what : QString());
+    m_errorAdvice->setText(m_state.error ? m_state.error->advice : QString());
 
     m_progressBar->setVisible(m_state.downloading);
     m_progressBar->setFraction(m_state.progress > 0 ? std::optional<double>(m_state.progress)

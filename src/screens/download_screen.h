@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "screens/download_failure_notice.h"
 #include "services/download_service.h"
 
 class QFrame;
@@ -18,21 +19,25 @@ class AppContext;
 class LinearProgressBar;
 
 struct DownloadScreenState {
-    bool downloading = false;           // an attempt is running
-    double progress = 0;                // 0 to 1; 0 shows the indefinite bar
-    std::optional<QString> error;       // the last failure's description
-    std::optional<QString> folderPath;  // the notes folder, once known
+    bool downloading = false;                    // an attempt is running
+    double progress = 0;                         // 0 to 1; 0 shows the indefinite bar
+    std::optional<DownloadFailureNotice> error;  // the last failure, as the musician is told
+    std::optional<QString> folderPath;           // the notes folder, once known
 };
 
-// The first-run screen: explains that the sounds are downloaded once, shows where they go, and
-// offers the download or going on without sounds. Both end in `openHome`, which replaces this
-// screen with the main screen. Writes the preference flags "notes_downloaded" and
-// "notes_skipped". UI thread only; a screen destroyed mid-attempt drops the attempt and stores
-// nothing.
+// The first-run screen, also opened later from the main screen's offer: explains that the sounds
+// are downloaded once, shows where they go, and offers the download or going on without sounds.
+// Both end in `leave`, told which way, whose owner shows the main screen. A failure is shown as
+// what happened and what to do; its technical account goes to the debug log. Writes the
+// preference flags "notes_downloaded" and "notes_skipped". UI thread only; a screen destroyed
+// mid-attempt drops the attempt and stores nothing.
 class DownloadScreen : public QWidget {
     Q_OBJECT
   public:
-    DownloadScreen(AppContext& context, std::function<void()> openHome, QWidget* parent = nullptr);
+    enum class Outcome { downloaded, skipped };
+
+    DownloadScreen(AppContext& context, std::function<void(Outcome)> leave,
+                   QWidget* parent = nullptr);
     ~DownloadScreen() override;
 
     const DownloadScreenState& state() const { return m_state; }
@@ -50,14 +55,15 @@ class DownloadScreen : public QWidget {
     void requestFolderPath();
     void startAttempt();
     void applyProgress(const DownloadProgress& progress);
-    void finishAttempt(const std::optional<QString>& failure);
+    void finishAttempt(const std::optional<DownloadFailure>& failure);
+    void showFailure(const DownloadFailureNotice& notice, const QString& logText);
     void skip();
     bool storeFlag(const QString& key, QString& error);
     void releaseAttempt();
     void refresh();
 
     AppContext& m_context;
-    std::function<void()> m_openHome;
+    std::function<void(Outcome)> m_leave;
     DownloadService::Settings m_settings;
     DownloadScreenState m_state;
     bool m_folderRequested = false;
@@ -69,6 +75,7 @@ class DownloadScreen : public QWidget {
     QLabel* m_folderLine;
     QFrame* m_errorBox;
     QLabel* m_errorText;
+    QLabel* m_errorAdvice;
     LinearProgressBar* m_progressBar;
     QPushButton* m_mainButton;
     QPushButton* m_skipButton;

@@ -201,6 +201,7 @@ void HomeScreen::bindPanels() {
     connect(m_padPanel, &PadPanel::padFolderChosen, state, &StageSession::selectPadFolder);
     connect(m_padPanel, &PadPanel::noteTapped, state,
             [state](const Note& note) { state->perform(StageCommand::togglePad(note.id)); });
+    connect(m_padPanel, &PadPanel::downloadRequested, this, &HomeScreen::soundsDownloadRequested);
     connect(m_mixerPanel, &MixerPanel::configProposed, state, &StageSession::applyMixerConfig);
     connect(m_mixerPanel, &MixerPanel::deviceChosen, state, &StageSession::changeDevice);
 

@@ -57,6 +57,10 @@ class HomeScreen : public QWidget {
     void showSaveModal();
     void showAbout();
 
+  signals:
+    // The PAD module's "Baixar sons": the application root opens the download screen.
+    void soundsDownloadRequested();
+
   protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -19,10 +19,6 @@ namespace {
 constexpr int kFirstSuccessStatus = 200;
 constexpr int kLastSuccessStatus = 299;
 
-QString downloadFailure(const QString& detail) {
-    return QStringLiteral("Falha ao baixar os sons: %1").arg(detail);
-}
-
 // The announced size of the zip file; an encoded body's length is not the file's.
 qint64 announcedTotal(const QNetworkReply& reply) {
     const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
@@ -40,17 +36,6 @@ std::optional<int> failedStatus(const QNetworkReply& reply) {
     return code;
 }
 
-QString describeReplyFailure(const QNetworkReply& reply) {
-    if (const std::optional<int> status = failedStatus(reply)) {
-        const QString reason =
-            reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
-        const QString answer = reason.isEmpty() ? QString::number(*status)
-                                                : QStringLiteral("%1 %2").arg(*status).arg(reason);
-        return downloadFailure(QStringLiteral("o servidor respondeu %1").arg(answer));
-    }
-    return downloadFailure(reply.errorString());
-}
-
 QSslConfiguration verifyingTlsConfiguration(const QByteArray& extraCaPem) {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
@@ -65,37 +50,42 @@ QSslConfiguration verifyingTlsConfiguration(const QByteArray& extraCaPem) {
 }
 
 // Runs on a worker thread: everything after the download, up to deleting the zip file.
-std::optional<QString> unpackDownloadedLibrary(
+std::optional<DownloadFailure> unpackDownloadedLibrary(
     const QString& zipPath, const std::shared_ptr<std::atomic<bool>>& cancelled) {
+    using Cause = DownloadFailure::Cause;
     QString notesFolder;
     try {
         notesFolder = getNotesDirectory();
     } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
+        return DownloadFailure{Cause::diskUnwritable,
+                               QStringLiteral("notes folder: ") + QString::fromUtf8(error.what())};
     }
     QFile zipFile(zipPath);
-    if (!zipFile.open(QIODevice::ReadOnly)) {
-        return QStringLiteral("Nao foi possivel ler o arquivo baixado %1: %2")
-            .arg(zipPath, zipFile.errorString());
-    }
+    const auto unreadable = [&zipFile] {
+        return DownloadFailure{
+            Cause::diskUnwritable,
+            QStringLiteral("reading %1: %2").arg(zipFile.fileName(), zipFile.errorString())};
+    };
+    if (!zipFile.open(QIODevice::ReadOnly)) return unreadable();
     const QByteArray zip = zipFile.readAll();
-    if (zipFile.error() != QFileDevice::NoError) {
-        return QStringLiteral("Nao foi possivel ler o arquivo baixado %1: %2")
-            .arg(zipPath, zipFile.errorString());
-    }
+    if (zipFile.error() != QFileDevice::NoError) return unreadable();
     zipFile.close();
     try {
-        if (std::optional<QString> failure = LibraryUnpacker(notesFolder).unpack(zip, *cancelled)) {
+        if (std::optional<DownloadFailure> failure =
+                LibraryUnpacker(notesFolder).unpack(zip, *cancelled)) {
             return failure;
         }
     } catch (const std::exception& error) {
-        // Out of memory, most likely: an exception must not cross into the UI thread.
-        return QStringLiteral("Nao foi possivel extrair os sons: %1")
-            .arg(QString::fromUtf8(error.what()));
+        // Out of memory, most likely: an exception must not cross into the UI thread. The
+        // unpacker has put nothing in place by then.
+        return DownloadFailure{
+            Cause::damagedArchive,
+            QStringLiteral("unpacking %1: %2").arg(zipPath, QString::fromUtf8(error.what()))};
     }
     if (!zipFile.remove()) {
-        return QStringLiteral("Nao foi possivel apagar o arquivo temporario %1: %2")
-            .arg(zipPath, zipFile.errorString());
+        return DownloadFailure{
+            Cause::diskUnwritable,
+            QStringLiteral("deleting %1: %2").arg(zipPath, zipFile.errorString())};
     }
     return std::nullopt;
 }
@@ -116,9 +106,10 @@ DownloadService::DownloadService(QNetworkAccessManager& client, Settings setting
     m_stallTimer.setSingleShot(true);
     m_stallTimer.setInterval(m_settings.stallTimeoutMs);
     connect(&m_stallTimer, &QTimer::timeout, this, [this] {
-        abortDownload(
-            downloadFailure(QStringLiteral("o servidor parou de enviar dados por mais de %1 s")
-                                .arg(m_settings.stallTimeoutMs / 1000.0)));
+        abortDownload({DownloadFailure::Cause::interrupted,
+                       QStringLiteral("nothing received for %1 s from %2")
+                           .arg(m_settings.stallTimeoutMs / 1000.0)
+                           .arg(m_settings.url.toDisplayString())});
     });
 }
 
@@ -154,8 +145,7 @@ void DownloadService::startDownload() {
     QFile::remove(m_zipPath);
     m_zipFile.setFileName(m_zipPath);
     if (!m_zipFile.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        failDownload(downloadFailure(QStringLiteral("nao foi possivel criar %1: %2")
-                                         .arg(m_zipPath, m_zipFile.errorString())));
+        failDownload(DownloadFailure::fromPath(m_zipPath, m_zipFile.errorString()));
         return;
     }
 
@@ -176,16 +166,20 @@ void DownloadService::readBody() {
     // An error page is not the library: it is neither stored nor counted.
     if (piece.isEmpty() || failedStatus(*m_reply)) return;
     if (!m_total) m_total = announcedTotal(*m_reply);
-    if (m_zipFile.write(piece) != piece.size()) {
-        abortDownload(downloadFailure(QStringLiteral("nao foi possivel gravar %1: %2")
-                                          .arg(m_zipPath, m_zipFile.errorString())));
-        return;
+    // A full disk takes what fits and says nothing; the next write fails with the reason.
+    for (qsizetype written = 0; written < piece.size();) {
+        const qint64 count = m_zipFile.write(piece.constData() + written, piece.size() - written);
+        if (count <= 0) {
+            abortDownload(DownloadFailure::fromWrite(m_zipFile, piece.size() - written));
+            return;
+        }
+        written += static_cast<qsizetype>(count);
     }
     m_received += piece.size();
     report({m_received, *m_total, false, std::nullopt});
 }
 
-void DownloadService::abortDownload(const QString& failure) {
+void DownloadService::abortDownload(const DownloadFailure& failure) {
     if (!m_reply || m_abortReason) return;
     m_abortReason = failure;
     // Aborting finishes the reply, and finishing reports the reason.
@@ -207,27 +201,27 @@ void DownloadService::finishDownload() {
         return;
     }
     if (!answered) {
-        failDownload(describeReplyFailure(*reply));
+        failDownload(DownloadFailure::fromReply(*reply, m_received > 0));
         return;
     }
     const qint64 total = m_total.value_or(announcedTotal(*reply));
     if (total >= 0 && m_received != total) {
-        failDownload(downloadFailure(QStringLiteral("a transferencia terminou antes do fim "
-                                                    "(%1 de %2 bytes)")
-                                         .arg(m_received)
-                                         .arg(total)));
+        failDownload({DownloadFailure::Cause::interrupted,
+                      QStringLiteral("the body ended after %1 of %2 bytes from %3")
+                          .arg(m_received)
+                          .arg(total)
+                          .arg(m_settings.url.toDisplayString())});
         return;
     }
     if (!m_zipFile.flush()) {
-        failDownload(downloadFailure(QStringLiteral("nao foi possivel gravar %1: %2")
-                                         .arg(m_zipPath, m_zipFile.errorString())));
+        failDownload(DownloadFailure::fromWrite(m_zipFile, 0));
         return;
     }
     m_zipFile.close();
     startUnpacking();
 }
 
-void DownloadService::failDownload(const QString& failure) {
+void DownloadService::failDownload(const DownloadFailure& failure) {
     // A partial or error body is of no use to a later run, which replaces the file anyway.
     if (m_zipFile.isOpen()) m_zipFile.close();
     QFile::remove(m_zipPath);
@@ -236,7 +230,7 @@ void DownloadService::failDownload(const QString& failure) {
 }
 
 void DownloadService::startUnpacking() {
-    using Result = std::optional<QString>;
+    using Result = std::optional<DownloadFailure>;
     auto* watcher = new QFutureWatcher<Result>(this);
     connect(watcher, &QFutureWatcher<Result>::finished, this, [this, watcher] {
         const Result failure = watcher->result();
@@ -255,7 +249,7 @@ void DownloadService::report(const DownloadProgress& progress) {
     if (m_onProgress) m_onProgress(progress);
 }
 
-void DownloadService::complete(const std::optional<QString>& failure) {
+void DownloadService::complete(const std::optional<DownloadFailure>& failure) {
     // The handler may delete this object: nothing of it is touched afterwards.
     CompletionHandler onComplete = std::exchange(m_onComplete, nullptr);
     m_onProgress = nullptr;

@@ -41,8 +41,8 @@ class DownloadService : public QObject {
     static Settings defaultSettings();
 
     using ProgressHandler = std::function<void(const DownloadProgress&)>;
-    // Called once: nullopt when the library is in place, else the failure's description.
-    using CompletionHandler = std::function<void(const std::optional<QString>& failure)>;
+    // Called once: nullopt when the library is in place, else why it is not.
+    using CompletionHandler = std::function<void(const std::optional<DownloadFailure>& failure)>;
 
     explicit DownloadService(QNetworkAccessManager& client, Settings settings = defaultSettings(),
                              QObject* parent = nullptr);
@@ -58,10 +58,10 @@ class DownloadService : public QObject {
     void readBody();
     void finishDownload();
     void startUnpacking();
-    void abortDownload(const QString& failure);
-    void failDownload(const QString& failure);
+    void abortDownload(const DownloadFailure& failure);
+    void failDownload(const DownloadFailure& failure);
     void report(const DownloadProgress& progress);
-    void complete(const std::optional<QString>& failure);
+    void complete(const std::optional<DownloadFailure>& failure);
 
     QNetworkAccessManager& m_client;
     Settings m_settings;
@@ -69,7 +69,7 @@ class DownloadService : public QObject {
     QFile m_zipFile;
     QPointer<QNetworkReply> m_reply;
     QTimer m_stallTimer;
-    std::optional<QString> m_abortReason;
+    std::optional<DownloadFailure> m_abortReason;
     std::optional<qint64> m_total;
     qint64 m_received = 0;
     bool m_started = false;

@@ -69,12 +69,18 @@ bool NotesLoader::load() {
 }
 
 Catalogue NotesLoader::readCatalogue(const QString& folder) {
-    const auto notesValue = readJsonFile(folder + "/notes.json");
-    const auto padsValue = readJsonFile(folder + "/pads.json");
-    if (notesValue && padsValue) {
-        if (auto catalogue = decode(*notesValue, *padsValue)) return std::move(*catalogue);
+    if (auto catalogue = readCatalogueFiles(folder + "/notes.json", folder + "/pads.json")) {
+        return std::move(*catalogue);
     }
     return builtInCatalogue();
+}
+
+std::optional<Catalogue> NotesLoader::readCatalogueFiles(const QString& notesJson,
+                                                         const QString& padsJson) {
+    const auto notesValue = readJsonFile(notesJson);
+    const auto padsValue = readJsonFile(padsJson);
+    if (!notesValue || !padsValue) return std::nullopt;
+    return decode(*notesValue, *padsValue);
 }
 
 Catalogue NotesLoader::builtInCatalogue() {

@@ -26,6 +26,10 @@ class NotesLoader {
 
     // The catalogue in `folder`, or the built-in one. Never fails; safe on any thread.
     static Catalogue readCatalogue(const QString& folder);
+    // The catalogue in these two files, or nullopt when either is missing or malformed. Never
+    // fails; safe on any thread.
+    static std::optional<Catalogue> readCatalogueFiles(const QString& notesJson,
+                                                       const QString& padsJson);
     static Catalogue builtInCatalogue();
 
     // Installs a catalogue read elsewhere (e.g. on a worker thread).

@@ -195,17 +195,7 @@ void StageSession::changeDevice(const PlaybackDevice& device) {
 }
 
 void StageSession::load() {
-    auto* watcher = new QFutureWatcher<LoadedCatalogue>(this);
-    connect(watcher, &QFutureWatcher<LoadedCatalogue>::finished, this, [this, watcher] {
-        LoadedCatalogue loaded = watcher->result();
-        watcher->deleteLater();
-        if (loaded.error.isEmpty()) {
-            m_notes.apply(loaded.folder, std::move(loaded.catalogue));
-        } else {
-            // Without a notes folder the pads cannot sound; the keys still show.
-            logDebug(QStringLiteral("[Home] Could not open the notes folder: ") + loaded.error);
-            m_notes.apply(QString(), NotesLoader::builtInCatalogue());
-        }
+    readCatalogue([this] {
         m_setlist->loadStored();
         const auto folders = m_notes.padFolders();
         if (!folders.empty()) m_config = m_config.copyWith({.padFolder = folders.front()});
@@ -215,6 +205,37 @@ void StageSession::load() {
         // before the pad folder was chosen would drop the folder with the next tempo change.
         emit configChanged();
     });
+}
+
+void StageSession::reloadCatalogue() {
+    readCatalogue([this] {
+        const auto folders = m_notes.padFolders();
+        const bool folderKept =
+            m_config.padFolder &&
+            std::find(folders.begin(), folders.end(), *m_config.padFolder) != folders.end();
+        const bool folderChanges = !folders.empty() && !folderKept;
+        if (folderChanges) m_config = m_config.copyWith({.padFolder = folders.front()});
+        emit catalogueChanged();
+        if (folderChanges) emit configChanged();
+    });
+}
+
+void StageSession::readCatalogue(std::function<void()> installed) {
+    auto* watcher = new QFutureWatcher<LoadedCatalogue>(this);
+    connect(
+        watcher, &QFutureWatcher<LoadedCatalogue>::finished, this,
+        [this, watcher, installed = std::move(installed)] {
+            LoadedCatalogue loaded = watcher->result();
+            watcher->deleteLater();
+            if (loaded.error.isEmpty()) {
+                m_notes.apply(loaded.folder, std::move(loaded.catalogue));
+            } else {
+                // Without a notes folder the pads cannot sound; the keys still show.
+                logDebug(QStringLiteral("[Home] Could not open the notes folder: ") + loaded.error);
+                m_notes.apply(QString(), NotesLoader::builtInCatalogue());
+            }
+            installed();
+        });
     // The watcher is a child of this controller: when the screen closes first, the result is
     // dropped with it.
     watcher->setFuture(QtConcurrent::run([] {

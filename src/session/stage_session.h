@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,6 +73,9 @@ class StageSession : public QObject {
     void refreshDevices();
     void changeDevice(const PlaybackDevice& device);
     void load();
+    // Reads the catalogue again, e.g. once the sound library has been installed, keeping the
+    // setlist and the settings; the pad folder changes only when the new catalogue lacks it.
+    void reloadCatalogue();
 
     // --- what every input asks
     void perform(const StageCommand& command);
@@ -122,6 +126,9 @@ class StageSession : public QObject {
 
   private:
     void placeOutputs();
+    // Reads the catalogue on a worker and installs it; then `installed` runs, unless this
+    // controller is gone by then.
+    void readCatalogue(std::function<void()> installed);
     // The bar line a song handed on is still waiting for, while the click runs towards it.
     std::optional<std::uint64_t> barLineAhead() const;
     bool changeWaitingClick();

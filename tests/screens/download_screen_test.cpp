@@ -63,7 +63,8 @@ class DownloadScreenTest : public ::testing::Test {
     void makeScreen() {
         m_stage = std::make_unique<StageServices>(m_audio, nullptr, *m_storeInUse);
         m_context = std::make_unique<AppContext>(nullptr, *m_stage);
-        m_screen = std::make_unique<DownloadScreen>(*m_context, [this] { ++m_homeOpened; });
+        m_screen = std::make_unique<DownloadScreen>(
+            *m_context, [this](DownloadScreen::Outcome how) { m_outcomes.push_back(how); });
     }
 
     void openScreen(const HttpsLibraryServer* server = nullptr) {
@@ -108,7 +109,7 @@ class DownloadScreenTest : public ::testing::Test {
     PreferencesStore* m_storeInUse = &m_store;
     std::unique_ptr<StageServices> m_stage;
     std::unique_ptr<AppContext> m_context;
-    int m_homeOpened = 0;
+    std::vector<DownloadScreen::Outcome> m_outcomes;  // each time the screen was left
     std::unique_ptr<DownloadScreen> m_screen;
 };
 
@@ -185,17 +186,17 @@ TEST_P(DownloadScreenAttemptTest, DownloadsThenStoresTheFlagAndOpensTheMainScree
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             // Once the main screen is open this screen only waits to be replaced.
-            if (m_homeOpened == 0 && !bar()->isIndefinite()) {
+            if (m_outcomes.empty() && !bar()->isIndefinite()) {
                 if (!sawFraction) saveScreenshot(*m_screen, "download_downloading");
                 sawFraction = true;
                 EXPECT_DOUBLE_EQ(*bar()->fraction(), m_screen->state().progress);
             }
-            return m_homeOpened > 0;
+            return !m_outcomes.empty();
         },
         kWaitMs));
 
     EXPECT_EQ(sawFraction, GetParam().sizeAnnounced);
-    EXPECT_EQ(m_homeOpened, 1);
+    EXPECT_EQ(m_outcomes, std::vector{DownloadScreen::Outcome::downloaded});
     EXPECT_EQ(flag("notes_downloaded"), true);
     EXPECT_EQ(flag("notes_skipped"), std::nullopt);
     EXPECT_TRUE(isNotesDownloaded()) << "the next start goes straight to the main screen";
@@ -219,14 +220,15 @@ TEST_F(DownloadScreenTest, FailedShowsTheErrorOffersRetryAndSkip) {
     saveScreenshot(*m_screen, "download_failed");
 
     ASSERT_TRUE(m_screen->state().error);
-    EXPECT_TRUE(m_screen->state().error->contains("404")) << m_screen->state().error->toStdString();
     EXPECT_TRUE(errorBox()->isVisible());
-    EXPECT_EQ(part<QLabel>("errorText")->text(), *m_screen->state().error);
+    EXPECT_EQ(part<QLabel>("errorText")->text(), "Os sons não foram encontrados no servidor.");
+    EXPECT_EQ(part<QLabel>("errorAdvice")->text(),
+              "Tente de novo mais tarde ou atualize o Velmora.");
     EXPECT_EQ(mainButton()->text(), "Tentar novamente");
     EXPECT_TRUE(mainButton()->isEnabled());
     EXPECT_TRUE(skipButton()->isVisible());
     EXPECT_FALSE(bar()->isVisible());
-    EXPECT_EQ(m_homeOpened, 0);
+    EXPECT_TRUE(m_outcomes.empty());
     EXPECT_EQ(flag("notes_downloaded"), std::nullopt);
 
     click(mainButton());
@@ -237,7 +239,7 @@ TEST_F(DownloadScreenTest, FailedShowsTheErrorOffersRetryAndSkip) {
     EXPECT_TRUE(errorBox()->isVisible());
 
     click(skipButton());
-    EXPECT_EQ(m_homeOpened, 1);
+    EXPECT_EQ(m_outcomes, std::vector{DownloadScreen::Outcome::skipped});
     EXPECT_EQ(flag("notes_skipped"), true);
     EXPECT_EQ(flag("notes_downloaded"), std::nullopt);
 }
@@ -253,7 +255,7 @@ TEST_F(DownloadScreenTest, ClosedMidDownloadStoresNothing) {
     m_screen.reset();
     QTest::qWait(1500);  // longer than the rest of the download would take
 
-    EXPECT_EQ(m_homeOpened, 0);
+    EXPECT_TRUE(m_outcomes.empty());
     EXPECT_EQ(flag("notes_downloaded"), std::nullopt);
     EXPECT_FALSE(QFile::exists(m_home.notesPath() + "/notes.json"));
 }
@@ -274,7 +276,7 @@ TEST_F(UnwritableStoreTest, SkipThatCannotBeStoredLeavesTheScreenAsItIs) {
 
     click(skipButton());
 
-    EXPECT_EQ(m_homeOpened, 0);
+    EXPECT_TRUE(m_outcomes.empty());
     EXPECT_FALSE(m_screen->state().error);
     EXPECT_TRUE(skipButton()->isVisible());
     EXPECT_EQ(mainButton()->text(), "Baixar sons");
@@ -285,14 +287,17 @@ TEST_F(UnwritableStoreTest, SuccessWhoseFlagCannotBeStoredEndsFailed) {
     ASSERT_SERVER_UP(server);
     server.setLibrary(library());
     openScreen(&server);
+    test::LogCapture log;
 
     click(mainButton());
     ASSERT_TRUE(waitUntilIdle());
 
-    EXPECT_EQ(m_homeOpened, 0);
+    EXPECT_TRUE(m_outcomes.empty());
     ASSERT_TRUE(m_screen->state().error);
-    EXPECT_TRUE(m_screen->state().error->contains("preferences"))
-        << m_screen->state().error->toStdString();
+    EXPECT_EQ(m_screen->state().error->what,
+              "Os sons foram baixados, mas a configuração não pôde ser salva.");
+    EXPECT_EQ(log.count("[Download] Failed: storing \"notes_downloaded\": "), 1)
+        << log.lines().join('\n').toStdString();
     EXPECT_EQ(mainButton()->text(), "Tentar novamente");
     EXPECT_TRUE(errorBox()->isVisible());
 }

@@ -18,7 +18,7 @@ namespace velmora {
 
 void PrintTo(const DownloadProgress& progress, std::ostream* out) {
     *out << "{" << progress.received << "/" << progress.total << (progress.done ? " done" : "")
-         << (progress.error ? " error: " + progress.error->toStdString() : "") << "}";
+         << (progress.error ? " error: " + progress.error->logText().toStdString() : "") << "}";
 }
 
 namespace {
@@ -26,6 +26,7 @@ namespace {
 using test::HttpsLibraryServer;
 using test::makeZip;
 using test::ZipEntry;
+using Cause = DownloadFailure::Cause;
 
 constexpr int kRunTimeoutMs = 30'000;
 constexpr qsizetype kSoundBytes = 96 * 1024;
@@ -56,10 +57,13 @@ QByteArray smallLibrary() {
 
 struct RunResult {
     std::vector<DownloadProgress> reports;
-    std::optional<std::optional<QString>> outcome;  // set once the run completed
+    std::optional<std::optional<DownloadFailure>> outcome;  // set once the run completed
 
-    std::optional<QString> failure() const { return outcome ? *outcome : std::nullopt; }
+    std::optional<DownloadFailure> failure() const { return outcome ? *outcome : std::nullopt; }
 };
+
+const QByteArray kCatalogueNotes = R"([{"id":"C","frequency":261.63}])";
+const QByteArray kCataloguePads = R"(["Pad #0 Default"])";
 
 class DownloadServiceTest : public ::testing::Test {
   protected:
@@ -77,7 +81,7 @@ class DownloadServiceTest : public ::testing::Test {
         RunResult result;
         service.downloadAndExtract(
             [&result](const DownloadProgress& progress) { result.reports.push_back(progress); },
-            [&result](const std::optional<QString>& failure) { result.outcome = failure; });
+            [&result](const std::optional<DownloadFailure>& failure) { result.outcome = failure; });
         EXPECT_EQ(result.reports.size(), 1u) << "only 0/0 is reported before the event loop runs";
         EXPECT_TRUE(
             QTest::qWaitFor([&result] { return result.outcome.has_value(); }, kRunTimeoutMs))
@@ -176,8 +180,16 @@ TEST_F(DownloadServiceTest, SlowServerReportsEachPieceAsItArrives) {
 struct FailureCase {
     const char* name;
     QStringList serverOptions;
-    enum class Twist { None, UntrustedCertificate, RefusedConnection, ShortStallTimeout } twist;
-    const char* expectedFragment;
+    enum class Twist {
+        None,
+        UntrustedCertificate,
+        RefusedConnection,
+        ShortStallTimeout,
+        UnresolvableHost,
+        MissingLocalArchive,
+    } twist;
+    Cause cause;
+    const char* detailFragment;  // in the technical account, for the log
 };
 
 class DownloadFailureTest : public DownloadServiceTest,
@@ -201,6 +213,12 @@ TEST_P(DownloadFailureTest, ReportsOnceThenFailsWithTheSameDescription) {
         case FailureCase::Twist::ShortStallTimeout:
             settings.stallTimeoutMs = 500;
             break;
+        case FailureCase::Twist::UnresolvableHost:
+            settings.url.setHost(QStringLiteral("velmora.invalid"));
+            break;
+        case FailureCase::Twist::MissingLocalArchive:
+            settings.url = QUrl::fromLocalFile(m_temp.path() + "/absent/notes-data.zip");
+            break;
     }
     // A stale file of the same name is replaced, not appended to or kept.
     QFile stale(tempZip());
@@ -211,10 +229,13 @@ TEST_P(DownloadFailureTest, ReportsOnceThenFailsWithTheSameDescription) {
     const RunResult result = run(settings);
 
     ASSERT_TRUE(result.failure());
-    const QString failure = *result.failure();
+    const DownloadFailure failure = *result.failure();
+    EXPECT_EQ(DownloadFailure::causeName(failure.cause),
+              DownloadFailure::causeName(failureCase.cause))
+        << failure.logText().toStdString();
     EXPECT_TRUE(
-        failure.contains(QString::fromUtf8(failureCase.expectedFragment), Qt::CaseInsensitive))
-        << failure.toStdString();
+        failure.detail.contains(QString::fromUtf8(failureCase.detailFragment), Qt::CaseInsensitive))
+        << failure.logText().toStdString();
     ASSERT_GE(result.reports.size(), 2u);
     EXPECT_EQ(result.reports.front(), (DownloadProgress{0, 0, false, std::nullopt}));
     EXPECT_EQ(result.reports.back(), (DownloadProgress{0, 0, true, failure}));
@@ -225,24 +246,56 @@ TEST_P(DownloadFailureTest, ReportsOnceThenFailsWithTheSameDescription) {
     EXPECT_FALSE(QFileInfo::exists(tempZip()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, DownloadFailureTest,
-    ::testing::Values(
-        FailureCase{"NotFound", {"--status", "404"}, FailureCase::Twist::None, "404"},
-        FailureCase{"ServerError", {"--status", "503"}, FailureCase::Twist::None, "503"},
-        FailureCase{"UntrustedCertificate", {}, FailureCase::Twist::UntrustedCertificate, "SSL"},
-        FailureCase{"ConnectionRefused", {}, FailureCase::Twist::RefusedConnection, "refused"},
-        FailureCase{"BodyCutHalfWay", {"--cut"}, FailureCase::Twist::None, "Falha ao baixar"},
-        FailureCase{"Stalled", {"--stall"}, FailureCase::Twist::ShortStallTimeout, "parou"}),
-    [](const ::testing::TestParamInfo<FailureCase>& param) {
-        return std::string(param.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Failures, DownloadFailureTest,
+                         ::testing::Values(FailureCase{"NotFound",
+                                                       {"--status", "404"},
+                                                       FailureCase::Twist::None,
+                                                       Cause::addressRejected,
+                                                       "HTTP 404"},
+                                           FailureCase{"ServerError",
+                                                       {"--status", "503"},
+                                                       FailureCase::Twist::None,
+                                                       Cause::serverFault,
+                                                       "HTTP 503"},
+                                           FailureCase{"UntrustedCertificate",
+                                                       {},
+                                                       FailureCase::Twist::UntrustedCertificate,
+                                                       Cause::certificateRefused,
+                                                       "SSL"},
+                                           FailureCase{"ConnectionRefused",
+                                                       {},
+                                                       FailureCase::Twist::RefusedConnection,
+                                                       Cause::serverUnreachable,
+                                                       "refused"},
+                                           FailureCase{"HostNotFound",
+                                                       {},
+                                                       FailureCase::Twist::UnresolvableHost,
+                                                       Cause::noNetwork,
+                                                       "velmora.invalid"},
+                                           FailureCase{"MissingLocalArchive",
+                                                       {},
+                                                       FailureCase::Twist::MissingLocalArchive,
+                                                       Cause::localArchiveMissing,
+                                                       "absent/notes-data.zip"},
+                                           FailureCase{"BodyCutHalfWay",
+                                                       {"--cut"},
+                                                       FailureCase::Twist::None,
+                                                       Cause::interrupted,
+                                                       "127.0.0.1"},
+                                           FailureCase{"Stalled",
+                                                       {"--stall"},
+                                                       FailureCase::Twist::ShortStallTimeout,
+                                                       Cause::interrupted,
+                                                       "nothing received"}),
+                         [](const ::testing::TestParamInfo<FailureCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 struct DamagedCase {
     const char* name;
     QStringList serverOptions;
     QByteArray body;  // empty: the small library
-    const char* expectedFragment;
+    const char* detailFragment;
 };
 
 class DamagedArchiveTest : public DownloadServiceTest,
@@ -256,32 +309,57 @@ TEST_P(DamagedArchiveTest, FailsWithoutAFailureReportAndWritesNothing) {
     const RunResult result = runAgainst(server);
 
     ASSERT_TRUE(result.failure());
-    EXPECT_TRUE(result.failure()->contains(QString::fromUtf8(GetParam().expectedFragment)))
-        << result.failure()->toStdString();
+    EXPECT_EQ(result.failure()->cause, Cause::damagedArchive)
+        << result.failure()->logText().toStdString();
+    EXPECT_TRUE(result.failure()->detail.contains(QString::fromUtf8(GetParam().detailFragment)))
+        << result.failure()->logText().toStdString();
     // Failures after the download reach only the caller.
     ASSERT_GE(result.reports.size(), 2u);
     EXPECT_FALSE(result.reports.back().done);
     EXPECT_FALSE(result.reports.back().error);
     EXPECT_TRUE(notesContent().isEmpty()) << notesContent().join(", ").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(notes()).path() + "/x"));
+    EXPECT_FALSE(QFileInfo::exists("/velmora-download-test-absolute"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Archives, DamagedArchiveTest,
     ::testing::Values(
-        DamagedCase{"NotAZip", {}, "<html>this is not a zip</html>", "zip valido"},
+        DamagedCase{"NotAZip", {}, "<html>this is not a zip</html>", "not a zip"},
         // Without a length the client cannot tell a cut body from a whole one; the reader can.
-        DamagedCase{"CutWithoutLength", {"--cut", "--no-length"}, {}, "corrompido"}),
+        DamagedCase{"CutWithoutLength", {"--cut", "--no-length"}, {}, ""},
+        // An entry named to climb out refuses the whole archive, not just itself.
+        DamagedCase{"ClimbingEntry",
+                    {},
+                    makeZip({{"notes/notes.json", kCatalogueNotes},
+                             {"notes/pads.json", kCataloguePads},
+                             {"notes/../x", "escaped"}}),
+                    "notes/../x"},
+        DamagedCase{"AbsoluteEntry",
+                    {},
+                    makeZip({{"notes/notes.json", kCatalogueNotes},
+                             {"notes/pads.json", kCataloguePads},
+                             {"/velmora-download-test-absolute", "escaped"}}),
+                    "/velmora-download-test-absolute"},
+        DamagedCase{"NoCatalogue",
+                    {},
+                    makeZip({{"notes/Pad #0 Default/C.mp3", "c"}}),
+                    "notes.json missing, pads.json missing"},
+        DamagedCase{
+            "UnreadableCatalogue",
+            {},
+            makeZip({{"notes/notes.json", "[{\"id\":"}, {"notes/pads.json", kCataloguePads}}),
+            "notes.json from the archive"}),
     [](const ::testing::TestParamInfo<DamagedCase>& param) {
         return std::string(param.param.name);
     });
 
 TEST_F(DownloadServiceTest, EntriesLandByTheirNameRules) {
-    const QString absoluteName =
-        "/velmora-download-test-" + QString::number(QCoreApplication::applicationPid());
     HttpsLibraryServer server;
     ASSERT_SERVER_UP(server);
     server.setLibrary(makeZip({
         {"notes/", {}, ZipEntry::Kind::Folder},
+        {"notes/notes.json", kCatalogueNotes},
         {"notes/pads.json", "[]"},
         {"notes/Pad #0 Default/", {}, ZipEntry::Kind::Folder},
         {"notes/Pad #1 Airy High/", {}, ZipEntry::Kind::Folder},
@@ -289,15 +367,11 @@ TEST_F(DownloadServiceTest, EntriesLandByTheirNameRules) {
         {"notes/empty.mp3", {}},
         {"readme.txt", "read me"},
         {"notesX/a", "a"},
-        {"notes/../x", "escaped"},
-        {"../y", "escaped"},
-        {absoluteName, "escaped"},
         {"notes/link", "/etc/hostname", ZipEntry::Kind::Symlink},
         {"notes/relative-link", "../x", ZipEntry::Kind::Symlink},
     }));
 
     const RunResult result = runAgainst(server);
-    if (QFileInfo::exists(absoluteName)) QFile::remove(absoluteName);
 
     ASSERT_EQ(result.failure(), std::nullopt);
     EXPECT_EQ(readFile(notes("pads.json")), "[]");
@@ -308,12 +382,8 @@ TEST_F(DownloadServiceTest, EntriesLandByTheirNameRules) {
     QStringList found = notesContent();
     found.sort();
     EXPECT_EQ(found.join(", ").toStdString(),
-              "Pad #0 Default, empty.mp3, notesX, pads.json, readme.txt")
-        << "folder entries, links and escaping names write nothing";
-    const QString parent = QFileInfo(notes()).path();
-    EXPECT_FALSE(QFileInfo::exists(parent + "/x"));
-    EXPECT_FALSE(QFileInfo::exists(parent + "/y"));
-    EXPECT_FALSE(QFileInfo::exists(QFileInfo(parent).path() + "/y"));
+              "Pad #0 Default, empty.mp3, notes.json, notesX, pads.json, readme.txt")
+        << "folder entries and links write nothing, and nothing of the unpacking is left";
 }
 
 TEST_F(DownloadServiceTest, ALinkAlreadyInTheNotesFolderDoesNotLeadWritesOutside) {
@@ -324,6 +394,8 @@ TEST_F(DownloadServiceTest, ALinkAlreadyInTheNotesFolderDoesNotLeadWritesOutside
     HttpsLibraryServer server;
     ASSERT_SERVER_UP(server);
     server.setLibrary(makeZip({
+        {"notes/notes.json", kCatalogueNotes},
+        {"notes/pads.json", kCataloguePads},
         {"notes/escape/owned.mp3", "owned"},
         {"notes/escape/deeper/owned.mp3", "owned"},
         {"notes/linked.mp3", "owned"},
@@ -340,13 +412,16 @@ TEST_F(DownloadServiceTest, ALinkAlreadyInTheNotesFolderDoesNotLeadWritesOutside
 TEST_F(DownloadServiceTest, RunningTwiceOverwritesWhatTheZipHoldsAndKeepsExtraFiles) {
     HttpsLibraryServer server;
     ASSERT_SERVER_UP(server);
-    server.setLibrary(makeZip({{"notes/pads.json", R"(["old"])"}, {"notes/a/C.mp3", "old sound"}}));
+    server.setLibrary(makeZip({{"notes/notes.json", kCatalogueNotes},
+                               {"notes/pads.json", R"(["old"])"},
+                               {"notes/a/C.mp3", "old sound"}}));
     ASSERT_EQ(runAgainst(server).failure(), std::nullopt);
     QFile extra(notes("a/extra.mp3"));
     ASSERT_TRUE(extra.open(QIODevice::WriteOnly));
     extra.write("mine");
     extra.close();
 
+    // No notes.json this time: the one already in place makes the catalogue whole.
     server.setLibrary(makeZip({{"notes/pads.json", R"(["new"])"}, {"notes/a/C.mp3", "new"}}));
     ASSERT_EQ(runAgainst(server).failure(), std::nullopt);
 
@@ -366,7 +441,7 @@ TEST_F(DownloadServiceTest, DestroyingTheServiceMidDownloadCallsNoHandler) {
         DownloadService service(client, settingsFor(server));
         service.downloadAndExtract(
             [&reports](const DownloadProgress&) { ++reports; },
-            [&completed](const std::optional<QString>&) { completed = true; });
+            [&completed](const std::optional<DownloadFailure>&) { completed = true; });
         ASSERT_TRUE(QTest::qWaitFor([&reports] { return reports >= 3; }, kRunTimeoutMs));
     }
     const int reportsAtClose = reports;

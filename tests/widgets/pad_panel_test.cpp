@@ -1,4 +1,5 @@
 #include <QAbstractItemView>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
@@ -10,6 +11,7 @@
 #include "widget_test_env.h"
 #include "widgets/kit/equipment_module.h"
 #include "widgets/kit/kit_style.h"
+#include "widgets/kit/ridi_action_button.h"
 #include "widgets/kit/well_selector.h"
 #include "widgets/pad/pad_grid.h"
 #include "widgets/pad/pad_key_readout.h"
@@ -196,6 +198,49 @@ TEST_F(PadPanelTest, WarningLineOnlyWhileTheSoundsAreMissing) {
 
     panel->setInputs(inputs());
     EXPECT_FALSE(panel->warningLine()->isVisible());
+}
+
+TEST_F(PadPanelTest, WithoutSoundsAKeyOffersTheDownloadWholeAtAnyWidth) {
+    auto missing = inputs();
+    missing.soundsMissing = true;
+    int requests = 0;
+    // From the PAD module's narrowest (its modules scroll below it) to a wide window.
+    for (const int width : {240, 656, 900}) {
+        SCOPED_TRACE(width);
+        build(missing, {width, 500});
+        QObject::connect(panel.get(), &PadPanel::downloadRequested, [&requests] { ++requests; });
+        QTest::qWait(10);
+        RidiActionButton* key = panel->downloadButton();
+        ASSERT_NE(key, nullptr);
+        ASSERT_TRUE(key->isVisible());
+        EXPECT_EQ(key->label(), "Baixar sons");
+        const int labelWidth =
+            QFontMetrics(RidiActionButton::labelFont()).horizontalAdvance(key->label());
+        EXPECT_GT(key->width(), labelWidth) << "the label is painted whole";
+        const QRect inPanel(key->mapTo(panel.get(), QPoint(0, 0)), key->size());
+        EXPECT_TRUE(panel->rect().contains(inPanel)) << "the key is not cut off";
+        EXPECT_GE(inPanel.top(), panel->padScroller()->geometry().bottom()) << "below the pads";
+        for (const QLabel* label : panel->warningLine()->findChildren<QLabel*>()) {
+            const QRect text(label->mapTo(panel.get(), QPoint(0, 0)), label->size());
+            EXPECT_FALSE(text.intersects(inPanel)) << label->text().toStdString();
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                << "the warning wraps whole";
+            if (label->text() != PadPanel::warningText()) continue;
+            // Beside the sentence where both fit on one line, under it where they do not.
+            if (width >= 656) {
+                EXPECT_LT(inPanel.top(), text.bottom()) << "beside";
+            } else {
+                EXPECT_GT(inPanel.top(), text.bottom()) << "below";
+            }
+        }
+        const int before = requests;
+        QTest::mouseClick(key, Qt::LeftButton);
+        EXPECT_EQ(requests, before + 1);
+    }
+    EXPECT_TRUE(tappedIds.empty()) << "the key asks for the download, not for a pad";
+
+    panel->setInputs(inputs());
+    EXPECT_FALSE(panel->downloadButton()->isVisible());
 }
 
 TEST_F(PadPanelTest, ClicksLeaveTheStageKeysWithTheMainScreen) {

@@ -20,6 +20,10 @@ RidiActionButton::RidiActionButton(const QString& label, QWidget* parent)
     setGraphicsEffect(m_shadow);
 }
 
+QFont RidiActionButton::labelFont() {
+    return DisplayFonts::monospace(kLabelSize, kLabelWeight, kLabelSpacing);
+}
+
 void RidiActionButton::setLabel(const QString& label) {
     if (label == m_label) return;
     m_label = label;
@@ -44,7 +48,7 @@ void RidiActionButton::renderKey(QPainter& painter) const {
     painter.setPen(QPen(kit::rgba(kit::kKeyBorder), 1));
     painter.setBrush(kit::rgba(kit::kKeyFace));
     painter.drawRoundedRect(box, kit::kKeyRadius, kit::kKeyRadius);
-    painter.setFont(DisplayFonts::monospace(kLabelSize, kLabelWeight, kLabelSpacing));
+    painter.setFont(labelFont());
     painter.setPen(kit::rgba(kit::kText));
     // Letter spacing also follows the last letter; shift by half of it so the word looks centred.
     painter.drawText(QRectF(rect()).translated(kLabelSpacing / 2, 0), Qt::AlignCenter, m_label);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 
 #include "widgets/kit/look_cache.h"
@@ -17,6 +18,8 @@ class RidiActionButton : public TapWidget {
 
     void setLabel(const QString& label);
     QString label() const { return m_label; }
+    // The face the label is painted in, for an owner that sizes the key to its label.
+    static QFont labelFont();
 
   protected:
     void paintEvent(QPaintEvent* event) override;

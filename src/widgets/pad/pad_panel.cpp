@@ -1,5 +1,6 @@
 #include "widgets/pad/pad_panel.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -8,6 +9,7 @@
 
 #include "desktop/display_fonts.h"
 #include "widgets/kit/kit_style.h"
+#include "widgets/kit/ridi_action_button.h"
 #include "widgets/kit/styled_label.h"
 #include "widgets/kit/well_selector.h"
 #include "widgets/pad/pad_grid.h"
@@ -21,6 +23,8 @@ constexpr int kSectionSpacing = 10;
 constexpr qreal kWarningSize = 11;
 constexpr int kWarningWeight = 600;
 constexpr int kDotGap = 8;
+constexpr int kDownloadKeyHeight = 28;
+constexpr int kDownloadKeyPadding = 14;  // each side of the label
 
 QString scrollBarStyle() {
     return QStringLiteral(
@@ -50,6 +54,11 @@ const QString& PadPanel::warningText() {
     static const QString kText =
         QStringLiteral("Baixe os sons (tela inicial) para ouvir as notas.");
     return kText;
+}
+
+const QString& PadPanel::downloadLabel() {
+    static const QString kLabel = QStringLiteral("Baixar sons");
+    return kLabel;
 }
 
 PadPanel::PadPanel(Inputs inputs, QWidget* parent) : QWidget(parent), m_inputs(std::move(inputs)) {
@@ -84,19 +93,57 @@ PadPanel::PadPanel(Inputs inputs, QWidget* parent) : QWidget(parent), m_inputs(s
     column->addWidget(m_scroller, 1);
 
     m_warning = new QWidget;
-    auto* warningRow = new QHBoxLayout(m_warning);
-    warningRow->setContentsMargins(PadGrid::kMargin, 0, PadGrid::kMargin, 0);
-    warningRow->setSpacing(kDotGap);
-    QLabel* dot = amberLabel(QStringLiteral("\u25CF"));
-    warningRow->addWidget(dot, 0, Qt::AlignTop);
-    QLabel* text = amberLabel(warningText());
-    text->setWordWrap(true);
-    warningRow->addWidget(text, 1);
+    auto* warningColumn = new QVBoxLayout(m_warning);
+    warningColumn->setContentsMargins(PadGrid::kMargin, 0, PadGrid::kMargin, 0);
+    warningColumn->setSpacing(kSectionSpacing);
+    m_warningRow = new QHBoxLayout;
+    m_warningRow->setSpacing(kDotGap);
+    m_warningDot = amberLabel(QStringLiteral("\u25CF"));
+    m_warningRow->addWidget(m_warningDot, 0, Qt::AlignTop);
+    m_warningText = amberLabel(warningText());
+    m_warningText->setWordWrap(true);
+    m_warningRow->addWidget(m_warningText, 1);
+    warningColumn->addLayout(m_warningRow);
+    // Going on without sounds must not be a dead end: the download is one tap away.
+    m_downloadButton = new RidiActionButton(downloadLabel(), m_warning);
+    m_downloadButton->setObjectName(QStringLiteral("downloadSoundsButton"));
+    m_downloadButton->setFixedSize(
+        QFontMetrics(RidiActionButton::labelFont()).horizontalAdvance(downloadLabel()) +
+            2 * kDownloadKeyPadding,
+        kDownloadKeyHeight);
+    connect(m_downloadButton, &RidiActionButton::tapped, this, &PadPanel::downloadRequested);
+    m_keyRow = new QHBoxLayout;
+    m_keyRow->setContentsMargins(m_warningDot->sizeHint().width() + kDotGap, 0, 0, 0);
+    m_keyRow->addStretch(1);
+    warningColumn->addLayout(m_keyRow);
     column->addWidget(m_warning);
+    placeDownloadKey();
 
     rebuildPads();
     updateSelector();
     m_warning->setVisible(m_inputs.soundsMissing);
+}
+
+void PadPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeDownloadKey();
+}
+
+void PadPanel::placeDownloadKey() {
+    // Beside the warning while the sentence still fits on one line next to it; below it, where
+    // the sentence keeps the whole width, once the module is too narrow for both.
+    const int sentence = QFontMetrics(m_warningText->font()).horizontalAdvance(warningText());
+    const int besideWidth = 2 * PadGrid::kMargin + m_warningDot->sizeHint().width() + 2 * kDotGap +
+                            sentence + m_downloadButton->width();
+    const bool beside = width() >= besideWidth;
+    QBoxLayout* wanted = beside ? m_warningRow : m_keyRow;
+    if (wanted->indexOf(m_downloadButton) >= 0) return;
+    (beside ? m_keyRow : m_warningRow)->removeWidget(m_downloadButton);
+    if (beside) {
+        m_warningRow->addWidget(m_downloadButton, 0, Qt::AlignVCenter);
+    } else {
+        m_keyRow->insertWidget(0, m_downloadButton);
+    }
 }
 
 const std::vector<RidiPad*>& PadPanel::pads() const {

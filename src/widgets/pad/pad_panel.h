@@ -15,12 +15,14 @@ namespace velmora {
 
 class PadGrid;
 class PadKeyReadout;
+class RidiActionButton;
 class RidiPad;
 class WellSelector;
 
 // The centre of the main screen: the timbre (pad folder) selector, the readout of the sounding
-// key and one pad per key of the catalogue, plus a warning when the sound library is missing.
-// A view of its inputs: taps and picks go to the owner, who rebuilds the panel with new inputs.
+// key and one pad per key of the catalogue, plus, while the sound library is missing, a warning
+// with a key that asks for the download. A view of its inputs: taps and picks go to the owner,
+// who rebuilds the panel with new inputs.
 // UI thread.
 class PadPanel : public QWidget {
     Q_OBJECT
@@ -45,17 +47,25 @@ class PadPanel : public QWidget {
     const std::vector<RidiPad*>& pads() const;
     QScrollArea* padScroller() const { return m_scroller; }
     QWidget* warningLine() const { return m_warning; }
+    RidiActionButton* downloadButton() const { return m_downloadButton; }
 
     static const QString& warningText();
+    static const QString& downloadLabel();
     static constexpr int kHeaderGap = 10;
     static constexpr int kHeaderHeight = 40;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
 
   signals:
     void padFolderChosen(const std::string& folder);
     void noteTapped(const Note& note);
+    // "Baixar sons" was tapped: the owner opens the download.
+    void downloadRequested();
 
   private:
     void rebuildPads();
+    void placeDownloadKey();
     void updatePadStates();
     void updateSelector();
     QString readoutText() const;
@@ -69,6 +79,11 @@ class PadPanel : public QWidget {
     PadGrid* m_grid;
     QScrollArea* m_scroller;
     QWidget* m_warning;
+    QBoxLayout* m_warningRow;
+    QBoxLayout* m_keyRow;
+    QLabel* m_warningDot;
+    QLabel* m_warningText;
+    RidiActionButton* m_downloadButton;
 };
 
 }  // namespace velmora
