@@ -103,10 +103,11 @@ def check_full_screen_window(context, session, app):
 
 def _library_endpoint(options):
     """(port, certificate, key) the build was configured for, or the reason there are none."""
-    match = re.fullmatch(r"(localhost|127\.0\.0\.1):(\d+)", options.library_host or "")
+    match = re.fullmatch(r"https://(localhost|127\.0\.0\.1):(\d+)/notes-data\.zip",
+                         options.library_url or "")
     if not match:
-        return None, "the build's sound library host %r is not localhost:PORT" % \
-            options.library_host
+        return None, "the build's sound library address %r is not " \
+            "https://localhost:PORT/notes-data.zip" % options.library_url
     for path, what in ((options.ca_cert, "certificate"), (options.tls_key, "key")):
         if not path or not os.path.isfile(path):
             return None, "the build trusts no test %s (configure with " \
