@@ -24,7 +24,9 @@ ctest --test-dir "${BUILD_DIR}" --output-on-failure -j "${JOBS}"
 echo "== Figures measured by the end-to-end scenarios"
 cat "${BUILD_DIR}"/tests/e2e/runs/*/figures.txt
 
-"${VELMORA_ROOT}/scripts/check_package.sh" "${BUILD_DIR}"
+# The packages come from a build of their own with the release settings (the sounds package's
+# file:// address), not from this test build and its HTTPS address.
+"${VELMORA_ROOT}/scripts/check_package.sh"
 
 echo "== Unit, engine and fuzz tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 SANITIZE_DIR="${VELMORA_ROOT}/build-asan"
