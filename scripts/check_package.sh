@@ -1,27 +1,57 @@
 #!/usr/bin/env bash
-# Builds the .deb from a configured build folder and runs Debian's checkers on it: lintian on the
-# package, appstreamcli on its metadata, desktop-file-validate on its desktop entry; any error or
-# warning fails. Then installs the package, starts the program from it and removes it again,
-# checking that nothing of it is left behind.
-# Usage: check_package.sh BUILD_DIR
-set -euo pipefail
-BUILD_DIR="$(cd "$1" && pwd)"
+# Builds the two Debian packages from a build with the release settings (the library address the
+# sounds package serves, no test certificate) and checks them: lintian on both, appstreamcli and
+# desktop-file-validate on the program's metadata and desktop entry; any error or warning fails.
+# Then installs both, runs a musician's first run of the installed program under a private X
+# display and sound server (tests/e2e, scenario installed_package: "Baixar sons" with no server
+# anywhere, then a pad heard in its key), removes both and checks nothing of them is left
+# behind. Installs what it needs; safe to run again.
+# The build folder is build-package in the source tree, kept for the next run.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
+BUILD_DIR="${VELMORA_ROOT}/build-package"
+PACKAGES=(velmora velmora-sounds)
+PACKAGED_URL="file:///usr/share/velmora/notes-data.zip"
+
+install_packages "${BUILD_PACKAGES[@]}" lintian appstream desktop-file-utils \
+  xvfb openbox xdotool x11-utils imagemagick lame
+install_fonts
 
 WORK="$(mktemp -d)"
-trap 'rm -rf "${WORK}"' EXIT
+purge_installed() {
+  local installed=()
+  for package in "${PACKAGES[@]}"; do
+    dpkg-query -W "${package}" >/dev/null 2>&1 && installed+=("${package}")
+  done
+  if [ "${#installed[@]}" -gt 0 ]; then
+    as_root dpkg --purge "${installed[@]}" >/dev/null
+  fi
+}
+trap 'purge_installed; rm -rf "${WORK}"' EXIT
 
-echo "== Package"
-rm -f "${BUILD_DIR}"/velmora_*.deb
+echo "== Build with the release settings"
+# Settings a test build passes are dropped, so the cache cannot carry them in.
+configure "${BUILD_DIR}" -UVELMORA_SOUND_LIBRARY_URL -UVELMORA_EXTRA_CA_CERT \
+  -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF
+cmake --build "${BUILD_DIR}" -j "${JOBS}" --target Velmora sound_library
+URL="$(sed -n 's/^VELMORA_SOUND_LIBRARY_URL:STRING=//p' "${BUILD_DIR}/CMakeCache.txt")"
+if [ "${URL}" != "${PACKAGED_URL}" ]; then
+  echo "the package build fetches its sounds from ${URL}, not from ${PACKAGED_URL}"
+  exit 1
+fi
+
+echo "== Packages"
+rm -f "${BUILD_DIR}"/velmora_*.deb "${BUILD_DIR}"/velmora-sounds_*.deb
 (cd "${BUILD_DIR}" && cpack -G DEB >/dev/null)
 DEB="$(ls "${BUILD_DIR}"/velmora_*.deb)"
-echo "${DEB}"
+SOUNDS_DEB="$(ls "${BUILD_DIR}"/velmora-sounds_*_all.deb)"
+for deb in "${DEB}" "${SOUNDS_DEB}"; do
+  echo "${deb}: $(du -k "${deb}" | cut -f1) KiB"
+  dpkg-deb -f "${deb}" Package Architecture Depends Recommends | sed 's/^/  /'
+done
 
 echo "== lintian"
-lintian --fail-on error,warning "${DEB}"
+lintian --fail-on error,warning "${DEB}" "${SOUNDS_DEB}"
 
 echo "== appstreamcli validate"
 dpkg-deb -x "${DEB}" "${WORK}/root"
@@ -35,29 +65,36 @@ if [ -n "${REPORT}" ]; then
   exit 1
 fi
 
-echo "== Install, start, remove"
-as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${DEB}" >/dev/null
-FILES="$(dpkg -L velmora)"
-mkdir -p "${WORK}/home"
-# Started with a home of its own and no display: still running after a few seconds means it
-# came up (its own start-up failure ends it with a non-zero status at once).
-STATUS=0
-HOME="${WORK}/home" XDG_CONFIG_HOME="${WORK}/home/.config" QT_QPA_PLATFORM=offscreen \
-  timeout 5 /usr/bin/Velmora >"${WORK}/run.log" 2>&1 || STATUS=$?
-if [ "${STATUS}" -ne 124 ]; then
-  echo "the installed program ended with status ${STATUS} before it was stopped:"
-  cat "${WORK}/run.log"
-  as_root dpkg --purge velmora >/dev/null
-  exit 1
-fi
-as_root dpkg --purge velmora >/dev/null
+echo "== Install both, a first run of the installed program, remove both"
+purge_installed
+# The folders the packages list that are there already (/usr/share, ...) stay after removal.
+EXISTING="${WORK}/existing-folders"
+for deb in "${DEB}" "${SOUNDS_DEB}"; do
+  dpkg-deb -c "${deb}" | awk '{print substr($6, 2)}' | sed 's|/$||'
+done | sort -u | while IFS= read -r path; do
+  if [ -d "${path}" ]; then echo "${path}"; fi
+done >"${EXISTING}"
+as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${DEB}" "${SOUNDS_DEB}" >/dev/null
+FILES="$(dpkg -L "${PACKAGES[@]}")"
+python3 "${VELMORA_ROOT}/tests/e2e/velmora_e2e.py" --velmora /usr/bin/Velmora \
+  --scenario installed_package --work-dir "${BUILD_DIR}/e2e-installed" --timeout 300
+purge_installed
 LEFT=""
 while IFS= read -r path; do
-  [ -f "${path}" ] || [ -L "${path}" ] && LEFT+="${path}"$'\n'
+  if [ "${path}" = "/." ]; then
+    continue
+  elif [ -f "${path}" ] || [ -L "${path}" ]; then
+    LEFT+="${path}"$'\n'
+  elif [ -d "${path}" ] && ! grep -qxF "${path}" "${EXISTING}"; then
+    LEFT+="${path}/"$'\n'
+  fi
 done <<< "${FILES}"
-if [ -n "${LEFT}" ] || dpkg-query -W velmora >/dev/null 2>&1; then
+for package in "${PACKAGES[@]}"; do
+  if dpkg-query -W "${package}" >/dev/null 2>&1; then LEFT+="package ${package}"$'\n'; fi
+done
+if [ -n "${LEFT}" ]; then
   echo "left behind after removal:"
   printf '%s' "${LEFT}"
   exit 1
 fi
-echo "installed, started and removed; nothing of it left behind"
+echo "installed, run and removed; nothing of either package left behind"

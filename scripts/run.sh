@@ -14,7 +14,7 @@ PORT="${VELMORA_LIBRARY_PORT:-8443}"
 # Only the program and the library generator: the tests and benchmarks are the test command's.
 BUILD_DIR="${VELMORA_ROOT}/build"
 configure "${BUILD_DIR}" -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF \
-  -DVELMORA_SOUND_LIBRARY_HOST="localhost:${PORT}" \
+  -DVELMORA_SOUND_LIBRARY_URL="https://localhost:${PORT}/notes-data.zip" \
   -DVELMORA_EXTRA_CA_CERT="${CERT_DIR}/cert.pem"
 
 LIBRARY_PID=""

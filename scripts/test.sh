@@ -19,12 +19,14 @@ BUILD_DIR="${VELMORA_ROOT}/build-test"
 E2E_CERT="$("${VELMORA_ROOT}/scripts/make_dev_certificate.sh" | tail -n 1)"
 E2E_LIBRARY_PORT="${VELMORA_E2E_LIBRARY_PORT:-18443}"
 configure_and_build "${BUILD_DIR}" -DVELMORA_EXTRA_CA_CERT="${E2E_CERT}" \
-  -DVELMORA_SOUND_LIBRARY_HOST="localhost:${E2E_LIBRARY_PORT}"
+  -DVELMORA_SOUND_LIBRARY_URL="https://localhost:${E2E_LIBRARY_PORT}/notes-data.zip"
 ctest --test-dir "${BUILD_DIR}" --output-on-failure -j "${JOBS}"
 echo "== Figures measured by the end-to-end scenarios"
 cat "${BUILD_DIR}"/tests/e2e/runs/*/figures.txt
 
-"${VELMORA_ROOT}/scripts/check_package.sh" "${BUILD_DIR}"
+# The packages come from a build of their own with the release settings (the sounds package's
+# file:// address), not from this test build and its HTTPS address.
+"${VELMORA_ROOT}/scripts/check_package.sh"
 
 echo "== Unit, engine and fuzz tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 SANITIZE_DIR="${VELMORA_ROOT}/build-asan"

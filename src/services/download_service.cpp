@@ -11,6 +11,8 @@
 
 #include "build_settings.h"
 #include "services/library_unpacker.h"
+#include "services/library_url.h"
+#include "services/local_file_reply.h"
 #include "services/notes_path_service.h"
 
 namespace velmora {
@@ -94,8 +96,7 @@ std::optional<DownloadFailure> unpackDownloadedLibrary(
 
 DownloadService::Settings DownloadService::defaultSettings() {
     Settings settings;
-    settings.url = QUrl(
-        QStringLiteral("https://%1/%2").arg(QString::fromUtf8(build::kSoundLibraryHost), kZipName));
+    settings.url = QUrl(QString::fromUtf8(build::kSoundLibraryUrl));
     settings.extraCaPem = QByteArray(build::kExtraCaCertPem);
     settings.tempFolder = QDir::tempPath();
     return settings;
@@ -140,6 +141,10 @@ void DownloadService::downloadAndExtract(ProgressHandler onProgress, CompletionH
 
 void DownloadService::startDownload() {
     m_zipPath = QDir(m_settings.tempFolder).filePath(QString::fromLatin1(kZipName));
+    if (const std::optional<QString> refusal = libraryUrlRefusal(m_settings.url)) {
+        failDownload({DownloadFailure::Cause::addressRejected, *refusal});
+        return;
+    }
     // Removed and created anew rather than truncated: in a shared temporary folder a link
     // planted under this name must not redirect the write.
     QFile::remove(m_zipPath);
@@ -149,11 +154,16 @@ void DownloadService::startDownload() {
         return;
     }
 
-    QNetworkRequest request(m_settings.url);
-    request.setSslConfiguration(verifyingTlsConfiguration(m_settings.extraCaPem));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    m_reply = m_client.get(request);
+    if (m_settings.url.isLocalFile()) {
+        // The packaged archive: read in pieces on a worker, then handled as a downloaded body.
+        m_reply = new LocalFileReply(m_settings.url, this);
+    } else {
+        QNetworkRequest request(m_settings.url);
+        request.setSslConfiguration(verifyingTlsConfiguration(m_settings.extraCaPem));
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::NoLessSafeRedirectPolicy);
+        m_reply = m_client.get(request);
+    }
     connect(m_reply, &QNetworkReply::readyRead, this, &DownloadService::readBody);
     connect(m_reply, &QNetworkReply::finished, this, &DownloadService::finishDownload);
     m_stallTimer.start();

@@ -19,9 +19,11 @@ class QNetworkReply;
 
 namespace velmora {
 
-// Fetches the sound library (notes-data.zip) over HTTPS into the temporary folder, unpacks it
-// into the notes folder and deletes the zip file. Certificates are always verified; a
-// development server's certificate can only be trusted by adding it, never by ignoring errors.
+// Fetches the sound library (notes-data.zip) over HTTPS, or from a file:// address (the
+// archive the sounds package installs, read like a download), into the temporary folder,
+// unpacks it into the notes folder and deletes the zip file. Any other address is refused
+// when the run starts, as a failed download. Certificates are always verified; a development
+// server's certificate can only be trusted by adding it, never by ignoring errors.
 // One run per object. UI thread only: handlers are called on it, in order; unpacking runs on a
 // worker thread. Destroying the object drops the run silently: no handler is called after that.
 class DownloadService : public QObject {
@@ -37,7 +39,7 @@ class DownloadService : public QObject {
         QString tempFolder;     // where notes-data.zip is kept until unpacked
         int stallTimeoutMs = kDefaultStallTimeoutMs;
     };
-    // https://<build host>/notes-data.zip, the build's extra certificate, QDir::tempPath().
+    // The build's library URL and extra certificate, QDir::tempPath().
     static Settings defaultSettings();
 
     using ProgressHandler = std::function<void(const DownloadProgress&)>;

@@ -54,6 +54,29 @@ class PitchTest(unittest.TestCase):
         self.assertAlmostEqual(aa.strongest_frequency(samples, 0, RATE), 293.66, delta=0.3)
 
 
+class KeyTest(unittest.TestCase):
+    # A pad in D whose single loudest partial is its fifth, A: the key is still D.
+    PAD = ((146.83, 0.5), (220.0, 0.6), (293.66, 0.4), (73.42, 0.3))
+
+    def pad(self, detune_cents=0.0):
+        ratio = 2 ** (detune_cents / 1200)
+        return mix(*(tone(f * ratio, 2.4, amplitude=a) for f, a in self.PAD))
+
+    def test_the_class_with_the_most_energy_names_the_key(self):
+        samples = self.pad()
+        self.assertEqual(aa.pitch_of(samples, RATE, 0)[1], "A")
+        name, share, frequency, cents = aa.key_of(samples, RATE, 0)
+        self.assertEqual(name, "D")
+        self.assertAlmostEqual(share, 0.5 / 0.86, delta=0.02)
+        self.assertAlmostEqual(frequency, 146.83, delta=0.2)
+        self.assertLess(abs(cents), 1)
+
+    def test_a_mistuned_pad_shows_its_offset(self):
+        name, _, _, cents = aa.key_of(self.pad(detune_cents=20), RATE, 0)
+        self.assertEqual(name, "D")
+        self.assertAlmostEqual(cents, 20, delta=1.5)
+
+
 class CrossfadeTest(unittest.TestCase):
     # (fade length ms, delay of the new tone after the fade begins ms, expected overlap range ms)
     CASES = (

@@ -333,6 +333,45 @@ def pitch_of(samples, rate, start):
     return frequency, name, cents
 
 
+def key_of(samples, rate, start, length=32768, blocks=3, lowest=50.0, highest=4000.0):
+    """The key a rich, sustained sound is heard in: (pitch-class name, that class's share of the
+    tonal energy, its strongest partial in Hz, that partial's cents off equal temperament).
+
+    A pad blends its root with octaves and a fifth, any of which can be the single loudest peak
+    at a given moment, so the class is the one holding the most energy over `blocks`
+    consecutive spectra (partials within 30 cents of a semitone, from `lowest` to `highest`
+    Hz), and the tuning is read from the strongest partial of that class.
+    """
+    power = [0.0] * (length // 2)
+    window = _window(length)
+    for block in range(blocks):
+        segment = samples[start + block * length:start + (block + 1) * length]
+        if len(segment) < length:
+            raise ValueError("recording too short for %d spectra of %d samples" % (blocks, length))
+        spectrum = _fft([complex(x * w) for x, w in zip(segment, window)])
+        for k in range(len(power)):
+            power[k] += abs(spectrum[k]) ** 2
+    chroma = [0.0] * 12
+    classes = {}
+    for k in range(max(1, int(lowest * length / rate)), min(len(power) - 1,
+                                                             int(highest * length / rate))):
+        midi = 69 + 12 * math.log2(k * rate / length / 440.0)
+        nearest = int(round(midi))
+        if abs(midi - nearest) <= 0.3:
+            chroma[nearest % 12] += power[k]
+            classes[k] = nearest % 12
+    total = sum(chroma)
+    if total <= _FLOOR:
+        return None, 0.0, 0.0, 0.0
+    heard = max(range(12), key=chroma.__getitem__)
+    peak = max((k for k, c in classes.items() if c == heard), key=power.__getitem__)
+    left, centre, right = (math.log(max(power[peak + d], _FLOOR)) for d in (-1, 0, 1))
+    denominator = left - 2 * centre + right
+    offset = 0.5 * (left - right) / denominator if denominator else 0.0
+    frequency = (peak + offset) * rate / length
+    return NOTE_NAMES[heard], chroma[heard] / total, frequency, note_of(frequency)[1]
+
+
 def measure_crossfade(samples, rate, old_frequency, new_frequency, start, end, settle=0.2):
     """How one tone hands over to another within samples[start:end].
 

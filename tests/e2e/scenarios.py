@@ -10,6 +10,8 @@ import socket
 import subprocess
 import sys
 import time
+import zipfile
+import zlib
 
 import audio_analysis as aa
 import sound_library
@@ -103,10 +105,11 @@ def check_full_screen_window(context, session, app):
 
 def _library_endpoint(options):
     """(port, certificate, key) the build was configured for, or the reason there are none."""
-    match = re.fullmatch(r"(localhost|127\.0\.0\.1):(\d+)", options.library_host or "")
+    match = re.fullmatch(r"https://(localhost|127\.0\.0\.1):(\d+)/notes-data\.zip",
+                         options.library_url or "")
     if not match:
-        return None, "the build's sound library host %r is not localhost:PORT" % \
-            options.library_host
+        return None, "the build's sound library address %r is not " \
+            "https://localhost:PORT/notes-data.zip" % options.library_url
     for path, what in ((options.ca_cert, "certificate"), (options.tls_key, "key")):
         if not path or not os.path.isfile(path):
             return None, "the build trusts no test %s (configure with " \
@@ -929,6 +932,94 @@ def phone_remote(context):
         expect(code == 0, "Velmora ended with status %s when its window was closed" % code)
 
 
+# ---- 9. the packages as a musician installs them -------------------------------------------------
+
+PACKAGED_ARCHIVE = "/usr/share/velmora/notes-data.zip"
+# Not C, the first pad, so that a click landing on the wrong pad is heard as such.
+INSTALLED_FIRST_KEY = "A"
+
+
+def check_unpacked(archive, folder):
+    """Every file of the archive is in the notes folder with the archive's bytes; returns how
+    many files there are."""
+    count = 0
+    with zipfile.ZipFile(archive) as packed:
+        for entry in packed.infolist():
+            if entry.is_dir():
+                continue
+            name = entry.filename
+            name = name[len("notes/"):] if name.startswith("notes/") else name
+            path = os.path.join(folder, name)
+            expect(os.path.isfile(path), "%s of the archive was not unpacked" % name)
+            with open(path, "rb") as source:
+                data = source.read()
+            expect(len(data) == entry.file_size and zlib.crc32(data) == entry.CRC,
+                   "%s differs from the archive's" % name)
+            count += 1
+    return count
+
+
+def installed_package(context):
+    """A musician's first run of the installed packages (velmora and velmora-sounds), with no
+    library server anywhere: "Baixar sons" unpacks the archive the sounds package installed, and
+    the first pad key clicked is heard in its key. Run against /usr/bin/Velmora by
+    scripts/check_package.sh."""
+    expect(os.path.isfile(PACKAGED_ARCHIVE),
+           "%s is not installed (package velmora-sounds)" % PACKAGED_ARCHIVE)
+    with context.session() as session:
+        recorder = session.record("first-run")
+        started = recorder.mark()
+        app = context.start(session)
+        app.wait_widget(name="DownloadScreen", timeout=20)
+        app.wait_widget(text="Pasta: " + notes_folder(session))
+        shown_at = recorder.mark()
+        session.screenshot("download-screen")
+        app.focus()
+        asked = recorder.mark(app.click(app.wait_widget(text="Baixar sons")))
+        app.wait_widget(name="HomeScreen", timeout=120)
+        arrived = recorder.mark()
+        home = HomeScreen(app)
+        home.wait_ready()
+        expect(not app.widget_map().find(text=re.compile("^Baixe os sons"), clickable=False),
+               "the main screen asks to download the sounds after they were unpacked")
+        session.screenshot("main-screen")
+
+        folder = notes_folder(session)
+        files = check_unpacked(PACKAGED_ARCHIVE, folder)
+        context.figure("library unpacked from the package", "%d files from a %.1f MB archive"
+                       % (files, os.path.getsize(PACKAGED_ARCHIVE) / 1e6))
+        expect(not os.path.exists(os.path.join(session.tmp_dir, "notes-data.zip")),
+               "the archive's copy was left in the temporary folder")
+        expect(preferences(session).get("notes_downloaded") is True,
+               "\"notes_downloaded\" was not stored as true")
+        with open(os.path.join(folder, "notes.json"), encoding="utf-8") as source:
+            keys = json.load(source)
+        ids = [key["id"] for key in keys]
+        cifra = keys[ids.index(INSTALLED_FIRST_KEY)]["cifra"]
+        pressed = recorder.mark(home.click_pad(ids.index(INSTALLED_FIRST_KEY)))
+        app.pause(4.0)
+        session.screenshot("first-pad")
+        recording = aa.read_wav(recorder.stop())
+        app.close_window()
+
+    report_underruns(context, app)
+    onset = first_sound(recording, pressed + 2.0)
+    expect(onset is not None, "nothing was heard within 2 s of clicking the %s pad" % cifra)
+    expect(onset >= pressed, "sound %.2f s before the pad was clicked" % (pressed - onset))
+    context.figure("first run: start to the download screen", "%.1f s" % (shown_at - started))
+    context.figure("first run: \"Baixar sons\" to the main screen", "%.1f s" % (arrived - asked))
+    context.figure("first run: start to the pad in the recording", "%.1f s" % (onset - started))
+    for channel in ("left", "right"):
+        name, share, frequency, cents = aa.key_of(recording.channel(channel), recording.rate,
+                                                  recording.index(onset + 0.5))
+        context.figure("first pad %s (%s)" % (cifra, channel),
+                       "heard in %s (%.0f %% of the tonal energy), its strongest partial "
+                       "%.2f Hz, %+.1f cents" % (name, 100 * share, frequency, cents))
+        expect(name == cifra and abs(cents) <= PITCH_TOLERANCE_CENTS,
+               "the %s pad was heard in %s, %+.1f cents, on the %s channel"
+               % (cifra, name, cents, channel))
+
+
 SCENARIOS = {
     "first_start": first_start,
     "pad_keys": pad_keys,
@@ -938,4 +1029,5 @@ SCENARIOS = {
     "downbeat_change": downbeat_change,
     "metres": metres,
     "phone_remote": phone_remote,
+    "installed_package": installed_package,
 }

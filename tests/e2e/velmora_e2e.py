@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Runs one end-to-end scenario against the real Velmora program.
 
-    velmora_e2e.py --velmora PATH --scenario NAME --work-dir DIR --server serve_library.py
-                   [--ca-cert PEM --tls-key PEM --library-host localhost:PORT]
+    velmora_e2e.py --velmora PATH --scenario NAME --work-dir DIR
+                   [--ca-cert PEM --tls-key PEM --library-url https://localhost:PORT/notes-data.zip]
 
 Exit status: 0 passed, 1 or 2 (interrupted, timed out) failed, 77 skipped (the reason is
 printed). Everything the run leaves behind (screenshots, recordings, logs, the private HOME, the
@@ -39,8 +39,11 @@ def main():
     parser.add_argument("--work-dir", required=True)
     parser.add_argument("--ca-cert", default="", help="certificate the build trusts")
     parser.add_argument("--tls-key", default="", help="private key of that certificate")
-    parser.add_argument("--library-host", default="", help="sound library host of the build")
-    parser.add_argument("--server", required=True, help="HTTPS server script for the library")
+    parser.add_argument("--library-url", default="", help="sound library address of the build")
+    parser.add_argument("--server", help="HTTPS server script for the library (default: the "
+                        "project's scripts/serve_library.py)",
+                        default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                                             "..", "scripts", "serve_library.py"))
     parser.add_argument("--midi-sender", default="",
                         help="jack_midi_send, the stand-in pedal of the MIDI scenario")
     parser.add_argument("--timeout", type=int, default=240,

@@ -5,11 +5,16 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <ostream>
 
 #include "services/download_service.h"
+#include "services/local_file_reply.h"
+#include "services/notes_loader.h"
+#include "services/notes_path_service.h"
 #include "support/https_library_server.h"
 #include "support/temp_home.h"
 #include "support/zip_builder.h"
@@ -27,6 +32,7 @@ using test::HttpsLibraryServer;
 using test::makeZip;
 using test::ZipEntry;
 using Cause = DownloadFailure::Cause;
+using namespace std::string_literals;
 
 constexpr int kRunTimeoutMs = 30'000;
 constexpr qsizetype kSoundBytes = 96 * 1024;
@@ -450,6 +456,147 @@ TEST_F(DownloadServiceTest, DestroyingTheServiceMidDownloadCallsNoHandler) {
     EXPECT_EQ(reports, reportsAtClose);
     EXPECT_FALSE(completed);
     EXPECT_FALSE(QFileInfo::exists(tempZip())) << "the partial zip file is removed";
+    EXPECT_TRUE(notesContent().isEmpty());
+}
+
+// ---- the archive a package installs, at a file:// address -------------------------------------
+
+class LocalArchiveTest : public DownloadServiceTest {
+  protected:
+    // `zip` written where a package would install it; returns its path.
+    QString installArchive(const QByteArray& zip) {
+        const QString path = m_installed.filePath("notes-data.zip");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(file.write(zip), zip.size());
+        return path;
+    }
+
+    DownloadService::Settings settingsFor(const QUrl& url) const {
+        DownloadService::Settings settings;
+        settings.url = url;
+        settings.tempFolder = m_temp.path();
+        return settings;
+    }
+
+    QTemporaryDir m_installed;
+};
+
+// Large enough to arrive in several pieces; noise, so the zip file does not shrink below that.
+constexpr qsizetype kLocalSoundBytes = 5 * LocalFileReply::kPieceBytes / 2;
+
+class LocalArchiveUrlTest : public LocalArchiveTest,
+                            public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LocalArchiveUrlTest, ArrivesInPiecesUnpacksAndPassesTheCatalogueCheck) {
+    const QByteArray zip = makeZip({
+        {"notes/notes.json", R"([{"id":"C","frequency":261.63},{"id":"Db","cifra":"C#",)"
+                             R"("frequency":277.18,"files":["C#.mp3"]}])"},
+        {"notes/pads.json", R"(["Pad #0 Default"])"},
+        {"notes/Pad #0 Default/C.mp3", noise(kLocalSoundBytes, 2)},
+        {"notes/Pad #0 Default/C#.mp3", noise(kLocalSoundBytes, 3)},
+    });
+    const QString archive = installArchive(zip);
+    const QUrl url(QString::fromLatin1(GetParam()) + archive);
+
+    const RunResult result = run(settingsFor(url));
+
+    ASSERT_EQ(result.failure(), std::nullopt);
+    expectSuccessReports(result.reports, zip.size(), zip.size());
+    EXPECT_GE(result.reports.size(),
+              2 + static_cast<std::size_t>(zip.size() / LocalFileReply::kPieceBytes))
+        << "one report per piece read";
+    EXPECT_EQ(readFile(notes("Pad #0 Default/C#.mp3")), noise(kLocalSoundBytes, 3));
+    EXPECT_TRUE(isNotesDownloaded());
+    const Catalogue catalogue = NotesLoader::readCatalogue(notes());
+    EXPECT_FALSE(catalogue.usingDefaults);
+    ASSERT_EQ(catalogue.notes.size(), 2u);
+    EXPECT_EQ(catalogue.notes[1], (Note{"Db", "C#", {"C#.mp3"}}));
+    EXPECT_EQ(catalogue.padFolders, std::vector<std::string>{"Pad #0 Default"});
+    EXPECT_FALSE(QFileInfo::exists(tempZip())) << "the copy in the temporary folder is deleted";
+    EXPECT_EQ(readFile(archive), zip) << "the installed archive itself stays as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, LocalArchiveUrlTest,
+                         ::testing::Values("file://", "file://localhost"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                             return param.index == 0 ? "NoHost"s : "Localhost"s;
+                         });
+
+TEST_F(LocalArchiveTest, AnArchiveThatIsNotThereFailsAsADownloadWithItsCause) {
+    struct Case {
+        const char* name;
+        QString path;
+        const char* cause;
+    };
+    ASSERT_TRUE(QDir().mkpath(m_installed.filePath("folder.zip")));
+    for (const Case& archive :
+         {Case{"missing", m_installed.filePath("notes-data.zip"), "No such file"},
+          Case{"a folder", m_installed.filePath("folder.zip"), "pasta"}}) {
+        SCOPED_TRACE(archive.name);
+        const RunResult result = run(settingsFor(QUrl::fromLocalFile(archive.path)));
+
+        ASSERT_TRUE(result.failure());
+        const DownloadFailure failure = *result.failure();
+        EXPECT_EQ(failure.cause, Cause::localArchiveMissing);
+        EXPECT_TRUE(failure.detail.contains(archive.path) && failure.detail.contains(archive.cause))
+            << failure.detail.toStdString();
+        ASSERT_EQ(result.reports.size(), 2u);
+        EXPECT_EQ(result.reports.back(), (DownloadProgress{0, 0, true, failure}));
+        EXPECT_TRUE(notesContent().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(tempZip()));
+    }
+}
+
+TEST_F(LocalArchiveTest, EveryOtherKindOfAddressIsRefusedWithoutAnyRequest) {
+    QTcpServer plainServer;
+    ASSERT_TRUE(plainServer.listen(QHostAddress::LocalHost));
+    const QString port = QString::number(plainServer.serverPort());
+    const QString archive = installArchive(smallLibrary());
+    const QStringList addresses{"http://127.0.0.1:" + port + "/notes-data.zip",
+                                "ftp://127.0.0.1:" + port + "/notes-data.zip",
+                                "notes-data.zip",
+                                "file://otherhost" + archive,
+                                "https:///notes-data.zip",
+                                ""};
+    for (const QString& address : addresses) {
+        SCOPED_TRACE(address.toStdString());
+        const RunResult result = run(settingsFor(QUrl(address)));
+
+        ASSERT_TRUE(result.failure());
+        EXPECT_EQ(result.failure()->cause, Cause::addressRejected);
+        EXPECT_TRUE(result.failure()->detail.contains(QStringLiteral("não é aceito")))
+            << result.failure()->detail.toStdString();
+        ASSERT_EQ(result.reports.size(), 2u);
+        EXPECT_EQ(result.reports.back(), (DownloadProgress{0, 0, true, result.failure()}));
+        EXPECT_TRUE(notesContent().isEmpty());
+    }
+    QTest::qWait(100);
+    EXPECT_FALSE(plainServer.hasPendingConnections()) << "plain HTTP was tried after all";
+}
+
+TEST_F(LocalArchiveTest, DestroyingTheServiceMidCopyStopsTheReaderAndCallsNoHandler) {
+    // Far more than the reader reads ahead, so the copy is still under way when it is dropped.
+    const QString archive = installArchive(QByteArray(128 * LocalFileReply::kPieceBytes, 'x'));
+    QNetworkAccessManager client;
+    int reports = 0;
+    bool completed = false;
+    {
+        DownloadService service(client, settingsFor(QUrl::fromLocalFile(archive)));
+        service.downloadAndExtract(
+            [&reports](const DownloadProgress&) { ++reports; },
+            [&completed](const std::optional<DownloadFailure>&) { completed = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&reports] { return reports >= 3; }, kRunTimeoutMs));
+        ASSERT_FALSE(completed);
+    }
+    const int reportsAtClose = reports;
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(kRunTimeoutMs))
+        << "the reader kept waiting after its reply was gone";
+    QTest::qWait(100);
+
+    EXPECT_EQ(reports, reportsAtClose);
+    EXPECT_FALSE(completed);
+    EXPECT_FALSE(QFileInfo::exists(tempZip())) << "the partial copy is removed";
     EXPECT_TRUE(notesContent().isEmpty());
 }
 
