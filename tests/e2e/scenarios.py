@@ -1019,6 +1019,61 @@ def installed_package(context):
                "the %s pad was heard in %s, %+.1f cents, on the %s channel"
                % (cifra, name, cents, channel))
 
+    # ---- a musician who skipped the download comes back to it after a restart --------------
+    with context.session() as session:
+        app = context.start(session, name="velmora-skips")
+        app.wait_widget(name="DownloadScreen", timeout=20)
+        app.focus()
+        app.click(app.wait_widget(text="Continuar sem sons"))
+        app.wait_widget(name="HomeScreen", timeout=30)
+        expect(preferences(session).get("notes_skipped") is True,
+               "\"notes_skipped\" was not stored as true")
+        code = app.close_window()
+        expect(code == 0, "Velmora ended with status %s when its window was closed" % code)
+
+        recorder = session.record("after-the-skip")
+        started = recorder.mark()
+        app = context.start(session, name="velmora-comes-back")
+        home = HomeScreen(app)
+        home.wait_ready()
+        session.screenshot("pad-offer")
+        asked = recorder.mark(app.click(app.wait_widget(name="downloadSoundsButton")))
+        app.wait_widget(name="DownloadScreen", timeout=20)
+        app.focus()
+        app.click(app.wait_widget(text="Baixar sons"))
+        app.wait_widget(name="HomeScreen", timeout=120)
+        arrived = recorder.mark()
+        home.wait_ready()
+        expect(not app.widget_map().find(text=re.compile("^Baixe os sons"), clickable=False),
+               "the main screen still asks for the sounds after the download it offered")
+        session.screenshot("main-screen-after-the-offer")
+        with open(os.path.join(notes_folder(session), "notes.json"), encoding="utf-8") as source:
+            keys = json.load(source)
+        ids = [key["id"] for key in keys]
+        cifra = keys[ids.index(INSTALLED_FIRST_KEY)]["cifra"]
+        pressed = recorder.mark(home.click_pad(ids.index(INSTALLED_FIRST_KEY)))
+        app.pause(4.0)
+        recording = aa.read_wav(recorder.stop())
+        code = app.close_window()
+        expect(code == 0, "Velmora ended with status %s when its window was closed" % code)
+
+    report_underruns(context, app)
+    onset = first_sound(recording, pressed + 2.0)
+    expect(onset is not None, "nothing was heard within 2 s of clicking the %s pad after the "
+           "offered download" % cifra)
+    context.figure("after a skip and a restart: the PAD's \"Baixar sons\" to the main screen",
+                   "%.1f s" % (arrived - asked))
+    context.figure("after a skip and a restart: start to the pad in the recording",
+                   "%.1f s" % (onset - started))
+    name, share, frequency, cents = aa.key_of(recording.channel("left"), recording.rate,
+                                              recording.index(onset + 0.5))
+    context.figure("pad %s after the offered download" % cifra,
+                   "heard in %s (%.0f %% of the tonal energy), %+.1f cents"
+                   % (name, 100 * share, cents))
+    expect(name == cifra and abs(cents) <= PITCH_TOLERANCE_CENTS,
+           "after the offered download the %s pad was heard in %s, %+.1f cents"
+           % (cifra, name, cents))
+
 
 SCENARIOS = {
     "first_start": first_start,
