@@ -1,14 +1,16 @@
 #include "models/midi_out_message.h"
 
+#include "models/midi_bytes.h"
+
 namespace velmora {
 namespace {
 
 constexpr int kMaxDataByte = 127;
 constexpr int kChannels = 16;
-constexpr std::uint8_t kControlChange = 0xB0;
-constexpr std::uint8_t kProgramChange = 0xC0;
-constexpr std::uint8_t kBankSelectMsb = 0;
-constexpr std::uint8_t kBankSelectLsb = 32;
+using midi::kBankSelectLsb;
+using midi::kBankSelectMsb;
+using midi::kControlChange;
+using midi::kProgramChange;
 
 // A data byte or a channel from an entry; nullopt when missing, mistyped or out of range.
 std::optional<int> ranged(const nlohmann::ordered_json& entry, const char* key, int low, int high) {

@@ -4,16 +4,17 @@
 #include <cmath>
 
 #include "audio/heard_timeline.h"
+#include "models/midi_bytes.h"
 #include "services/click_generator_commands.h"
 #include "services/midi_output.h"
 
 namespace velmora {
 namespace {
 
-constexpr std::uint8_t kTimingClock = 0xF8;
-constexpr std::uint8_t kStart = 0xFA;
-constexpr std::uint8_t kStop = 0xFC;
-constexpr std::uint8_t kSongPosition = 0xF2;
+using midi::kSongPosition;
+using midi::kStart;
+using midi::kStop;
+using midi::kTimingClock;
 
 }  // namespace
 

@@ -1,22 +1,15 @@
 #include "services/midi_message.h"
 
+#include "models/midi_bytes.h"
+
 namespace velmora {
 namespace {
 
-constexpr std::uint8_t kStatusBit = 0x80;
-constexpr std::uint8_t kSysexStart = 0xF0;
-constexpr std::uint8_t kSysexEnd = 0xF7;
-constexpr std::uint8_t kFirstRealTime = 0xF8;
-
-int dataBytesOf(std::uint8_t status) {
-    switch (status & 0xF0) {
-        case 0xC0:  // program change
-        case 0xD0:  // channel pressure
-            return 1;
-        default:
-            return 2;
-    }
-}
+using midi::dataBytesOf;
+using midi::kStatusBit;
+using midi::kSysexEnd;
+using midi::kSysexStart;
+constexpr std::uint8_t kFirstRealTime = midi::kTimingClock;
 
 }  // namespace
 
@@ -46,22 +39,22 @@ void MidiParser::feed(const std::uint8_t* bytes, std::size_t count, std::vector<
 
 void MidiParser::complete(std::vector<MidiMessage>& out) {
     MidiMessage message;
-    message.channel = (m_status & 0x0F) + 1;
+    message.channel = (m_status & midi::kChannelMask) + 1;
     message.number = m_data[0];
-    switch (m_status & 0xF0) {
-        case 0x90:
+    switch (m_status & midi::kKindMask) {
+        case midi::kNoteOn:
             message.value = m_data[1];
             message.kind = m_data[1] == 0 ? MidiMessage::Kind::noteOff : MidiMessage::Kind::noteOn;
             break;
-        case 0x80:
+        case midi::kNoteOff:
             message.value = m_data[1];
             message.kind = MidiMessage::Kind::noteOff;
             break;
-        case 0xB0:
+        case midi::kControlChange:
             message.value = m_data[1];
             message.kind = MidiMessage::Kind::controlChange;
             break;
-        case 0xC0:
+        case midi::kProgramChange:
             message.kind = MidiMessage::Kind::programChange;
             break;
         default:

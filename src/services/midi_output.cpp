@@ -17,6 +17,7 @@
 #include "audio/lock_free_fifo.h"
 #include "audio/realtime_scheduling.h"
 #include "audio/realtime_section.h"
+#include "models/midi_bytes.h"
 #include "platform/debug_log.h"
 #include "services/jack_midi_sink.h"
 #include "services/jack_server.h"
@@ -34,14 +35,10 @@ constexpr std::size_t kLanes = 2;
 
 // Bytes of the message a status byte begins.
 std::size_t messageLength(std::uint8_t status) noexcept {
-    constexpr std::uint8_t kSongPosition = 0xF2;
-    constexpr std::uint8_t kTimeCodeQuarter = 0xF1;
-    constexpr std::uint8_t kSongSelect = 0xF3;
-    if (status == kSongPosition) return 3;
-    if (status == kTimeCodeQuarter || status == kSongSelect) return 2;
-    if (status >= 0xF0) return 1;
-    const std::uint8_t kind = status & 0xF0;
-    return kind == 0xC0 || kind == 0xD0 ? 2 : 3;
+    if (status == midi::kSongPosition) return 3;
+    if (status == midi::kTimeCodeQuarter || status == midi::kSongSelect) return 2;
+    if (status >= midi::kSysexStart) return 1;
+    return static_cast<std::size_t>(1 + midi::dataBytesOf(status));
 }
 
 // A port reached through RtMidi: each message goes out when the sending thread hands it over.
