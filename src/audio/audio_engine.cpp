@@ -458,17 +458,6 @@ void AudioEngine::stop(VoiceHandle voice) {
     m_mixer->liveHandle(voiceSlotOf(voice)).store(0);
 }
 
-int AudioEngine::filterSlot(SoundHandle sound, FilterType type) const {
-    const SoundEntry& entry = soundEntry(sound);
-    for (int slot = 0; slot < entry.filters.count; ++slot)
-        if (entry.filters.filters[static_cast<std::size_t>(slot)].type == type) return slot;
-    return -1;
-}
-
-int AudioEngine::filterCount(SoundHandle sound) const {
-    return soundEntry(sound).filters.count;
-}
-
 int AudioEngine::attachFilter(SoundHandle sound, FilterType type) {
     requireInitialized();
     if (type == FilterType::none) throw AudioEngineError("no filter type given");
@@ -515,20 +504,6 @@ void AudioEngine::setFilterParameter(SoundHandle sound, FilterType type, int att
     command.filterSlot = slot;
     command.attribute = attribute;
     command.value = FilterSettings::clampAttribute(type, attribute, static_cast<float>(value));
-    send(command);
-}
-
-void AudioEngine::applySoundFilters(SoundHandle sound, VoiceHandle voice) {
-    requireInitialized();
-    const SoundEntry& entry = soundEntry(sound);
-    if (!isValidVoiceHandle(voice)) return;
-    if (m_slots[voiceSlotOf(voice)].sound != sound)
-        throw AudioEngineError("voice " + std::to_string(voice) + " does not play sound " +
-                               std::to_string(sound));
-    EngineCommand command;
-    command.type = EngineCommand::Type::setFilters;
-    command.handle = voice;
-    command.filters = entry.filters;
     send(command);
 }
 

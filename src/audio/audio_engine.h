@@ -126,11 +126,7 @@ class AudioEngine : public OutputClock {
     void stop(VoiceHandle voice);
 
     // Filters of a sound, applied to voices started afterwards, in slot order.
-    int filterSlot(SoundHandle sound, FilterType type) const;  // -1 when not attached
-    int filterCount(SoundHandle sound) const;
     int attachFilter(SoundHandle sound, FilterType type);  // the new slot
-    // Sends the sound's current filter values to `voice`, which must play it, in one command.
-    void applySoundFilters(SoundHandle sound, VoiceHandle voice);
     // Voice commands sent from now on take effect on stream frame `frame` exactly, however the
     // stream's blocks fall; 0 (or a frame already rendered): at the next block, as usual. A
     // stop also drops what its voice still had waiting.
