@@ -61,6 +61,12 @@ class Context:
         return app
 
 
+def close_checked(app):
+    """Closes the window as the user's close command does; the program must end with status 0."""
+    code = app.close_window()
+    expect(code == 0, "Velmora ended with status %s when its window was closed" % code)
+
+
 def notes_folder(session):
     return os.path.join(session.home, ".local", "share", "Velmora", "notes")
 
@@ -198,7 +204,7 @@ def first_start(context):
                "\"notes_downloaded\" was not stored as true")
         # The greeting holds the keyboard, the window manager's close command included.
         expect(HomeScreen(app).dismiss_blessing(), "the main screen came without the greeting")
-        app.close_window()
+        close_checked(app)
 
 
 # ---- shared by the sound scenarios ------------------------------------------------------------
@@ -308,7 +314,7 @@ def pad_keys(context):
         session.screenshot("after-stop")
         recording = aa.read_wav(recorder.stop())
         check_no_network_sockets(context, app)
-        app.close_window()
+        close_checked(app)
 
     report_underruns(context, app)
     onset = first_sound(recording, marks[0] + 1.0)
@@ -428,7 +434,7 @@ def channel_routing(context):
         app.pause(6.5)
         session.screenshot("click-left-pad-right")
         recording = aa.read_wav(recorder.stop())
-        app.close_window()
+        close_checked(app)
     report_underruns(context, app)
     # The first change on the mixer puts its volumes into effect: PAD 45 under MASTER 90.
     level = sound_library.AMPLITUDE * 0.45 * 0.90
@@ -537,8 +543,7 @@ def setlist_recall(context):
         expect(quiet < SILENCE_DBFS, "Escape left sound at %.1f dBFS" % quiet)
 
         # ---- the program closed and started again -------------------------------------------
-        code = app.close_window()
-        expect(code == 0, "Velmora ended with status %s when its window was closed" % code)
+        close_checked(app)
         recorder = session.record("restart")
         app = context.start(session, name="velmora-again")
         home = HomeScreen(app)
@@ -563,7 +568,7 @@ def setlist_recall(context):
         app.pause(4.0)
         check_key_shown(home, songs[0], "the first card")
         recording = aa.read_wav(recorder.stop())
-        app.close_window()
+        close_checked(app)
     report_underruns(context, app)
     check_song(context, recording, songs[0], "restarted, first card", mark + 1.0, mark + 3.9)
 
@@ -656,8 +661,7 @@ def midi_pedal(context):
         listened = app.log_lines(r"\[MIDI\] Listening to JACK: pedal:out")
         expect(listened, "Velmora never logged listening to the pedal")
         report_underruns(context, app)
-        code = app.close_window()
-        expect(code == 0, "Velmora ended with status %s when its window was closed" % code)
+        close_checked(app)
 
 
 # ---- 6. a song that comes in on the bar line ----------------------------------------------------
@@ -694,8 +698,7 @@ def downbeat_change(context):
         app.pause(0.5)
         recording = aa.read_wav(recorder.stop())
         report_underruns(context, app)
-        code = app.close_window()
-        expect(code == 0, "Velmora ended with status %s when its window was closed" % code)
+        close_checked(app)
 
     rate = recording.rate
     onsets, intervals = aa.measure_clicks(recording.left, rate, recording.index(start),
@@ -801,8 +804,7 @@ def metres(context):
         app.pause(0.5)
         recording = aa.read_wav(recorder.stop())
         report_underruns(context, app)
-        code = app.close_window()
-        expect(code == 0, "Velmora ended with status %s when its window was closed" % code)
+        close_checked(app)
 
     rate = recording.rate
     for position, mark, hold in visits:
@@ -928,8 +930,7 @@ def phone_remote(context):
         expect(not any(token in line for line in app.log_lines(r".")),
                "the token was written to the log")
         report_underruns(context, app)
-        code = app.close_window()
-        expect(code == 0, "Velmora ended with status %s when its window was closed" % code)
+        close_checked(app)
 
 
 # ---- 9. the packages as a musician installs them -------------------------------------------------
@@ -1000,7 +1001,7 @@ def installed_package(context):
         app.pause(4.0)
         session.screenshot("first-pad")
         recording = aa.read_wav(recorder.stop())
-        app.close_window()
+        close_checked(app)
 
     report_underruns(context, app)
     onset = first_sound(recording, pressed + 2.0)
@@ -1028,8 +1029,7 @@ def installed_package(context):
         app.wait_widget(name="HomeScreen", timeout=30)
         expect(preferences(session).get("notes_skipped") is True,
                "\"notes_skipped\" was not stored as true")
-        code = app.close_window()
-        expect(code == 0, "Velmora ended with status %s when its window was closed" % code)
+        close_checked(app)
 
         recorder = session.record("after-the-skip")
         started = recorder.mark()
@@ -1054,8 +1054,7 @@ def installed_package(context):
         pressed = recorder.mark(home.click_pad(ids.index(INSTALLED_FIRST_KEY)))
         app.pause(4.0)
         recording = aa.read_wav(recorder.stop())
-        code = app.close_window()
-        expect(code == 0, "Velmora ended with status %s when its window was closed" % code)
+        close_checked(app)
 
     report_underruns(context, app)
     onset = first_sound(recording, pressed + 2.0)
