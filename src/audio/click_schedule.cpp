@@ -138,10 +138,6 @@ ClickSchedule::Step ClickSchedule::next(std::uint64_t blockStart, std::uint64_t 
     return Step{Step::Kind::click, click, true};
 }
 
-std::uint64_t ClickSchedule::clickFrame(std::uint64_t clicks) const noexcept {
-    return m_anchorFrame + clickOffset(clicks);
-}
-
 std::uint64_t ClickSchedule::barLine(std::uint32_t bars) const noexcept {
     const auto beats = static_cast<std::uint32_t>(m_beatsPerBar);
     const std::uint32_t perBeat = clicksPerBeat();
@@ -162,14 +158,6 @@ std::optional<std::array<std::uint64_t, 2>> ClickSchedule::nextBarLines() const 
     return std::array<std::uint64_t, 2>{
         m_change->frame + framesToClick(toBar, m_rate, m_change->tempo),
         m_change->frame + framesToClick(toBar + beats, m_rate, m_change->tempo)};
-}
-
-std::uint64_t ClickSchedule::clickOffset(std::uint64_t clicks) const noexcept {
-    return framesToClick(clicks, m_rate, m_tempo, clicksPerBeat());
-}
-
-std::uint32_t ClickSchedule::clicksPerBeat() const noexcept {
-    return static_cast<std::uint32_t>(m_pattern.clicksPerBeat);
 }
 
 void ClickSchedule::reanchorAfterLastClick(std::uint64_t now) noexcept {

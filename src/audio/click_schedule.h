@@ -115,7 +115,9 @@ class ClickSchedule {
     std::uint64_t anchorFrame() const noexcept { return m_anchorFrame; }
     const std::optional<Change>& waitingChange() const noexcept { return m_change; }
     // The frame of click `clicks` counted from the anchor.
-    std::uint64_t clickFrame(std::uint64_t clicks) const noexcept;
+    std::uint64_t clickFrame(std::uint64_t clicks) const noexcept {
+        return m_anchorFrame + clickOffset(clicks);
+    }
     // The frame of the run's bar line `bars` after its next one, with no change waiting.
     std::uint64_t barLine(std::uint32_t bars) const noexcept;
     // The run's next two bar lines; while a change waits, those of the run that takes over on
@@ -123,8 +125,13 @@ class ClickSchedule {
     std::optional<std::array<std::uint64_t, 2>> nextBarLines() const noexcept;
 
   private:
-    std::uint64_t clickOffset(std::uint64_t clicks) const noexcept;
-    std::uint32_t clicksPerBeat() const noexcept;
+    // Inline, as every block asks them a few times over.
+    std::uint64_t clickOffset(std::uint64_t clicks) const noexcept {
+        return framesToClick(clicks, m_rate, m_tempo, clicksPerBeat());
+    }
+    std::uint32_t clicksPerBeat() const noexcept {
+        return static_cast<std::uint32_t>(m_pattern.clicksPerBeat);
+    }
     void reanchorAfterLastClick(std::uint64_t now) noexcept;
     void changeClicksPerBeat(std::uint32_t clicksPerBeat, std::uint64_t now) noexcept;
     void applyChange(std::uint64_t frame) noexcept;

@@ -29,21 +29,4 @@ ClickVoices::Voice& ClickVoices::slotForNewVoice() noexcept {
     return *slot;
 }
 
-bool ClickVoices::mixVoice(const Voice& voice, const RenderBlock& block) noexcept {
-    const std::uint64_t blockStart = block.firstFrame;
-    const std::uint64_t outStart =
-        voice.startFrame > blockStart ? voice.startFrame - blockStart : 0;
-    if (outStart >= block.frames) return false;
-    const std::uint64_t played = blockStart + outStart - voice.startFrame;
-    const std::uint64_t count =
-        std::min<std::uint64_t>(block.frames - outStart, voice.length - played);
-    const float* source = voice.samples + played;
-    float* out = block.pair(voice.pair) + 2 * outStart;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        out[2 * i] += source[i] * voice.gainLeft;
-        out[2 * i + 1] += source[i] * voice.gainRight;
-    }
-    return played + count >= voice.length;
-}
-
 }  // namespace velmora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -95,8 +96,25 @@ class ClickVoices {
     };
 
     Voice& slotForNewVoice() noexcept;
-    // True once the voice's sound has ended within `block`.
-    static bool mixVoice(const Voice& voice, const RenderBlock& block) noexcept;
+
+    // Adds the voice's share of `block`; true once its sound has ended. Here rather than in the
+    // source file so that the mixing loop inlines it, as it runs for every block.
+    static bool mixVoice(const Voice& voice, const RenderBlock& block) noexcept {
+        const std::uint64_t blockStart = block.firstFrame;
+        const std::uint64_t outStart =
+            voice.startFrame > blockStart ? voice.startFrame - blockStart : 0;
+        if (outStart >= block.frames) return false;
+        const std::uint64_t played = blockStart + outStart - voice.startFrame;
+        const std::uint64_t count =
+            std::min<std::uint64_t>(block.frames - outStart, voice.length - played);
+        const float* source = voice.samples + played;
+        float* out = block.pair(voice.pair) + 2 * outStart;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            out[2 * i] += source[i] * voice.gainLeft;
+            out[2 * i + 1] += source[i] * voice.gainRight;
+        }
+        return played + count >= voice.length;
+    }
 
     std::array<Voice, kCount> m_voices{};
     float m_level = 1.0F;
