@@ -4,14 +4,17 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "audio/audio_source.h"
+#include "audio/click_command.h"
 #include "audio/click_pattern.h"
+#include "audio/click_schedule.h"
+#include "audio/click_sounds.h"
+#include "audio/click_voices.h"
 #include "audio/lock_free_fifo.h"
 
 namespace velmora {
@@ -28,6 +31,10 @@ class HeardTimeline;
 // later group the accent at a lighter level, the clicks between beats the main sound at the
 // subdivision level. Volume and route are taken when a click starts and hold for that click.
 //
+// The track is the bridge between the threads over three parts of its own: the run's timing
+// (ClickSchedule), the voices with the click's level and route (ClickVoices) and the decoded
+// sound sets (ClickSounds).
+//
 // Threads: the commands, setHeardTimeline, poll and takeHeardTick run on the UI thread, which
 // also decodes the sounds; renderAdd runs on the audio thread. Commands travel through a fixed
 // queue emptied at the top of each block; the audio thread hands back rendered ticks (with their
@@ -37,20 +44,16 @@ class HeardTimeline;
 // Detach the track from the engine before destroying it.
 class ClickTrack final : public AudioSource {
   public:
-    static constexpr int kMinTempo = 1;
-    // Far above any musical use; keeps a wrong value from stacking clicks onto every few frames.
-    static constexpr int kMaxTempo = 1000;
+    static constexpr int kMinTempo = ClickSchedule::kMinTempo;
+    static constexpr int kMaxTempo = ClickSchedule::kMaxTempo;
     static constexpr int kDefaultSampleRate = 44100;
     // Clicks that may ring at once; the oldest is cut when a new click needs its voice.
-    static constexpr std::size_t kMaxVoices = 4;
+    static constexpr std::size_t kMaxVoices = ClickVoices::kCount;
 
     // Why a click sound could not be used; empty when it could. A main sound that cannot be
     // decoded leaves the clicks silent (their ticks still come); an accent that cannot, leaves
     // the main sound to stand in.
-    struct SoundProblems {
-        std::string main;
-        std::string accent;
-    };
+    using SoundProblems = ClickSounds::Problems;
 
     // What a run becomes at a bar line (changeAt).
     struct RunChange {
@@ -145,141 +148,71 @@ class ClickTrack final : public AudioSource {
     void renderAdd(const RenderBlock& block) noexcept override;
 
   private:
-    struct Sounds {
-        std::vector<float> main;                 // mono, at the rate they were prepared for
-        std::vector<float> accent;               // empty: the accent plays the main sound
-        std::vector<std::vector<float>> counts;  // the spoken count-in, beat 1 first
-    };
-
-    enum class CommandType : std::uint8_t {
-        initialize,
-        play,
-        stop,
-        setTempo,
-        setVolume,
-        setRoute,
-        setBeatsPerBar,
-        setSounds,
-        destroy,
-        changeAt,
-        setCountIn,
-        setPattern,
-        shiftRun,
-    };
-
-    struct Command {
-        CommandType type = CommandType::stop;
-        double tempo = 0;
-        int volume = 0;
-        int beatsPerBar = 1;
-        bool ticksOn = false;
-        float panLeft = 1.0F;
-        float panRight = 1.0F;
-        std::uint32_t pair = 0;
-        std::uint64_t frame = 0;   // changeAt, play
-        bool keepsRunning = true;  // changeAt; setCountIn: whether to count
-        const Sounds* sounds = nullptr;
-        ClickPattern pattern;       // setPattern, changeAt
-        int beat = 0;               // changeAt
-        bool silentBefore = false;  // changeAt
-        std::int64_t shift = 0;     // shiftRun: frames, with `frame` the bar line expected
-    };
-
     struct TickRecord {
         int tick = 0;
         std::uint32_t generation = 0;  // which play/stop/initialize/destroy it belongs to
         std::uint64_t frame = 0;       // stream frame of the click's first sample
     };
 
-    struct Voice {
-        const Sounds* owner = nullptr;
-        const float* samples = nullptr;
-        std::uint64_t length = 0;
-        std::uint64_t startFrame = 0;
-        float gainLeft = 0.0F;
-        float gainRight = 0.0F;
-        std::uint32_t pair = 0;
-        bool active = false;
+    // The level and route a waiting change brings along.
+    struct ChangeMix {
+        float level = 1.0F;
+        ClickVoices::Route route;
     };
 
-    // Everything the audio thread owns. Written only by renderAdd.
+    // Everything the audio thread owns beside the schedule, voices and current sounds. Written
+    // only by renderAdd.
     struct AudioState {
         bool initialized = false;
-        bool playing = false;
         bool ticksOn = false;
-        const Sounds* sounds = nullptr;
-        double tempo = 120;
-        int beatsPerBar = 1;
-        float gain = 1.0F;
-        float panLeft = 1.0F;
-        float panRight = 1.0F;
-        std::uint32_t pair = 0;
         std::uint32_t generation = 0;
-        std::uint32_t runRate = 0;
-        std::uint64_t anchorFrame = 0;
-        std::uint64_t clicksSinceAnchor = 0;
-        std::uint64_t lastClickFrame = 0;
-        bool hasClicked = false;
-        std::uint32_t nextTick = 0;
-        std::uint32_t groupStarts = 0;
-        std::uint32_t clicksPerBeat = 1;
-        float subdivisionGain = 0.5F;
-        std::uint32_t nextClickInBeat = 0;     // 0: the next click is a beat
-        bool beatSpoken = false;               // the last beat was a word of the count-in
         std::uint64_t expectedFirstFrame = 0;  // where the next block should start
-        std::optional<Command> change;         // a changeAt waiting for its frame
+        ChangeMix changeMix;                   // of the change the schedule waits with
         bool countIn = false;                  // runs begin with a spoken bar
         bool counting = false;                 // this run's first bar is being counted
-        std::array<Voice, kMaxVoices> voices{};
+        bool beatSpoken = false;               // the last beat was a word of the count-in
     };
 
     // UI thread.
-    const Sounds* prepareSounds(std::string_view mainWav, std::string_view accentWav,
-                                SoundProblems& problems);
-    void issue(const Command& command);
+    void issue(const ClickCommand& command);
     void flushBacklog();
-    void collectRetired();
     int msUntilHeard(std::uint64_t frame) const;
-    // The word of beat `tick` while `spoken`, else the accent on a bar's or a group's first beat,
-    // else the main sound.
-    const std::vector<float>& samplesFor(const Sounds& sounds, std::uint32_t tick,
-                                         bool spoken) const noexcept;
-    // The level of beat `tick` against the click's own: lighter for a later group's first beat.
-    float beatLevel(std::uint32_t tick, bool spoken) const noexcept;
     std::uint32_t preparationRate() const;
 
-    // Side gains of a pan from -1 (left alone) to +1 (right alone).
-    static void setSideGains(Command& command, double pan);
-
     // Audio thread.
-    bool applyCommand(const Command& command, std::uint64_t blockStart) noexcept;
-    void scheduleClicks(std::uint64_t blockStart, std::uint64_t blockEnd,
-                        std::uint32_t sampleRate) noexcept;
-    void startClick(std::uint64_t frame) noexcept;
-    void startBeat(std::uint64_t frame) noexcept;
-    void startVoice(const std::vector<float>& samples, float gain, std::uint64_t frame) noexcept;
-    void takePattern(const ClickPattern& pattern) noexcept;
-    void changeClicksPerBeat(std::uint32_t clicksPerBeat, std::uint64_t blockStart) noexcept;
-    void applyChange(std::uint64_t frame) noexcept;
-    // The frame of the running run's bar line `bars` after its next one (no change waiting).
-    std::uint64_t barLineOfRun(std::uint32_t bars) const noexcept;
-    void publishBarLines() noexcept;
-    void mixVoices(const RenderBlock& block) noexcept;
-    void reanchorAfterLastClick(std::uint64_t blockStart) noexcept;
+    bool applyCommand(const ClickCommand& command, std::uint64_t blockStart) noexcept;
+    void apply(const click_command::Initialize& command, std::uint64_t blockStart) noexcept;
+    void apply(const click_command::Play& command, std::uint64_t blockStart) noexcept;
+    void apply(const click_command::Stop& command, std::uint64_t blockStart) noexcept;
+    void apply(const click_command::SetTempo& command, std::uint64_t blockStart) noexcept;
+    void apply(const click_command::SetLevel& command, std::uint64_t blockStart) noexcept;
+    void apply(const click_command::SetRoute& command, std::uint64_t blockStart) noexcept;
+    void apply(const click_command::SetBeatsPerBar& command, std::uint64_t blockStart) noexcept;
+    void apply(const click_command::SetPattern& command, std::uint64_t blockStart) noexcept;
+    void apply(const click_command::SetSounds& command, std::uint64_t blockStart) noexcept;
+    void apply(const click_command::SetCountIn& command, std::uint64_t blockStart) noexcept;
+    void apply(const click_command::Destroy& command, std::uint64_t blockStart) noexcept;
+    void apply(const click_command::ChangeAt& command, std::uint64_t blockStart) noexcept;
+    void apply(const click_command::ShiftRun& command, std::uint64_t blockStart) noexcept;
+    void scheduleClicks(const RenderBlock& block) noexcept;
+    void startClick(const ClickSchedule::Click& click) noexcept;
+    void startBeat(const ClickSchedule::Click& click) noexcept;
+    void startVoice(const std::vector<float>& samples, float relativeLevel,
+                    std::uint64_t frame) noexcept;
     void restartTimeline(std::uint64_t blockStart) noexcept;
-    std::uint64_t clickOffset(std::uint64_t clicks) const noexcept;
-    void replaceSounds(const Sounds* sounds) noexcept;
-    void releaseVoice(Voice& voice) noexcept;
-    void retireIfUnused(const Sounds* sounds) noexcept;
+    void publishBarLines() noexcept;
+    void retireIfUnused(const ClickSoundSet* sounds) noexcept;
 
     static constexpr std::size_t kCommandCapacity = 256;
     static constexpr std::size_t kTickCapacity = 1024;
-    static constexpr std::size_t kRetiredCapacity = 64;
 
-    LockFreeFifo<Command, kCommandCapacity> m_commands;
+    LockFreeFifo<ClickCommand, kCommandCapacity> m_commands;
     LockFreeFifo<TickRecord, kTickCapacity> m_renderedTicks;
-    LockFreeFifo<const Sounds*, kRetiredCapacity> m_retired;
 
+    // The sets on both threads (see ClickSounds); the schedule and voices the audio thread's.
+    ClickSounds m_sounds;
+    ClickSchedule m_schedule;
+    ClickVoices m_voices;
     AudioState m_audio;
 
     // The next two bar lines, published seqlock-style by the audio thread; 0 when none.
@@ -289,10 +222,8 @@ class ClickTrack final : public AudioSource {
 
     // UI thread only.
     HeardTimeline* m_heard = nullptr;
-    std::vector<std::unique_ptr<Sounds>> m_liveSounds;  // every set the audio thread may hold
-    std::vector<std::vector<float>> m_countWords;  // decoded, for every set prepared from now on
-    std::deque<Command> m_backlog;  // commands waiting for room while no callback drains the queue
-    std::deque<TickRecord> m_pendingTicks;         // rendered, not yet heard
+    std::deque<ClickCommand> m_backlog;     // waiting for room while no callback drains the queue
+    std::deque<TickRecord> m_pendingTicks;  // rendered, not yet heard
     std::vector<RenderedClick> m_freshlyRendered;  // taken in by poll, not yet taken out
     // The run's latest click seen from the audio thread and the tempo last sent: together they
     // tell when the next click is due, so the timer need not poll for it.
@@ -301,7 +232,6 @@ class ClickTrack final : public AudioSource {
     std::uint32_t m_generation = 0;
     int m_sampleRate = kDefaultSampleRate;
     bool m_playIssued = false;
-    bool m_holdsSounds = false;
 };
 
 }  // namespace velmora

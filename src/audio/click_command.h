@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+#include <variant>
+
+#include "audio/click_pattern.h"
+#include "audio/click_schedule.h"
+#include "audio/click_voices.h"
+
+namespace velmora {
+
+struct ClickSoundSet;
+
+// The requests the click track's UI side sends its audio side, each with only what it carries.
+// Values are within their ranges already; sound sets stay alive until the audio thread hands
+// them back.
+namespace click_command {
+
+struct Initialize {
+    const ClickSoundSet* sounds = nullptr;
+    double tempo = 120;  // clicks per minute
+    float level = 1.0F;  // 0..1
+    bool ticksOn = false;
+    int beatsPerBar = 1;
+};
+// A run whose first click falls on `frame` (0, or a frame already rendered: at once).
+struct Play {
+    std::uint64_t frame = 0;
+};
+struct Stop {};
+struct SetTempo {
+    double tempo = 120;
+};
+struct SetLevel {
+    float level = 1.0F;
+};
+struct SetRoute {
+    ClickVoices::Route route;
+};
+struct SetBeatsPerBar {
+    int beatsPerBar = 1;
+};
+struct SetPattern {
+    ClickPattern pattern;
+};
+struct SetSounds {
+    const ClickSoundSet* sounds = nullptr;
+};
+struct SetCountIn {
+    bool countsAloud = false;
+};
+struct Destroy {};
+// The schedule's change, with the level and route the run takes on at its frame.
+struct ChangeAt {
+    ClickSchedule::Change change;
+    float level = 1.0F;
+    ClickVoices::Route route;
+};
+struct ShiftRun {
+    std::uint64_t expectedBarLine = 0;
+    std::int64_t shift = 0;  // frames
+};
+
+}  // namespace click_command
+
+using ClickCommand =
+    std::variant<click_command::Initialize, click_command::Play, click_command::Stop,
+                 click_command::SetTempo, click_command::SetLevel, click_command::SetRoute,
+                 click_command::SetBeatsPerBar, click_command::SetPattern, click_command::SetSounds,
+                 click_command::SetCountIn, click_command::Destroy, click_command::ChangeAt,
+                 click_command::ShiftRun>;
+
+// Copied through a lock-free queue by the audio thread.
+static_assert(std::is_trivially_copyable_v<ClickCommand>);
+
+}  // namespace velmora
