@@ -24,6 +24,8 @@ HttpConnection::HttpConnection(QTcpSocket* socket, const RemoteLimits& limits, S
     socket->setReadBufferSize(limits.maxHeadBytes);
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_deadline.setSingleShot(true);
+    // A coarse timer may fire 5 % early: a client is given its whole time.
+    m_deadline.setTimerType(Qt::PreciseTimer);
     connect(&m_deadline, &QTimer::timeout, this, &HttpConnection::onDeadline);
     connect(socket, &QTcpSocket::readyRead, this, &HttpConnection::readMore);
     connect(socket, &QTcpSocket::bytesWritten, this, &HttpConnection::onBytesWritten);

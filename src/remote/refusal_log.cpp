@@ -25,7 +25,7 @@ void RefusalLog::refused(const QString& address, const char* why, Clock::time_po
     entry->logged = now;
     entry->unlogged = 0;
     logDebug(before > 0
-                 ? QStringLiteral("[Remote] Refused %1: %2 (and %3 more in the last minute)")
+                 ? QStringLiteral("[Remote] Refused %1: %2 (and %3 more since the last line)")
                        .arg(address, QLatin1String(why))
                        .arg(before)
                  : QStringLiteral("[Remote] Refused %1: %2").arg(address, QLatin1String(why)));

@@ -93,6 +93,7 @@ class RemoteAttackTest : public ::testing::Test {
         qint64 ms = 0;                // how long the attack took
         qint64 longestPauseMs = 0;    // of this thread's event loop
         qint64 mostHeldBytes = 0;     // by the server, by its own count
+        int mostConnections = 0;      // the server held at once
         std::vector<quint64> clicks;  // rendered while it ran, with the one before
     };
     // Runs `attack` on a thread of its own while this thread serves; what the attack returned,
@@ -101,6 +102,7 @@ class RemoteAttackTest : public ::testing::Test {
     auto underAttack(Attack attack, Served& served) {
         const std::size_t firstClick = clicks.empty() ? 0 : clicks.size() - 1;
         served.mostHeldBytes = 0;
+        served.mostConnections = 0;
         QElapsedTimer window;
         window.start();
         auto running = std::async(std::launch::async, attack);
@@ -111,6 +113,7 @@ class RemoteAttackTest : public ::testing::Test {
         QObject::connect(&ticks, &QTimer::timeout, [&] {
             served.longestPauseMs = std::max(served.longestPauseMs, sinceTick.restart());
             served.mostHeldBytes = std::max(served.mostHeldBytes, server->heldBytes());
+            served.mostConnections = std::max(served.mostConnections, server->connectionCount());
             if (running.wait_for(std::chrono::seconds(0)) == std::future_status::ready) loop.quit();
         });
         sinceTick.start();
@@ -232,17 +235,20 @@ TEST_F(RemoteAttackTest, EveryPhoneGetsItsLiveSocketWhileStrangersHoldTheRest) {
     startServer();
     Served served;
     constexpr int kPhones = 20;
+    // More than the connections there are, four waiting sockets each.
+    constexpr int kStrangers = 24;
     const auto seen = underAttack(
         [p = port, t = std::string(token.hex().constData())] {
-            return attacks::fillWebSocketSlots(p, 5, t, 8, 8, 10.0, kPhones, 1000, 5000);
+            return attacks::fillWebSocketSlots(p, 5, t, kStrangers, 8, 10.0, kPhones, 1000, 5000);
         },
         served);
-    printRow("8 addresses keeping 8 WebSockets each without the token, re-opened",
+    printRow("24 addresses keeping 8 WebSockets each without the token, re-opened",
              std::to_string(seen.phonesAdmitted) + " of " + std::to_string(seen.phones) +
                  " phones with the token admitted (slowest " +
                  std::to_string(seen.longestPhoneWaitMs) + " ms); " +
                  std::to_string(seen.strangerOpens) + " stranger opens, " +
-                 std::to_string(seen.strangersHeard) + " told anything");
+                 std::to_string(seen.strangersHeard) + " told anything; the server held " +
+                 std::to_string(served.mostConnections) + " connections at most");
     EXPECT_EQ(seen.phonesAdmitted, kPhones);
     EXPECT_EQ(seen.strangersHeard, 0);
     expectExactClicks(served, "the slot attack");

@@ -170,9 +170,19 @@ SlotAttackSeen fillWebSocketSlots(std::uint16_t port, int attack, const std::str
             Phone& phone = phoneSockets[p];
             const std::int64_t due = start + phoneStartMs + static_cast<std::int64_t>(p) * 100;
             if (!phone.socket && now >= due) {
-                phone.socket = std::make_unique<LoopbackClient>(
-                    "127.1." + std::to_string(attack) + "." + std::to_string(p + 1), port, 2000);
+                const std::string from =
+                    "127.1." + std::to_string(attack) + "." + std::to_string(p + 1);
                 const bool inHeader = p % 2 == 0;
+                if (!inHeader) {
+                    // As the browser does: the page first, its link carrying the token.
+                    LoopbackClient page(from, port, 2000);
+                    page.sendAll("GET /?token=" + token + " HTTP/1.1\r\n" + host(port) + "\r\n",
+                                 1000);
+                    page.receiveUntil(
+                        [](const std::string& got) { return got.find("</html>") != got.npos; },
+                        2000);
+                }
+                phone.socket = std::make_unique<LoopbackClient>(from, port, 2000);
                 phone.socket->sendAll(
                     webSocketOpening(port,
                                      inHeader ? "Authorization: Bearer " + token + "\r\n" : ""),

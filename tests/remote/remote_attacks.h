@@ -45,7 +45,8 @@ struct SlotAttackSeen {
 // opening one again as soon as one closes (at most `opensPerSecond` per address, under the
 // rate limit); from `phoneStartMs` on, `phones` phones, each from its own address, open their
 // live socket with the token (every other one in the header, the rest as the page does, as its
-// first message) and count as admitted once they hear the state. Lasts `ms`.
+// first message, after loading the page) and count as admitted once they hear the state.
+// Lasts `ms`.
 SlotAttackSeen fillWebSocketSlots(std::uint16_t port, int attack, const std::string& token,
                                   int strangers, int perStranger, double opensPerSecond, int phones,
                                   int phoneStartMs, int ms);
