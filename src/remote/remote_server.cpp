@@ -79,9 +79,10 @@ RemoteServer::RemoteServer(Stage stage, const RemoteLimits& limits, QObject* par
 }
 
 RemoteServer::~RemoteServer() {
-    // Sockets go after the members that count them: they must not report back.
-    for (const QPointer<QTcpSocket>& socket : std::as_const(m_sockets))
-        if (socket) socket->disconnect(this);
+    // The connections go first: a socket going with its listener says it disconnected, and
+    // must find nobody reading it. The WebSockets go next with the hub, while their TCP
+    // sockets are still there to say goodbye on.
+    qDeleteAll(findChildren<HttpConnection*>(Qt::FindDirectChildrenOnly));
 }
 
 bool RemoteServer::start(const QList<QHostAddress>& addresses, quint16 port) {

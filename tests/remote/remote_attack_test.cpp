@@ -32,6 +32,19 @@ constexpr int kWaitMs = 10000;
 constexpr int kBpm = 120;
 constexpr std::uint64_t kMiB = 1024 * 1024;
 constexpr std::int64_t kMemoryGoal = 5 * 1024 * 1024;
+// Under AddressSanitizer freed memory is held back in quarantine and the process's memory says
+// nothing of the server's: there the server's own count is held to the goal instead.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentMemoryTells = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kResidentMemoryTells = false;
+#else
+constexpr bool kResidentMemoryTells = true;
+#endif
+#else
+constexpr bool kResidentMemoryTells = true;
+#endif
 constexpr qint64 kShortestWindowMs = 1100;
 
 quint16 freePort() {
@@ -128,6 +141,14 @@ class RemoteAttackTest : public ::testing::Test {
         return running.get();
     }
 
+    // The memory an attack cost, by the process's count and by the server's own.
+    static void expectWithinGoal(std::int64_t residentGrowth, const Served& served) {
+        if (kResidentMemoryTells) {
+            EXPECT_LT(residentGrowth, kMemoryGoal);
+        }
+        EXPECT_LT(served.mostHeldBytes, kMemoryGoal);
+    }
+
     // Every interval between the clicks `served` saw rendered is exactly one beat; printed.
     void expectExactClicks(const Served& served, const char* during) {
         std::string intervals;
@@ -170,7 +191,10 @@ std::string serverHeld(qint64 bytes) {
 
 TEST_F(RemoteAttackTest, MemoryStaysBoundedWhateverIsSentAndTheClickStaysExact) {
     startServer();
-    printRow("attack, without the token", "measured (growth of VmRSS)");
+    printRow("attack, without the token",
+             kResidentMemoryTells ? "measured (growth of VmRSS)"
+                                  : "measured (VmRSS holds the sanitizer's quarantine here: the "
+                                    "goal is on the server's own count)");
     Served served;
     {
         ResidentMemory memory;
@@ -189,7 +213,7 @@ TEST_F(RemoteAttackTest, MemoryStaysBoundedWhateverIsSentAndTheClickStaysExact) 
                  megabytes(memory.peakGrowth()) + "; answers " + statuses + "; " +
                      std::to_string(sent / 1024) + " KB taken in all" +
                      serverHeld(served.mostHeldBytes));
-        EXPECT_LT(memory.peakGrowth(), kMemoryGoal);
+        expectWithinGoal(memory.peakGrowth(), served);
     }
     expectExactClicks(served, "the body flood");
     {
@@ -201,9 +225,9 @@ TEST_F(RemoteAttackTest, MemoryStaysBoundedWhateverIsSentAndTheClickStaysExact) 
                      " still held at the end; answer " + std::to_string(seen.status) + "; " +
                      std::to_string(seen.sent / 1024) + " KB taken" +
                      serverHeld(served.mostHeldBytes));
-        EXPECT_LT(memory.peakGrowth(), kMemoryGoal);
+        expectWithinGoal(memory.peakGrowth(), served);
         EXPECT_EQ(seen.status, 413);
-        EXPECT_LT(memory.growthNow(), kMemoryGoal);
+        expectWithinGoal(memory.growthNow(), served);
     }
     expectExactClicks(served, "the finished body");
     {
@@ -215,7 +239,7 @@ TEST_F(RemoteAttackTest, MemoryStaysBoundedWhateverIsSentAndTheClickStaysExact) 
                                        std::to_string(seen.sent / 1024) + " KB taken" +
                                        serverHeld(served.mostHeldBytes));
         EXPECT_EQ(seen.status, 431);
-        EXPECT_LT(memory.peakGrowth(), kMemoryGoal);
+        expectWithinGoal(memory.peakGrowth(), served);
     }
     expectExactClicks(served, "the endless header");
     {
@@ -226,7 +250,7 @@ TEST_F(RemoteAttackTest, MemoryStaysBoundedWhateverIsSentAndTheClickStaysExact) 
                  megabytes(memory.peakGrowth()) + "; " +
                      std::to_string(seen.sent / attacks::kPipelinedRequestBytes) +
                      " requests taken" + serverHeld(served.mostHeldBytes));
-        EXPECT_LT(memory.peakGrowth(), kMemoryGoal);
+        expectWithinGoal(memory.peakGrowth(), served);
     }
     expectExactClicks(served, "the unread pipeline");
 }
