@@ -4,6 +4,7 @@
 // prints its rows of the table: what was tried, what it cost, what the phones got.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -276,6 +277,37 @@ TEST_F(RemoteAttackTest, EveryPhoneGetsItsLiveSocketWhileStrangersHoldTheRest) {
     EXPECT_EQ(seen.phonesAdmitted, kPhones);
     EXPECT_EQ(seen.strangersHeard, 0);
     expectExactClicks(served, "the slot attack");
+}
+
+TEST_F(RemoteAttackTest, APhoneThatStopsReadingItsEventsIsLetGo) {
+    startServer();
+    // Admitted with the token, then reading nothing, its kernel buffer kept small.
+    LoopbackClient phone(attacks::addressOf(9, 0), port, 2000, 4096);
+    ASSERT_TRUE(phone.sendAll(
+        webSocketOpening(port, "Authorization: Bearer " + std::string(token.hex()) + "\r\n")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            phone.receiveSome();
+            return !firstServerText(phone.received()).empty();
+        },
+        kWaitMs));
+    ASSERT_EQ(server->events().clients().size(), 1);
+    // Events of 16 KB, far more than the kernel's buffers between the two take.
+    const QByteArray event = R"({"type":"state","x":")" + QByteArray(16 * 1024, 'x') + "\"}";
+    ResidentMemory memory;
+    qint64 mostHeld = 0;
+    int sent = 0;
+    while (sent < 2000 && !server->events().clients().isEmpty()) {
+        server->events().broadcast(event);
+        ++sent;
+        QCoreApplication::processEvents();
+        mostHeld = std::max(mostHeld, server->heldBytes());
+    }
+    printRow("a phone with the token that stops reading its events (16 KB each)",
+             "let go after " + std::to_string(sent) + " events; " + megabytes(memory.peakGrowth()) +
+                 serverHeld(mostHeld));
+    EXPECT_TRUE(server->events().clients().isEmpty());
+    EXPECT_LT(mostHeld, kMemoryGoal);
 }
 
 TEST_F(RemoteAttackTest, IdleAndSlowConnectionsAreLetGo) {
