@@ -71,8 +71,10 @@ bool HttpConnection::readOne() {
     const qint64 available = m_socket->bytesAvailable();
     if (available == 0) return false;
     if (m_stage != Stage::reading) {
+        // A new connection's first request has its time from the opening, not from its
+        // first byte: waiting to begin must not buy a client more.
+        if (m_stage == Stage::idle) arm(m_limits.requestTimeout);
         m_stage = Stage::reading;
-        arm(m_limits.requestTimeout);
     }
     if (!m_reader.headRead()) {
         const QByteArray arrived =

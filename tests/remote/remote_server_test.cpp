@@ -473,33 +473,48 @@ TEST_F(RemoteServerTest, AnswersEveryRequestAsHttpHasIt) {
         << "nothing past the end, the last song, then the one before it";
 }
 
-// At the program's own limits: a connection that says nothing, and one that sends a header line
-// now and then but never ends its request, are let go after the 5 s a request may take.
+// At the program's own limits: a connection that says nothing, one that sends a header line
+// now and then but never ends its request, and one that waits 3 s before it begins, are let go
+// 5 s after they opened: the time a request may take.
 TEST_F(RemoteServerTest, ASilentOrEndlessRequestIsLetGoAfterFiveSeconds) {
     LoopbackClient silent("127.0.0.1", port);
     LoopbackClient slow("127.0.0.1", port);
-    const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
-    ASSERT_TRUE(slow.sendAll("GET /api/state HTTP/1.1\r\n" + host));
+    LoopbackClient late("127.0.0.1", port);
+    const std::string begin = "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    ASSERT_TRUE(slow.sendAll(begin));
     QElapsedTimer since;
     since.start();
-    qint64 silentGone = -1;
-    qint64 slowGone = -1;
+    struct Watched {
+        LoopbackClient& client;
+        const char* what;
+        qint64 goneMs = -1;
+    };
+    std::vector<Watched> watched = {{silent, "silent"}, {slow, "endless"}, {late, "late"}};
     int line = 0;
-    while (since.elapsed() < 8000 && (silentGone < 0 || slowGone < 0)) {
+    bool lateBegun = false;
+    const auto allGone = [&] {
+        return std::all_of(watched.begin(), watched.end(),
+                           [](const Watched& w) { return w.goneMs >= 0; });
+    };
+    while (since.elapsed() < 8000 && !allGone()) {
         QTest::qWait(20);
-        if (since.elapsed() > (line + 1) * 1000 && slowGone < 0)
-            slow.sendAll("X-Line-" + std::to_string(++line) + ": still here\r\n");
-        if (silentGone < 0 && !silent.receiveSome()) silentGone = since.elapsed();
-        if (slowGone < 0 && !slow.receiveSome()) slowGone = since.elapsed();
+        if (since.elapsed() > (line + 1) * 1000) {
+            const std::string header = "X-Line-" + std::to_string(++line) + ": still here\r\n";
+            slow.sendAll(header, 100);
+            if (lateBegun) late.sendAll(header, 100);
+        }
+        if (!lateBegun && since.elapsed() > 3000) lateBegun = late.sendAll(begin);
+        for (Watched& w : watched)
+            if (w.goneMs < 0 && !w.client.receiveSome()) w.goneMs = since.elapsed();
     }
-    std::printf("silent connection let go after %lld ms, the endless request after %lld ms (%d)\n",
-                static_cast<long long>(silentGone), static_cast<long long>(slowGone),
-                slow.firstStatus());
-    EXPECT_GE(silentGone, 4900);
-    EXPECT_LE(silentGone, 6500);
-    EXPECT_GE(slowGone, 4900);
-    EXPECT_LE(slowGone, 6500);
+    for (const Watched& w : watched) {
+        std::printf("%s connection let go after %lld ms (answer %d)\n", w.what,
+                    static_cast<long long>(w.goneMs), w.client.firstStatus());
+        EXPECT_GE(w.goneMs, 4900) << w.what;
+        EXPECT_LE(w.goneMs, 6500) << w.what;
+    }
     EXPECT_EQ(slow.firstStatus(), 408) << "a request begun is answered";
+    EXPECT_EQ(late.firstStatus(), 408);
 }
 
 // The preferences hold the token: a file left readable by others is its owner's alone as soon
