@@ -24,7 +24,19 @@ QString defaultStorePath() {
 }  // namespace
 
 PreferencesStore::PreferencesStore(QString filePath, QObject* parent)
-    : QObject(parent), m_filePath(filePath.isEmpty() ? defaultStorePath() : std::move(filePath)) {}
+    : QObject(parent), m_filePath(filePath.isEmpty() ? defaultStorePath() : std::move(filePath)) {
+    // A file left readable by others (an older version, a copy) holds the remote's token: it
+    // is made its owner's alone now, not at the first write, which may never come.
+    constexpr QFileDevice::Permissions kOwnerOnly =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QFile file(m_filePath);
+    if (file.exists() &&
+        (file.permissions() & ~(kOwnerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) !=
+            0 &&
+        !file.setPermissions(kOwnerOnly))
+        logDebug(QStringLiteral("[Preferences] Could not make %1 its owner's alone: %2")
+                     .arg(m_filePath, file.errorString()));
+}
 
 PreferencesStore::ReadState PreferencesStore::read(QJsonObject& values, QString* problem) const {
     if (!QFileInfo::exists(m_filePath)) return ReadState::missing;

@@ -12,9 +12,13 @@
 #include "remote/remote_request_rules.h"
 
 namespace velmora {
+namespace {
+// RFC 6455's registry has it; this Qt's enumeration does not name it.
+constexpr auto kTryAgainLater = static_cast<QWebSocketProtocol::CloseCode>(1013);
+}  // namespace
 
-RemoteEventHub::RemoteEventHub(Perform perform, QObject* parent)
-    : QObject(parent), m_perform(std::move(perform)) {}
+RemoteEventHub::RemoteEventHub(Perform perform, const RemoteLimits& limits, QObject* parent)
+    : QObject(parent), m_perform(std::move(perform)), m_limits(limits) {}
 
 RemoteEventHub::~RemoteEventHub() {
     // The sockets are children: they go with the hub, without telling it.
@@ -31,8 +35,7 @@ void RemoteEventHub::adopt(std::unique_ptr<QWebSocket> owned) {
     socket->setParent(this);
     const QNetworkRequest request = socket->request();
     const QByteArray host = request.rawHeader("Host");
-    const bool fits = m_waiting.size() + m_admitted.size() < kMaxSockets &&
-                      socket->requestUrl().path() == QLatin1String(kPath) &&
+    const bool fits = socket->requestUrl().path() == QLatin1String(kPath) &&
                       RemoteRequestRules::originAllowed(socket->origin().toUtf8(), host) &&
                       m_limit.allow(socket->peerAddress().toString());
     if (!fits) {
@@ -52,14 +55,19 @@ void RemoteEventHub::adopt(std::unique_ptr<QWebSocket> owned) {
         return;
     }
     m_waiting.append(socket);
-    QTimer::singleShot(kAuthTimeoutMs, socket, [this, socket] {
+    QTimer::singleShot(m_limits.authTimeout, socket, [this, socket] {
         if (m_waiting.contains(socket)) socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
     });
 }
 
 void RemoteEventHub::admit(QWebSocket* socket) {
     m_waiting.removeOne(socket);
+    if (m_admitted.size() >= m_limits.maxAdmittedSockets) {
+        socket->close(kTryAgainLater);
+        return;
+    }
     m_admitted.append(socket);
+    emit admitted(socket);
     if (m_greeting) socket->sendTextMessage(QString::fromUtf8(m_greeting()));
     emit clientsChanged();
 }
@@ -95,7 +103,14 @@ void RemoteEventHub::closeAll() {
 
 void RemoteEventHub::broadcast(const QByteArray& event) {
     const QString text = QString::fromUtf8(event);
-    for (QWebSocket* socket : m_admitted) socket->sendTextMessage(text);
+    for (QWebSocket* socket : m_admitted) {
+        // A phone that has stopped reading is let go rather than queued for without end.
+        if (socket->bytesToWrite() > m_limits.maxUnsentBytes) {
+            socket->abort();
+            continue;
+        }
+        socket->sendTextMessage(text);
+    }
 }
 
 QStringList RemoteEventHub::clients() const {

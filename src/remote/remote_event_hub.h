@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "remote/client_rate_limit.h"
+#include "remote/remote_limits.h"
 #include "remote/remote_token.h"
 #include "session/stage_command.h"
 
@@ -18,18 +19,18 @@ namespace velmora {
 // The remote's live connections (the WebSocket at /api/events). A socket is told nothing and
 // may ask nothing until it shows the token: in an "Authorization: Bearer" header when it
 // opened, or, for a browser, which cannot set one, as its first message {"token": "..."}
-// within kAuthTimeoutMs. A socket from a foreign web page (its Origin not this server), on
-// another path, sending binary or oversized messages, or over the limits, is closed. Once
-// admitted, a socket hears every event and may send the API's commands. UI thread.
+// within the limits' auth time. A socket from a foreign web page (its Origin not this server),
+// on another path, sending binary or oversized messages, over the rate, not reading what it is
+// sent, or showing the token while all the admitted places are taken, is closed. Only admitted
+// sockets count against that cap: strangers still waiting cannot fill it. Once admitted, a
+// socket hears every event and may send the API's commands. UI thread.
 class RemoteEventHub : public QObject {
     Q_OBJECT
   public:
     static constexpr const char* kPath = "/api/events";
-    static constexpr int kAuthTimeoutMs = 3000;
-    static constexpr int kMaxSockets = 32;
 
     using Perform = std::function<void(const StageCommand&)>;
-    RemoteEventHub(Perform perform, QObject* parent = nullptr);
+    RemoteEventHub(Perform perform, const RemoteLimits& limits, QObject* parent = nullptr);
     ~RemoteEventHub() override;
 
     // The token a socket must show. A new one cuts off every socket at once.
@@ -44,6 +45,8 @@ class RemoteEventHub : public QObject {
 
   signals:
     void clientsChanged();
+    // `socket` showed the token and hears the events from now on.
+    void admitted(const QWebSocket* socket);
 
   private:
     void admit(QWebSocket* socket);
@@ -52,6 +55,7 @@ class RemoteEventHub : public QObject {
     void closeAll();
 
     Perform m_perform;
+    RemoteLimits m_limits;
     std::function<QByteArray()> m_greeting;
     RemoteToken m_token;
     ClientRateLimit m_limit;

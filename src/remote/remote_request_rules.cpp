@@ -3,8 +3,12 @@
 namespace velmora {
 
 QByteArray RemoteRequestRules::bearerToken(QByteArrayView authorization) {
-    constexpr QByteArrayView kScheme("Bearer ");
-    if (!authorization.startsWith(kScheme)) return {};
+    // The scheme's name is case-insensitive; one or more spaces follow it.
+    constexpr QByteArrayView kScheme("Bearer");
+    if (authorization.size() <= kScheme.size() ||
+        authorization.first(kScheme.size()).compare(kScheme, Qt::CaseInsensitive) != 0 ||
+        authorization[kScheme.size()] != ' ')
+        return {};
     return authorization.sliced(kScheme.size()).trimmed().toByteArray();
 }
 

@@ -9,7 +9,7 @@ namespace velmora {
 // whether a browser's Origin is the remote's own page. Any thread.
 class RemoteRequestRules {
   public:
-    // The token of "Bearer <token>"; empty for any other header.
+    // The token of "Bearer <token>" (the scheme in any case); empty for any other header.
     static QByteArray bearerToken(QByteArrayView authorization);
     // No Origin (a script, a stage controller), or the page this server served, at the host
     // the request names. Anything else is another web site reaching in through the browser.

@@ -9,6 +9,7 @@
 #include "platform/preferences_store.h"
 #include "remote/remote_server.h"
 #include "remote/remote_state.h"
+#include "session/setlist_session.h"
 #include "session/stage_session.h"
 
 namespace velmora {
@@ -93,9 +94,9 @@ void StageRemote::restart() {
                         ? QStringLiteral("Nenhuma rede disponível para o remoto")
                         : QStringLiteral("A rede %1 não está disponível").arg(m_interface);
     } else {
-        auto server = std::make_unique<RemoteServer>(RemoteServer::Stage{
-            [this] { return RemoteState::of(m_session); },
-            [this](const StageCommand& command) { m_session.perform(command); }});
+        auto server = std::make_unique<RemoteServer>(
+            RemoteServer::Stage{[this] { return RemoteState::of(m_session); },
+                                [this](const StageCommand& command) { return perform(command); }});
         server->setToken(token());
         server->events().setGreeting([this] {
             return eventOf(QStringLiteral("state"), QStringLiteral("state"),
@@ -192,6 +193,16 @@ QStringList StageRemote::interfaceNames() {
     for (const QNetworkInterface& network : QNetworkInterface::allInterfaces())
         if (reachable(network) && !network.addressEntries().isEmpty()) names.append(network.name());
     return names;
+}
+
+std::optional<QString> StageRemote::perform(const StageCommand& command) {
+    // The keys ignore a song number past the list; a client asking for one is told so.
+    if (command.kind == StageCommand::Kind::selectSong &&
+        (command.number < 0 ||
+         static_cast<std::size_t>(command.number) >= m_session.setlist().songs().size()))
+        return QStringLiteral("no song at that index");
+    m_session.perform(command);
+    return std::nullopt;
 }
 
 void StageRemote::stateChanged() {

@@ -6,8 +6,10 @@
 #include <QStringList>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 #include "remote/remote_token.h"
+#include "session/stage_command.h"
 
 namespace velmora {
 
@@ -66,6 +68,7 @@ class StageRemote : public QObject {
     void stop();
     QList<QHostAddress> listenAddresses() const;
     const RemoteToken& token();
+    std::optional<QString> perform(const StageCommand& command);
     void stateChanged();
     void sendState();
     void sendBeat();

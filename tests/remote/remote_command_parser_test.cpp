@@ -110,7 +110,11 @@ TEST(RemoteToken, IsRandomHexAndMatchesOnlyItself) {
 TEST(RemoteRequestRules, ReadTheBearerAndTheOrigin) {
     EXPECT_EQ(RemoteRequestRules::bearerToken("Bearer abc"), "abc");
     EXPECT_EQ(RemoteRequestRules::bearerToken("Basic abc"), "");
-    EXPECT_EQ(RemoteRequestRules::bearerToken("bearer abc"), "");
+    // The scheme's name in any case, as HTTP has it.
+    EXPECT_EQ(RemoteRequestRules::bearerToken("bearer abc"), "abc");
+    EXPECT_EQ(RemoteRequestRules::bearerToken("BEARER  abc "), "abc");
+    EXPECT_EQ(RemoteRequestRules::bearerToken("Bearerabc"), "");
+    EXPECT_EQ(RemoteRequestRules::bearerToken("Bearer"), "");
     EXPECT_EQ(RemoteRequestRules::bearerToken(""), "");
     EXPECT_TRUE(RemoteRequestRules::originAllowed("", "10.0.0.2:8765"));
     EXPECT_TRUE(RemoteRequestRules::originAllowed("http://10.0.0.2:8765", "10.0.0.2:8765"));

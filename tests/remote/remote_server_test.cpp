@@ -16,6 +16,9 @@
 #include <QWebSocket>
 #include <cstdio>
 
+#include <QFile>
+
+#include "loopback_client.h"
 #include "remote/stage_remote.h"
 #include "services/setlist_storage.h"
 #include "session/setlist_session.h"
@@ -355,6 +358,182 @@ TEST_F(RemoteServerTest, APortInUseIsANoticeAndOffMeansNothingListens) {
     EXPECT_EQ(call("GET", QStringLiteral("/api/state"), {bearer(token)}).status, 0)
         << "nothing answers";
     EXPECT_EQ(store.boolean(QString::fromLatin1(StageRemote::kEnabledKey)), false);
+}
+
+// What a client sends by hand (curl, a script, a stage controller): every request answered as
+// HTTP/1.1 has it, on connections kept alive until a refusal ends one.
+TEST_F(RemoteServerTest, AnswersEveryRequestAsHttpHasIt) {
+    const std::string bearer = "Authorization: Bearer " + token.toStdString() + "\r\n";
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    // In chunks of 8 bytes, with an extension on the first.
+    const auto chunked = [](const std::string& body) {
+        std::string framed;
+        for (std::size_t at = 0; at < body.size(); at += 8) {
+            const std::string piece = body.substr(at, 8);
+            char size[8];
+            std::snprintf(size, sizeof size, "%zx", piece.size());
+            framed += size + std::string(at == 0 ? ";part=1" : "") + "\r\n" + piece + "\r\n";
+        }
+        return framed + "0\r\n\r\n";
+    };
+    const auto command = [&](const std::string& body) {
+        return "POST /api/command HTTP/1.1\r\n" + host + bearer +
+               "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    struct Exchange {
+        const char* what;
+        std::string sent;
+        int status;
+        bool closes;
+        std::function<bool(const std::string& answer)> holds = [](const std::string&) {
+            return true;
+        };
+    };
+    const auto bodyOf = [](const std::string& answer) {
+        const std::size_t end = answer.find("\r\n\r\n");
+        return end == std::string::npos ? std::string() : answer.substr(end + 4);
+    };
+    const std::vector<Exchange> table = {
+        {"HEAD of the state", "HEAD /api/state HTTP/1.1\r\n" + host + bearer + "\r\n", 200, false,
+         [&](const std::string& a) {
+             return bodyOf(a).empty() && a.find("Content-Length: 0") == std::string::npos;
+         }},
+        {"HEAD of the page without the token", "HEAD / HTTP/1.1\r\n" + host + "\r\n", 403, false,
+         [&](const std::string& a) { return bodyOf(a).empty(); }},
+        {"the scheme in lower case",
+         "GET /api/state HTTP/1.1\r\n" + host + "authorization: bearer " + token.toStdString() +
+             "\r\n\r\n",
+         200, false},
+        {"a song past the last", command(R"({"command": "select", "index": 3})"), 400, false,
+         [&](const std::string& a) { return bodyOf(a).find("\"error\"") != std::string::npos; }},
+        {"the last song", command(R"({"command": "select", "index": 2})"), 200, false},
+        {"a command in chunks",
+         "POST /api/command HTTP/1.1\r\n" + host + bearer + "Transfer-Encoding: chunked\r\n\r\n" +
+             chunked(R"({"command": "previous"})"),
+         200, false},
+        {"two requests at once",
+         "GET /api/state HTTP/1.1\r\n" + host + bearer + "\r\nGET /api/nothing HTTP/1.1\r\n" +
+             host + bearer + "\r\n",
+         200, false,
+         [](const std::string& a) {
+             return a.find("HTTP/1.1 404", a.find("HTTP/1.1 200")) != std::string::npos;
+         }},
+        {"HTTP/1.0", "GET /api/state HTTP/1.0\r\n" + bearer + "\r\n", 200, true},
+        {"a body past 512 bytes, answered before it is sent",
+         "POST /api/command HTTP/1.1\r\n" + host + bearer + "Content-Length: 100000\r\n\r\n", 413,
+         true},
+        {"a head past 8 KB",
+         "GET /api/state HTTP/1.1\r\n" + host + "X-Pad: " + std::string(9000, 'p') + "\r\n\r\n",
+         431, true},
+        {"a line that is no request", "HELLO\r\n\r\n", 400, true},
+        {"a WebSocket without Connection: Upgrade",
+         "GET /api/events HTTP/1.1\r\n" + host + "Upgrade: websocket\r\n\r\n", 400, false},
+        {"a WebSocket of another version",
+         "GET /api/events HTTP/1.1\r\n" + host +
+             "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: "
+             "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 8\r\n\r\n",
+         426, true,
+         [](const std::string& a) {
+             return a.find("Sec-WebSocket-Version: 13") != std::string::npos;
+         }},
+        {"a WebSocket with a bad key",
+         "GET /api/events HTTP/1.1\r\n" + host +
+             "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: short\r\n"
+             "Sec-WebSocket-Version: 13\r\n\r\n",
+         400, true},
+    };
+    for (const Exchange& row : table) {
+        LoopbackClient client("127.0.0.1", port);
+        ASSERT_TRUE(client.sendAll(row.sent)) << row.what;
+        // Answered, then either closed or left open.
+        QElapsedTimer waited;
+        waited.start();
+        std::size_t got = 0;
+        QElapsedTimer quiet;
+        quiet.start();
+        while (waited.elapsed() < 3000 && client.receiveSome()) {
+            if (client.received().size() != got) {
+                got = client.received().size();
+                quiet.restart();
+            }
+            if (got > 0 && quiet.elapsed() > 300) break;
+            QTest::qWait(5);
+        }
+        const std::string& answer = client.received();
+        std::printf("%-52s %d%s\n", row.what, client.firstStatus(),
+                    client.closed() ? ", closed" : "");
+        EXPECT_EQ(client.firstStatus(), row.status) << row.what << ":\n" << answer;
+        EXPECT_EQ(client.closed(), row.closes) << row.what;
+        EXPECT_TRUE(row.holds(answer)) << row.what << ":\n" << answer;
+        EXPECT_EQ(answer.find("Alvorada"),
+                  row.status == 200 ? answer.find("Alvorada") : std::string::npos)
+            << row.what;
+    }
+    EXPECT_EQ(stage->state.setlist().activeIndex(), 1)
+        << "nothing past the end, the last song, then the one before it";
+}
+
+// At the program's own limits: a connection that says nothing, one that sends a header line
+// now and then but never ends its request, and one that waits 3 s before it begins, are let go
+// 5 s after they opened: the time a request may take.
+TEST_F(RemoteServerTest, ASilentOrEndlessRequestIsLetGoAfterFiveSeconds) {
+    LoopbackClient silent("127.0.0.1", port);
+    LoopbackClient slow("127.0.0.1", port);
+    LoopbackClient late("127.0.0.1", port);
+    const std::string begin = "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    ASSERT_TRUE(slow.sendAll(begin));
+    QElapsedTimer since;
+    since.start();
+    struct Watched {
+        LoopbackClient& client;
+        const char* what;
+        qint64 goneMs = -1;
+    };
+    std::vector<Watched> watched = {{silent, "silent"}, {slow, "endless"}, {late, "late"}};
+    int line = 0;
+    bool lateBegun = false;
+    const auto allGone = [&] {
+        return std::all_of(watched.begin(), watched.end(),
+                           [](const Watched& w) { return w.goneMs >= 0; });
+    };
+    while (since.elapsed() < 8000 && !allGone()) {
+        QTest::qWait(20);
+        if (since.elapsed() > (line + 1) * 1000) {
+            const std::string header = "X-Line-" + std::to_string(++line) + ": still here\r\n";
+            slow.sendAll(header, 100);
+            if (lateBegun) late.sendAll(header, 100);
+        }
+        if (!lateBegun && since.elapsed() > 3000) lateBegun = late.sendAll(begin);
+        for (Watched& w : watched)
+            if (w.goneMs < 0 && !w.client.receiveSome()) w.goneMs = since.elapsed();
+    }
+    for (const Watched& w : watched) {
+        std::printf("%s connection let go after %lld ms (answer %d)\n", w.what,
+                    static_cast<long long>(w.goneMs), w.client.firstStatus());
+        EXPECT_GE(w.goneMs, 4900) << w.what;
+        EXPECT_LE(w.goneMs, 6500) << w.what;
+    }
+    EXPECT_EQ(slow.firstStatus(), 408) << "a request begun is answered";
+    EXPECT_EQ(late.firstStatus(), 408);
+}
+
+// The preferences hold the token: a file left readable by others is its owner's alone as soon
+// as the program starts, before anything is written.
+TEST(RemoteTokenFile, IsMadeTheOwnersAloneAtStartUp) {
+    TempHome home;
+    const QString path = home.path() + QStringLiteral("/preferences.json");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"remote_token": "0123456789abcdef0123456789abcdef"})");
+    file.close();
+    ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const PreferencesStore store(path);
+    EXPECT_EQ(QFile(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                           QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    EXPECT_EQ(store.text(QStringLiteral("remote_token")),
+              QStringLiteral("0123456789abcdef0123456789abcdef"));
 }
 
 }  // namespace
