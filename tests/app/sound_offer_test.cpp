@@ -27,6 +27,7 @@
 #include "session/setlist_session.h"
 #include "session/stage_services.h"
 #include "session/stage_session.h"
+#include "support/greeting.h"
 #include "support/https_library_server.h"
 #include "support/temp_home.h"
 #include "support/tone_wav.h"
@@ -98,13 +99,8 @@ class SoundOfferTest : public ::testing::Test {
     }
 
     void closeBlessing() {
-        BlessingDialog* blessing = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                blessing = window.findChild<BlessingDialog*>();
-                return blessing != nullptr && blessing->isVisible();
-            },
-            kWaitMs));
+        BlessingDialog* blessing = test::waitForGreeting(window, kWaitMs);
+        ASSERT_NE(blessing, nullptr);
         blessing->accept();
         QApplication::processEvents();
         window.activateWindow();

@@ -22,6 +22,7 @@
 #include "session/setlist_session.h"
 #include "session/stage_services.h"
 #include "session/stage_session.h"
+#include "support/greeting.h"
 #include "support/layout_check.h"
 #include "support/paced_backend.h"
 #include "support/temp_home.h"
@@ -103,14 +104,7 @@ class MainScreenLayoutTest : public ::testing::Test {
     }
 
     void closeBlessing() {
-        BlessingDialog* blessing = nullptr;
-        (void)QTest::qWaitFor(
-            [&] {
-                blessing = window.findChild<BlessingDialog*>();
-                return blessing != nullptr && blessing->isVisible();
-            },
-            2000);
-        if (blessing) blessing->accept();
+        if (BlessingDialog* blessing = test::waitForGreeting(window, 2000)) blessing->accept();
         QApplication::processEvents();
     }
 

@@ -24,6 +24,7 @@
 #include "session/setlist_session.h"
 #include "session/stage_services.h"
 #include "session/stage_session.h"
+#include "support/greeting.h"
 #include "support/temp_home.h"
 #include "widgets/dialogs/blessing_dialog.h"
 #include "widgets/dialogs/modal_overlay.h"
@@ -56,13 +57,7 @@ class HomeScreenTest : public ::testing::Test {
 
     // The blessing dialog opens after the first frame and holds the keys until it is closed.
     void closeBlessing() {
-        BlessingDialog* blessing = nullptr;
-        (void)QTest::qWaitFor(
-            [&] {
-                blessing = window.findChild<BlessingDialog*>();
-                return blessing != nullptr && blessing->isVisible();
-            },
-            2000);
+        BlessingDialog* blessing = test::waitForGreeting(window, 2000);
         ASSERT_NE(blessing, nullptr);
         blessing->accept();
         QApplication::processEvents();
