@@ -6,10 +6,10 @@
 # The layers, lowest first. A folder may include its own headers and those of any folder
 # below it; nothing reaches up, so each layer can be understood, built and tested without
 # the ones above. A layer whose folder does not exist yet simply has nothing to check.
-set(VELMORA_LAYERS audio models platform services session remote desktop widgets screens app host)
+set(VELMORA_LAYERS audio models platform services session remote stage desktop widgets screens app host)
 
 # The folders built into velmora_session, which links Qt Core, Network and Concurrent only, and
-# velmora_remote, which adds Qt's HTTP server and WebSockets.
+# velmora_remote, which adds WebSockets.
 set(VELMORA_SESSION_FOLDERS models platform services session remote)
 
 # The Gui rule below knows a toolkit header by finding it among Qt's own; a folder that is
@@ -25,7 +25,60 @@ endforeach()
 # Absolute, so that a relative include can be compared with the layer folders.
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)
 
+# Where a quoted include leads: the path under the source root it names, found as the compiler
+# would (beside the including file first, then under src/), or empty for a header not ours. Every
+# rule below judges includes by this one answer, so "../services/x.h" is "services/x.h" to all.
+function(velmora_resolve_include source header out)
+  get_filename_component(source_dir "${source}" DIRECTORY)
+  set(found "")
+  if(EXISTS "${source_dir}/${header}")
+    get_filename_component(found "${header}" ABSOLUTE BASE_DIR "${source_dir}")
+  elseif(EXISTS "${ROOT}/src/${header}")
+    get_filename_component(found "${ROOT}/src/${header}" ABSOLUTE)
+  endif()
+  if(found STREQUAL "")
+    set(${out} "" PARENT_SCOPE)
+    return()
+  endif()
+  file(RELATIVE_PATH relative "${ROOT}" "${found}")
+  # src/<layer>/... names the layer; host/... is the program.
+  string(REGEX REPLACE "^src/" "" relative "${relative}")
+  set(${out} "${relative}" PARENT_SCOPE)
+endfunction()
+
+# The layer a path under the source root belongs to: its first folder.
+function(velmora_layer_of relative out)
+  string(REGEX REPLACE "/.*" "" layer "${relative}")
+  set(${out} "${layer}" PARENT_SCOPE)
+endfunction()
+
 set(violations "")
+macro(velmora_violation source line why)
+  file(RELATIVE_PATH shown "${ROOT}" "${source}")
+  string(STRIP "${line}" stripped)
+  string(APPEND violations "  ${shown}: ${stripped} (${why})\n")
+endmacro()
+
+# Whether `header`, named in <> or "" by a file of ours, is one of Qt's Gui or Widgets headers:
+# named through their module folder (<QtGui/QColor>, <QtWidgets>) or shipped by Qt in their
+# folders, bare class headers (<QKeyEvent>, <QWidget>) and the lower-case ones (<qcolor.h>)
+# alike. `modules` lists the folder variables to look in.
+function(velmora_is_toolkit_header header modules out)
+  set(${out} FALSE PARENT_SCOPE)
+  set(names "")
+  foreach(variable IN LISTS modules)
+    get_filename_component(module "${${variable}}" NAME)
+    list(APPEND names "${module}")
+    if(EXISTS "${${variable}}/${header}" AND NOT IS_DIRECTORY "${${variable}}/${header}")
+      set(${out} TRUE PARENT_SCOPE)
+    endif()
+  endforeach()
+  string(REPLACE ";" "|" alternatives "${names}")
+  if(header MATCHES "^(${alternatives})(/|$)")
+    set(${out} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
 list(LENGTH VELMORA_LAYERS layer_count)
 math(EXPR last "${layer_count} - 1")
 foreach(index RANGE ${last})
@@ -37,96 +90,57 @@ foreach(index RANGE ${last})
   endif()
   file(GLOB_RECURSE sources "${folder}/*.h" "${folder}/*.cpp")
   foreach(source IN LISTS sources)
-    file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")
-    foreach(line IN LISTS includes)
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([a-z_]+)/.*" "\\1" target "${line}")
-      list(FIND VELMORA_LAYERS "${target}" target_index)
-      # Subfolders of a layer (widgets/kit/...) name themselves relative to the layer.
-      if(target_index GREATER index)
-        file(RELATIVE_PATH shown "${ROOT}" "${source}")
-        string(STRIP "${line}" line)
-        string(APPEND violations "  ${shown}: ${line} (${layer} may not include ${target})\n")
-      endif()
-    endforeach()
-  endforeach()
-endforeach()
-
-# Inside the widgets layer the kit is the floor: the panels and dialogs build on it, and it
-# knows none of them.
-file(GLOB_RECURSE kit_sources "${ROOT}/src/widgets/kit/*.h" "${ROOT}/src/widgets/kit/*.cpp")
-foreach(source IN LISTS kit_sources)
-  file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"widgets/")
-  foreach(line IN LISTS includes)
-    if(NOT line MATCHES "\"widgets/kit/")
-      file(RELATIVE_PATH shown "${ROOT}" "${source}")
-      string(STRIP "${line}" line)
-      string(APPEND violations "  ${shown}: ${line} (the kit may not include a panel or dialog)\n")
-    endif()
-  endforeach()
-endforeach()
-
-# The audio core is the one layer without the toolkit: it builds, runs and is tested on its own,
-# and nothing in it can reach an event loop from the audio thread.
-file(GLOB_RECURSE core_sources "${ROOT}/src/audio/*.h" "${ROOT}/src/audio/*.cpp")
-foreach(source IN LISTS core_sources)
-  file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*<Q")
-  foreach(line IN LISTS includes)
-    file(RELATIVE_PATH shown "${ROOT}" "${source}")
-    string(STRIP "${line}" line)
-    string(APPEND violations "  ${shown}: ${line} (the audio core uses no Qt)\n")
-  endforeach()
-endforeach()
-
-# Widgets report what the musician does by signals; the session decides what a service does
-# with it. A widget that reaches a service directly bypasses that and ties the panel to it.
-file(GLOB_RECURSE widget_sources "${ROOT}/src/widgets/*.h" "${ROOT}/src/widgets/*.cpp")
-foreach(source IN LISTS widget_sources)
-  file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
-  foreach(line IN LISTS includes)
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">].*" "\\1" header "${line}")
-    # A relative path ("../../services/x.h") reaches the folder as surely as "services/x.h".
-    get_filename_component(source_dir "${source}" DIRECTORY)
-    get_filename_component(resolved "${header}" ABSOLUTE BASE_DIR "${source_dir}")
-    string(FIND "${resolved}" "${ROOT}/src/services/" resolved_at)
-    if(header MATCHES "^services/" OR resolved_at EQUAL 0)
-      file(RELATIVE_PATH shown "${ROOT}" "${source}")
-      string(STRIP "${line}" line)
-      string(APPEND violations "  ${shown}: ${line} (a widget may not include a service)\n")
-    endif()
-  endforeach()
-endforeach()
-
-# The session layer builds, runs and is tested without a screen, so nothing in it may need Qt
-# Gui or Qt Widgets. A header belongs to them when it is named through their module
-# folder (<QtGui/QColor>, <QtWidgets>) or when Qt ships a header of that name in their folders:
-# bare class headers (<QKeyEvent>, <QWidget>) and the lower-case ones (<qcolor.h>) alike.
-foreach(folder IN LISTS VELMORA_SESSION_FOLDERS)
-  file(GLOB_RECURSE session_sources "${ROOT}/src/${folder}/*.h" "${ROOT}/src/${folder}/*.cpp")
-  foreach(source IN LISTS session_sources)
+    file(RELATIVE_PATH own "${ROOT}" "${source}")
+    string(REGEX REPLACE "^src/" "" own "${own}")
     file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
-    get_filename_component(source_dir "${source}" DIRECTORY)
     foreach(line IN LISTS includes)
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">]*)[\">].*" "\\1" delimiter "${line}")
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([\"<]).*" "\\1" delimiter "${line}")
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">].*" "\\1" header "${line}")
-      # A quoted name that is one of ours is found before Qt's, whatever it is called.
-      if(delimiter STREQUAL "\"" AND (EXISTS "${source_dir}/${header}" OR EXISTS "${ROOT}/src/${header}"))
+      set(resolved "")
+      if(delimiter STREQUAL "\"")
+        velmora_resolve_include("${source}" "${header}" resolved)
+      endif()
+
+      if(NOT resolved STREQUAL "")
+        # Nothing reaches up a layer.
+        velmora_layer_of("${resolved}" target)
+        list(FIND VELMORA_LAYERS "${target}" target_index)
+        if(target_index GREATER index)
+          velmora_violation("${source}" "${line}" "${layer} may not include ${target}")
+        endif()
+        # Inside the widgets layer the kit is the floor: the panels and dialogs build on it, and
+        # it knows none of them.
+        if(own MATCHES "^widgets/kit/" AND resolved MATCHES "^widgets/" AND
+           NOT resolved MATCHES "^widgets/kit/")
+          velmora_violation("${source}" "${line}" "the kit may not include a panel or dialog")
+        endif()
+        # Widgets report what the musician does by signals; the session decides what a service
+        # does with it. A widget that reaches a service directly ties the panel to it.
+        if(layer STREQUAL "widgets" AND target STREQUAL "services")
+          velmora_violation("${source}" "${line}" "a widget may not include a service")
+        endif()
         continue()
       endif()
-      set(toolkit FALSE)
-      if(header MATCHES "^(QtGui|QtWidgets)(/|$)")
-        set(toolkit TRUE)
-      elseif(NOT header STREQUAL "")
-        foreach(qt_dir IN ITEMS "${QT_GUI_HEADERS_DIR}" "${QT_WIDGETS_HEADERS_DIR}")
-          if(EXISTS "${qt_dir}/${header}" AND NOT IS_DIRECTORY "${qt_dir}/${header}")
-            set(toolkit TRUE)
-          endif()
-        endforeach()
+
+      # A header not ours: the toolkit rules.
+      if(layer STREQUAL "audio" AND header MATCHES "^Q")
+        # The core builds, runs and is tested on its own, and nothing in it can reach an event
+        # loop from the audio thread.
+        velmora_violation("${source}" "${line}" "the audio core uses no Qt")
       endif()
-      if(toolkit)
-        file(RELATIVE_PATH shown "${ROOT}" "${source}")
-        string(STRIP "${line}" line)
-        string(APPEND violations
-               "  ${shown}: ${line} (the session layer uses no Qt Gui or Qt Widgets)\n")
+      list(FIND VELMORA_SESSION_FOLDERS "${layer}" session_index)
+      if(session_index GREATER -1)
+        # The session layer builds, runs and is tested without a screen.
+        velmora_is_toolkit_header("${header}" "QT_GUI_HEADERS_DIR;QT_WIDGETS_HEADERS_DIR" toolkit)
+        if(toolkit)
+          velmora_violation("${source}" "${line}" "the session layer uses no Qt Gui or Qt Widgets")
+        endif()
+      elseif(layer STREQUAL "stage")
+        # The stage reads key events, and draws nothing.
+        velmora_is_toolkit_header("${header}" "QT_WIDGETS_HEADERS_DIR" toolkit)
+        if(toolkit)
+          velmora_violation("${source}" "${line}" "the stage uses no Qt Widgets")
+        endif()
       endif()
     endforeach()
   endforeach()

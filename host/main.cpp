@@ -13,6 +13,7 @@
 #include "services/click_generator.h"
 #include "session/stage_services.h"
 #include "shutdown_guard.h"
+#include "stage/stage.h"
 
 int main(int argc, char** argv) {
     // Declared first so that it watches the whole teardown, the application object's included.
@@ -33,16 +34,22 @@ int main(int argc, char** argv) {
         audioEngine.setStreamSettings(*measured);
     velmora::AudioController audioController(audioEngine);
     velmora::PlatformServices platform(&window, audioEngine);
-    // Pad and click: the stage's services over the one engine, for every screen.
-    velmora::StageServices stage(audioController, platform.clickGenerator(),
-                                 platform.preferences());
-
-    velmora::AppContext context(view, stage, platform.windowManager());
-    velmora::startApplication(context);
-    const int result = application.exec();
-    shutdownGuard.arm(std::chrono::seconds(5), result);
-    // The screens release their services and stop the engine while the engine and the platform
-    // services still exist; the window itself is destroyed last.
-    delete view;
+    int result = 0;
+    {
+        // Pad and click over the one engine, and the stage over them, for every screen.
+        velmora::StageServices services(audioController, platform.clickGenerator(),
+                                        platform.preferences());
+        velmora::Stage stage(services);
+        velmora::AppContext context(view, stage, platform.windowManager());
+        velmora::startApplication(context);
+        result = application.exec();
+        shutdownGuard.arm(std::chrono::seconds(5), result);
+        // The screens go first, bound to the stage; then the stage with its remote, MIDI and
+        // Link, then the services, which silence the click and the pad.
+        delete view;
+    }
+    // The engine's owner closes it while the platform services still exist; the window itself
+    // is destroyed last.
+    audioEngine.deinit();
     return result;
 }

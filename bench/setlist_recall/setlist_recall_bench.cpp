@@ -58,7 +58,8 @@ struct Screen {
     velmora::AudioEngine engine{std::make_unique<velmora::OfflineBackend>()};
     velmora::AudioController audio{engine};
     velmora::ClickGenerator generator;
-    velmora::StageServices stage{audio, &generator, store};
+    velmora::StageServices services{audio, &generator, store};
+    velmora::Stage stage{services};
     QWidget window;
     velmora::AppContext context{&window, stage};
     velmora::HomeScreen* screen;

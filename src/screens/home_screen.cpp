@@ -10,19 +10,18 @@
 
 #include "desktop/app_context.h"
 #include "platform/preferences_store.h"
-#include "remote/stage_remote.h"
 #include "screens/home_header.h"
-#include "screens/midi_control.h"
 #include "screens/midi_setup_flow.h"
 #include "screens/remote_setup_flow.h"
 #include "screens/setlist_file_flow.h"
 #include "screens/settings_flow.h"
-#include "screens/stage_keys.h"
 #include "services/notes_loader.h"
+#include "session/output_devices.h"
 #include "session/setlist_session.h"
-#include "session/stage_link.h"
-#include "session/stage_midi_out.h"
 #include "session/stage_session.h"
+#include "stage/stage.h"
+#include "stage/stage_keys.h"
+#include "stage/stage_remote.h"
 #include "widgets/dialogs/about_dialog.h"
 #include "widgets/dialogs/blessing_modal.h"
 #include "widgets/dialogs/modal_overlay.h"
@@ -72,7 +71,9 @@ std::vector<SetlistSong> songValues(const std::vector<SongRef>& songs) {
 HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("HomeScreen"));
     setFocusPolicy(Qt::StrongFocus);
-    m_state = std::make_unique<StageSession>(context.stage());
+    Stage& stage = context.stage();
+    m_stage = &stage;
+    m_state = &stage.session();
     StageSession& state = *m_state;
 
     m_metronomePanel =
@@ -88,16 +89,13 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QWidget(parent) {
     auto* header = new HomeHeader([this] { showAbout(); }, this);
     header->setContentsMargins(kGap, 0, kGap, 0);
     column->addWidget(header);
-    m_midi = new MidiControl(state, context.preferences(), this);
-    m_midiOut = new StageMidiOut(state, context.stage(), this);
-    m_midiSetup = new MidiSetupFlow(this, *header->midiChip(), *m_midi, m_midiOut, this);
-    m_remote = new StageRemote(state, context.preferences(), this);
-    m_remoteSetup = new RemoteSetupFlow(this, *header->remoteChip(), *m_remote, this);
-    connect(m_remote, &StageRemote::notice, m_setlistFiles,
+    m_midiSetup =
+        new MidiSetupFlow(this, *header->midiChip(), stage.midiControl(), &stage.midiOut(), this);
+    m_remoteSetup = new RemoteSetupFlow(this, *header->remoteChip(), stage.remote(), this);
+    connect(&stage.remote(), &StageRemote::notice, m_setlistFiles,
             [this](const QString& text) { m_setlistFiles->notify(text, true); });
-    m_link = new StageLink(state, context.stage(), this);
-    m_settings = new SettingsFlow(this, *header->settingsChip(), *header->linkChip(), state, m_link,
-                                  context.preferences(), this);
+    m_settings = new SettingsFlow(this, *header->settingsChip(), *header->linkChip(), state,
+                                  &stage.link(), context.preferences(), this);
     column->addWidget(buildModules(), 1);
     m_stageView = new StageView(this);
     m_stageView->setObjectName(QStringLiteral("stageView"));
@@ -122,8 +120,8 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QWidget(parent) {
     for (auto concern :
          {&StageSession::configChanged, &StageSession::padChanged, &StageSession::catalogueChanged})
         connect(&state, concern, this, &HomeScreen::refreshPad);
-    for (auto concern : {&StageSession::configChanged, &StageSession::devicesChanged})
-        connect(&state, concern, this, &HomeScreen::refreshMixer);
+    connect(&state, &StageSession::configChanged, this, &HomeScreen::refreshMixer);
+    connect(&state.outputs(), &OutputDevices::changed, this, &HomeScreen::refreshMixer);
     for (auto concern : {&StageSession::setlistChanged, &StageSession::catalogueChanged})
         connect(&state, concern, this, &HomeScreen::refreshSetlist);
     connect(&state, &StageSession::beatChanged, this, &HomeScreen::rebuildBeat);
@@ -172,25 +170,10 @@ void HomeScreen::toggleFullScreen() {
     shown->setWindowState(shown->windowState() ^ Qt::WindowFullScreen);
 }
 
-HomeScreen::~HomeScreen() {
-    // The panels and flows are bound to the controller: they go first, then the close sequence.
-    delete m_settings;
-    delete m_link;
-    delete m_remoteSetup;
-    delete m_remote;
-    delete m_midiSetup;
-    delete m_midiOut;
-    delete m_midi;
-    delete m_setlistFiles;
-    delete m_metronomePanel;
-    delete m_padPanel;
-    delete m_mixerPanel;
-    delete m_setlistBar;
-    m_state.reset();
-}
+HomeScreen::~HomeScreen() = default;
 
 void HomeScreen::bindPanels() {
-    StageSession* state = m_state.get();
+    StageSession* state = m_state;
     connect(m_metronomePanel, &MetronomePanel::configProposed, state,
             &StageSession::applyMetronomeConfig);
     connect(m_metronomePanel, &MetronomePanel::tempoCommitted, state, &StageSession::commitBpm);
@@ -240,6 +223,22 @@ void HomeScreen::bindPanels() {
             [this](const QString& text) { m_setlistFiles->notify(text, true); });
 }
 
+MidiControl& HomeScreen::midi() {
+    return m_stage->midiControl();
+}
+
+StageRemote& HomeScreen::remote() {
+    return m_stage->remote();
+}
+
+StageLink& HomeScreen::link() {
+    return m_stage->link();
+}
+
+StageMidiOut& HomeScreen::midiOut() {
+    return m_stage->midiOut();
+}
+
 SongRef HomeScreen::songAt(int position) const {
     return m_state->setlist().songAt(position);
 }
@@ -262,9 +261,9 @@ void HomeScreen::refreshMixer() {
     const StageSession& state = *m_state;
     MixerPanelInputs mixer = m_mixerPanel->inputs();
     mixer.config = state.config();
-    mixer.devices = state.devices();
-    mixer.currentDevice = state.currentDevice();
-    mixer.outputCount = state.outputCount();
+    mixer.devices = state.outputs().devices();
+    mixer.currentDevice = state.outputs().current();
+    mixer.outputCount = state.outputs().outputCount();
     m_mixerPanel->setInputs(std::move(mixer));
 }
 
@@ -362,7 +361,7 @@ void HomeScreen::paintEvent(QPaintEvent* event) {
     // come after the first frame has been drawn, and the greeting after them. The timer belongs
     // to this screen, so nothing runs if it closes first.
     QTimer::singleShot(0, this, [this] {
-        m_state->start();
+        m_stage->start();
         showBlessingModal(this);
     });
 }

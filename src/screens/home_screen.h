@@ -19,14 +19,16 @@ class SettingsFlow;
 class MidiControl;
 class MidiSetupFlow;
 class RemoteSetupFlow;
+class Stage;
 class StageLink;
 class StageRemote;
 class StageMidiOut;
 class StatusChip;
 
 // The main screen: header, the METRONOME / PAD / MIXER modules and the setlist bar, all drawn
-// from its controller's fields after every change. Its controller starts (engine, devices,
-// catalogue) only after the screen's first frame. Holds the keyboard focus for the stage keys
+// from the stage's fields after every change; it binds to the stage the program built and owns
+// none of it. The stage starts (engine, devices, catalogue, inputs) only after the screen's
+// first frame. Holds the keyboard focus for the stage keys
 // (Space, Escape, Left, Right) and takes it back on any click no control uses. UI thread only.
 class HomeScreen : public QWidget {
     Q_OBJECT
@@ -40,12 +42,12 @@ class HomeScreen : public QWidget {
     MixerPanel* mixerPanel() const { return m_mixerPanel; }
     SetlistBar* setlistBar() const { return m_setlistBar; }
     SetlistFileFlow& setlistFiles() { return *m_setlistFiles; }
-    MidiControl& midi() { return *m_midi; }
+    MidiControl& midi();
     MidiSetupFlow& midiSetup() { return *m_midiSetup; }
     RemoteSetupFlow& remoteSetup() { return *m_remoteSetup; }
-    StageRemote& remote() { return *m_remote; }
-    StageLink& link() { return *m_link; }
-    StageMidiOut& midiOut() { return *m_midiOut; }
+    StageRemote& remote();
+    StageLink& link();
+    StageMidiOut& midiOut();
     SettingsFlow& settings() { return *m_settings; }
     QWidget* modulesArea() const { return m_modulesArea; }
     StageView* stageView() const { return m_stageView; }
@@ -80,18 +82,15 @@ class HomeScreen : public QWidget {
     StageView::Inputs stageViewInputs() const;
     void refreshStageView();
 
-    std::unique_ptr<StageSession> m_state;
+    Stage* m_stage = nullptr;
+    StageSession* m_state = nullptr;
     MetronomePanel* m_metronomePanel = nullptr;
     PadPanel* m_padPanel = nullptr;
     MixerPanel* m_mixerPanel = nullptr;
     SetlistBar* m_setlistBar = nullptr;
     SetlistFileFlow* m_setlistFiles = nullptr;
-    MidiControl* m_midi = nullptr;
     MidiSetupFlow* m_midiSetup = nullptr;
-    StageRemote* m_remote = nullptr;
-    StageLink* m_link = nullptr;
     RemoteSetupFlow* m_remoteSetup = nullptr;
-    StageMidiOut* m_midiOut = nullptr;
     SettingsFlow* m_settings = nullptr;
     QWidget* m_modulesArea = nullptr;
     StageView* m_stageView = nullptr;

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "screens/midi_control.h"
-#include "services/midi_output.h"
-#include "session/stage_midi_out.h"
+#include "services/midi/midi_output.h"
+#include "stage/midi_control.h"
+#include "stage/stage_midi_out.h"
 #include "widgets/dialogs/modal_overlay.h"
 #include "widgets/kit/status_chip.h"
 #include "widgets/midi/midi_panel.h"

@@ -1,6 +1,6 @@
 #include "screens/remote_setup_flow.h"
 
-#include "remote/stage_remote.h"
+#include "stage/stage_remote.h"
 #include "widgets/dialogs/modal_overlay.h"
 #include "widgets/kit/status_chip.h"
 

@@ -1,8 +1,8 @@
 #include "screens/settings_flow.h"
 
 #include "platform/preferences_store.h"
-#include "session/stage_link.h"
 #include "session/stage_session.h"
+#include "stage/stage_link.h"
 #include "widgets/dialogs/modal_overlay.h"
 #include "widgets/kit/status_chip.h"
 

@@ -18,6 +18,11 @@ StageServices::StageServices(AudioController& audio, ClickGeneratorCommands* cli
           clickGenerator, [this](int heard, bool) { emit beat(heard); })),
       m_pad(std::make_unique<PadAudioService>(*m_notes, audio)) {}
 
-StageServices::~StageServices() = default;
+StageServices::~StageServices() {
+    // The click first, then the pad: neither may be heard again once its service is gone. The
+    // engine is closed by whoever owns it.
+    m_metronome->dispose();
+    m_pad->dispose();
+}
 
 }  // namespace velmora

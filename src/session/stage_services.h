@@ -23,6 +23,7 @@ class StageServices : public QObject {
     // missing (no click, said once).
     StageServices(AudioController& audio, ClickGeneratorCommands* clickGenerator,
                   PreferencesStore& preferences, QObject* parent = nullptr);
+    // Silences the click and the pad; the engine stays open.
     ~StageServices() override;
 
     AudioController& audio() { return m_audio; }

@@ -12,12 +12,13 @@
 #include "platform/debug_log.h"
 #include "platform/preferences_store.h"
 #include "services/audio_controller.h"
-#include "services/downbeat_arming.h"
 #include "services/metronome_service.h"
 #include "services/notes_loader.h"
 #include "services/notes_path_service.h"
 #include "services/pad_audio_service.h"
 #include "session/audible_changes.h"
+#include "session/downbeat_arming.h"
+#include "session/output_devices.h"
 #include "session/setlist_session.h"
 #include "session/stage_services.h"
 
@@ -85,6 +86,7 @@ StageSession::StageSession(StageServices& services, QObject* parent)
       m_metronome(services.metronome()),
       m_pad(services.pad()),
       m_setlist(new SetlistSession(m_preferences, this)),
+      m_outputs(new OutputDevices(services.audio(), m_metronome, m_pad, this)),
       m_arming(new DownbeatArming(m_engine, m_metronome, this)) {
     for (const auto& [key, option] : kTransitionKeys)
         m_transitions.*option = m_preferences.boolean(QString::fromLatin1(key)).value_or(false);
@@ -94,29 +96,13 @@ StageSession::StageSession(StageServices& services, QObject* parent)
     connect(m_arming, &DownbeatArming::due, this, &StageSession::recallOnBarLine);
     connect(m_setlist, &SetlistSession::changed, this, &StageSession::onSetlistChanged);
     connect(m_setlist, &SetlistSession::notice, this, &StageSession::notice);
-    // A stream that comes back may have another width (the sound server's default output
-    // changed meanwhile): each source goes where its stored choice says on what it now has.
-    connect(&services.audio(), &AudioController::streamResumed, this, [this] {
-        placeOutputs();
-        emit devicesChanged();
-    });
     connect(m_arming, &DownbeatArming::armedChanged, this, [this] {
         emit transitionsChanged();
         emit setlistChanged();
     });
 }
 
-StageSession::~StageSession() {
-    m_metronome.dispose();
-    m_pad.dispose();
-    if (m_engine.isInitialized()) {
-        try {
-            m_engine.deinit();
-        } catch (const std::exception&) {
-            // Nothing is left to tell at close.
-        }
-    }
-}
+StageSession::~StageSession() = default;
 
 void StageSession::start() {
     initAudioEngine();
@@ -140,7 +126,7 @@ std::optional<std::string> StageSession::currentNoteId() const {
 void StageSession::initAudioEngine() {
     try {
         m_engine.init();
-        refreshDevices();
+        m_outputs->refresh();
     } catch (const std::exception& error) {
         logDebug(QStringLiteral("[Audio] Error initializing: ") + errorText(error));
     }
@@ -152,46 +138,8 @@ void StageSession::initAudioEngine() {
     applyChanges(m_config);
 }
 
-int StageSession::outputCount() const {
-    return m_engine.isInitialized() ? m_engine.outputChannelCount() : 2;
-}
-
-// Tells the services how many outputs the stream has, so each source plays where its channel
-// is, or on the first pair when the device lacks it.
-void StageSession::placeOutputs() {
-    m_pad.setOutputCount(outputCount());
-    m_metronome.setOutputCount(outputCount());
-}
-
-void StageSession::refreshDevices() {
-    if (!m_engine.isInitialized()) return;
-    placeOutputs();
-    try {
-        m_devices = m_engine.listPlaybackDevices();
-        if (m_devices.empty()) {
-            m_currentDevice.reset();
-        } else {
-            const auto chosen = std::find_if(m_devices.begin(), m_devices.end(),
-                                             [](const PlaybackDevice& d) { return d.isDefault; });
-            m_currentDevice = chosen != m_devices.end() ? *chosen : m_devices.front();
-        }
-        emit devicesChanged();
-    } catch (const std::exception& error) {
-        logDebug(QStringLiteral("[Audio] Error listing devices: ") + errorText(error));
-    }
-}
-
 void StageSession::changeDevice(const PlaybackDevice& device) {
-    if (!m_engine.isInitialized()) return;
-    try {
-        m_engine.changeDevice(device.id);
-        m_engine.setGlobalVolume(fraction(m_config.masterVol));
-        m_currentDevice = device;
-        placeOutputs();
-        emit devicesChanged();
-    } catch (const std::exception& error) {
-        logDebug(QStringLiteral("[Audio] Error changing device: ") + errorText(error));
-    }
+    m_outputs->change(device, fraction(m_config.masterVol));
 }
 
 void StageSession::load() {

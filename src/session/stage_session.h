@@ -21,6 +21,7 @@ class AudioEngine;
 class DownbeatArming;
 class MetronomeService;
 class NotesLoader;
+class OutputDevices;
 class PadAudioService;
 class PreferencesStore;
 class SetlistSession;
@@ -29,14 +30,13 @@ class StageServices;
 // The stage as the musician drives it, from any input: the setlist and the song recalled, the
 // click, the pad and the mixer, the output device. Keys, controls on screen and MIDI all send
 // it `StageCommand`s, or, for a panel that shows a whole configuration, that configuration; it
-// sends the audio core only what changed. Starts and stops the audio engine. Every change ends
-// in the signal of its concern, so only what shows that concern redraws; a beat ends in
+// sends the audio core only what changed. Starts the audio engine; its owner closes it. Every
+// change ends in the signal of its concern, so only what shows that concern redraws; a beat ends in
 // `beatChanged()` only. UI thread only.
 class StageSession : public QObject {
     Q_OBJECT
   public:
     explicit StageSession(StageServices& services, QObject* parent = nullptr);
-    // The close sequence: metronome, pad player, then the engine.
     ~StageSession() override;
 
     // Starts the engine and the loading of the catalogue and the setlist.
@@ -48,10 +48,9 @@ class StageSession : public QObject {
     // --- what the screen shows
     const AppConfig& config() const { return m_config; }
     std::optional<int> currentBeat() const { return m_currentBeat; }
-    const std::vector<PlaybackDevice>& devices() const { return m_devices; }
-    const std::optional<PlaybackDevice>& currentDevice() const { return m_currentDevice; }
-    // Outputs of the stream playing; 2 while the engine is off.
-    int outputCount() const;
+    // The output devices and the one playing.
+    OutputDevices& outputs() { return *m_outputs; }
+    const OutputDevices& outputs() const { return *m_outputs; }
     const NotesLoader& catalogue() const;
     bool metronomeRunning() const;
     std::optional<std::string> currentNoteId() const;
@@ -70,7 +69,7 @@ class StageSession : public QObject {
 
     // --- start-up and devices
     void initAudioEngine();
-    void refreshDevices();
+    // Plays on `device` from now on, at the master level shown.
     void changeDevice(const PlaybackDevice& device);
     void load();
     // Reads the catalogue again, e.g. once the sound library has been installed, keeping the
@@ -115,7 +114,6 @@ class StageSession : public QObject {
     void setlistChanged();
     // The notes and pad folders read from the library.
     void catalogueChanged();
-    void devicesChanged();
     // The transition options, or the song armed for the next bar line.
     void transitionsChanged();
     // A message for the musician, shown for a moment (Portuguese).
@@ -125,7 +123,6 @@ class StageSession : public QObject {
     void songRecalled(velmora::SongRef song, std::optional<std::uint64_t> barLine);
 
   private:
-    void placeOutputs();
     // Reads the catalogue on a worker and installs it; then `installed` runs, unless this
     // controller is gone by then.
     void readCatalogue(std::function<void()> installed);
@@ -151,6 +148,7 @@ class StageSession : public QObject {
     MetronomeService& m_metronome;
     PadAudioService& m_pad;
     SetlistSession* m_setlist;
+    OutputDevices* m_outputs;
     DownbeatArming* m_arming;
     TransitionOptions m_transitions;
     TapTempo m_taps;
@@ -159,8 +157,6 @@ class StageSession : public QObject {
     // What the audio core was last given; nothing until the first whole configuration.
     std::optional<AppConfig> m_sent;
     std::optional<int> m_currentBeat;
-    std::vector<PlaybackDevice> m_devices;
-    std::optional<PlaybackDevice> m_currentDevice;
     std::optional<std::uint64_t> m_barLineAhead;
 };
 

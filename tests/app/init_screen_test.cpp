@@ -33,7 +33,8 @@ class InitScreenTest : public ::testing::Test {
     QWidget view;
     AudioEngine engine{std::make_unique<OfflineBackend>()};
     AudioController audio{engine};
-    StageServices stage{audio, nullptr, store};
+    StageServices services{audio, nullptr, store};
+    Stage stage{services};
     AppContext context{&view, stage};
 };
 

@@ -146,7 +146,8 @@ class SoundOfferTest : public ::testing::Test {
     AudioEngine engine{std::make_unique<OfflineBackend>()};
     AudioController audio{engine};
     ClickGenerator generator;
-    StageServices stage{audio, &generator, store};
+    StageServices services{audio, &generator, store};
+    Stage stage{services};
     QWidget window;
     AppContext context{&window, stage};
     InitScreen* init = nullptr;
@@ -209,7 +210,7 @@ TEST_F(SoundOfferTest, AFinishedDownloadReturnsWithTheTimbresListedAndAKeyPlayab
     EXPECT_EQ(store.boolean("notes_skipped"), true) << "left as it was";
 
     QTest::mouseClick(panel().pads()[0], Qt::LeftButton);
-    PadAudioService& pad = stage.pad();
+    PadAudioService& pad = services.pad();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return pad.currentNoteId() == std::optional<std::string>("C") && pad.currentHandle();

@@ -153,7 +153,8 @@ class MainScreenLayoutTest : public ::testing::Test {
     AudioEngine engine{std::make_unique<test::PacedBackend>()};
     AudioController audio{engine};
     ClickGenerator generator;
-    StageServices stage{audio, &generator, store};
+    StageServices services{audio, &generator, store};
+    Stage stage{services};
     QWidget window;
     AppContext context{&window, stage};
     HomeScreen* screen;

@@ -17,7 +17,7 @@
 #include "screens/settings_flow.h"
 #include "services/setlist_storage.h"
 #include "session/setlist_session.h"
-#include "session/stage_link.h"
+#include "stage/stage_link.h"
 #include "support/paced_stage.h"
 #include "support/spawned_process.h"
 #include "support/temp_home.h"
@@ -105,22 +105,22 @@ class LinkSessionTest : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitFor([&] { return stage->card->isStreamOpen(); }, kWaitMs));
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return stage->state.setlist().songs().size() == 2; }, kWaitMs));
-        link = std::make_unique<StageLink>(stage->state, stage->services);
+        link = stage->link;
     }
     void TearDown() override {
-        link.reset();
+        link = nullptr;
         stage.reset();
     }
 
     // The stage again, on a card whose clock runs `skewPpm` against the steady clock.
     void restartStage(double skewPpm) {
-        link.reset();
+        link = nullptr;
         stage.reset();
         stage = std::make_unique<PacedStage>(store, skewPpm);
         ASSERT_TRUE(QTest::qWaitFor([&] { return stage->card->isStreamOpen(); }, kWaitMs));
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return stage->state.setlist().songs().size() == 2; }, kWaitMs));
-        link = std::make_unique<StageLink>(stage->state, stage->services);
+        link = stage->link;
     }
 
     // The clicks rendered from now on, with their ticks.
@@ -168,7 +168,7 @@ class LinkSessionTest : public ::testing::Test {
     TempHome home;
     PreferencesStore store;
     std::unique_ptr<PacedStage> stage;
-    std::unique_ptr<StageLink> link;
+    StageLink* link = nullptr;
 };
 
 TEST_F(LinkSessionTest, OffOpensNoSocketAndOnFindsThePeer) {
@@ -176,7 +176,7 @@ TEST_F(LinkSessionTest, OffOpensNoSocketAndOnFindsThePeer) {
     QWidget screen;
     StatusChip settingsChip(QStringLiteral("AJUSTES"), &screen);
     StatusChip linkChip(QStringLiteral("LINK"), &screen);
-    SettingsFlow settings(&screen, settingsChip, linkChip, stage->state, link.get(), store);
+    SettingsFlow settings(&screen, settingsChip, linkChip, stage->state, link, store);
     screen.show();
     EXPECT_FALSE(linkChip.isVisible());
     EXPECT_FALSE(link->enabled());

@@ -13,13 +13,14 @@
 #include "jack_midi_sender.h"
 #include "jack_server_test.h"
 #include "platform/preferences_store.h"
-#include "screens/midi_control.h"
 #include "services/audio_controller.h"
 #include "services/click_generator.h"
 #include "services/setlist_storage.h"
 #include "session/setlist_session.h"
 #include "session/stage_services.h"
 #include "session/stage_session.h"
+#include "stage/midi_control.h"
+#include "stage/stage.h"
 #include "support/log_capture.h"
 #include "support/temp_home.h"
 
@@ -52,16 +53,18 @@ class MidiJackTest : public JackServerTest {
                                                 SetlistSong{"b", "Dois", AppConfig{}},
                                                 SetlistSong{"c", "Tres", AppConfig{}}}));
         services = std::make_unique<StageServices>(audio, &generator, store);
-        state = std::make_unique<StageSession>(*services);
-        state->start();
+        stage = std::make_unique<Stage>(*services);
+        stage->start();
+        state = &stage->session();
         ASSERT_TRUE(QTest::qWaitFor([&] { return state->setlist().songs().size() == 3; }, kWaitMs));
-        midi = std::make_unique<MidiControl>(*state, store);
+        midi = &stage->midiControl();
         midi->choosePort(MidiInput::kAllPorts);
     }
 
     void TearDown() override {
-        midi.reset();
-        state.reset();
+        midi = nullptr;
+        state = nullptr;
+        stage.reset();
         services.reset();
     }
 
@@ -77,8 +80,9 @@ class MidiJackTest : public JackServerTest {
     AudioController audio{engine};
     ClickGenerator generator;
     std::unique_ptr<StageServices> services;
-    std::unique_ptr<StageSession> state;
-    std::unique_ptr<MidiControl> midi;
+    std::unique_ptr<Stage> stage;
+    StageSession* state = nullptr;
+    MidiControl* midi = nullptr;
 };
 
 TEST_F(MidiJackTest, ProgramChangesAndTaughtPedalsDriveTheSetlistAndTheClick) {
@@ -110,6 +114,7 @@ TEST_F(MidiJackTest, ProgramChangesAndTaughtPedalsDriveTheSetlistAndTheClick) {
 
     // Kept for the next start.
     MidiControl again(*state, store);
+    again.start();
     EXPECT_EQ(again.input().choice(), MidiInput::kAllPorts);
     EXPECT_EQ(again.mapping().trigger(MidiAction::nextSong),
               (MidiTrigger{MidiMessage::Kind::controlChange, 64}));
@@ -212,7 +217,7 @@ TEST_F(MidiJackTest, PedalToSongLatencyIsMeasured) {
     QElapsedTimer clock;
     qint64 recalledAt = -1;
     QEventLoop loop;
-    QObject::connect(state.get(), &StageSession::setlistChanged, &loop, [&] {
+    QObject::connect(state, &StageSession::setlistChanged, &loop, [&] {
         recalledAt = clock.nsecsElapsed();
         loop.quit();
     });

@@ -10,7 +10,7 @@
 #include "jack_midi_receiver.h"
 #include "jack_server_test.h"
 #include "services/metronome_service.h"
-#include "services/midi_output.h"
+#include "services/midi/midi_output.h"
 #include "services/setlist_storage.h"
 #include "session/setlist_session.h"
 #include "support/paced_stage.h"

@@ -13,8 +13,8 @@
 #include "jack_midi_sender.h"
 #include "jack_server_test.h"
 #include "realtime_guard.h"
-#include "services/midi_input.h"
-#include "services/midi_output.h"
+#include "services/midi/midi_input.h"
+#include "services/midi/midi_output.h"
 
 namespace velmora::test {
 namespace {

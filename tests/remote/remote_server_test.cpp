@@ -19,9 +19,9 @@
 #include <QFile>
 
 #include "loopback_client.h"
-#include "remote/stage_remote.h"
 #include "services/setlist_storage.h"
 #include "session/setlist_session.h"
+#include "stage/stage_remote.h"
 #include "support/paced_stage.h"
 #include "support/temp_home.h"
 
@@ -56,7 +56,7 @@ class RemoteServerTest : public ::testing::Test {
         stage = std::make_unique<PacedStage>(store);
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return stage->state.setlist().songs().size() == 3; }, kWaitMs));
-        remote = std::make_unique<StageRemote>(stage->state, store);
+        remote = stage->remote;
         ASSERT_TRUE(remote->listening()) << remote->problem().toStdString();
         token = store.text(QString::fromLatin1(StageRemote::kTokenKey)).value_or(QString());
         ASSERT_EQ(token.size(), 32);
@@ -64,7 +64,7 @@ class RemoteServerTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        remote.reset();
+        remote = nullptr;
         stage.reset();
     }
 
@@ -127,7 +127,7 @@ class RemoteServerTest : public ::testing::Test {
     PreferencesStore store;
     quint16 port = 0;
     std::unique_ptr<PacedStage> stage;
-    std::unique_ptr<StageRemote> remote;
+    StageRemote* remote = nullptr;
     QString token;
     QString base;
     QNetworkAccessManager network;
@@ -349,6 +349,7 @@ TEST_F(RemoteServerTest, APortInUseIsANoticeAndOffMeansNothingListens) {
     store.setInteger(QString::fromLatin1(StageRemote::kPortKey), squatter.serverPort());
     QStringList notices;
     StageRemote second(stage->state, store);
+    second.start();
     EXPECT_FALSE(second.listening());
     EXPECT_TRUE(second.problem().contains(QString::number(squatter.serverPort())))
         << second.problem().toStdString();

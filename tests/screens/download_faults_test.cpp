@@ -222,7 +222,8 @@ class DownloadFaultsTest : public ::testing::Test {
     PreferencesStore m_store{m_home.path() + "/.config/Velmora/preferences.json"};
     AudioEngine m_engine{std::make_unique<OfflineBackend>()};
     AudioController m_audio{m_engine};
-    StageServices m_stage{m_audio, nullptr, m_store};
+    StageServices m_services{m_audio, nullptr, m_store};
+    Stage m_stage{m_services};
     AppContext m_context{nullptr, m_stage};
     std::unique_ptr<DownloadScreen> m_screen;
     int m_homeOpened = 0;

@@ -61,7 +61,8 @@ void saveScreenshot(QWidget& screen, const char* name) {
 class DownloadScreenTest : public ::testing::Test {
   protected:
     void makeScreen() {
-        m_stage = std::make_unique<StageServices>(m_audio, nullptr, *m_storeInUse);
+        m_services = std::make_unique<StageServices>(m_audio, nullptr, *m_storeInUse);
+        m_stage = std::make_unique<Stage>(*m_services);
         m_context = std::make_unique<AppContext>(nullptr, *m_stage);
         m_screen = std::make_unique<DownloadScreen>(
             *m_context, [this](DownloadScreen::Outcome how) { m_outcomes.push_back(how); });
@@ -107,7 +108,8 @@ class DownloadScreenTest : public ::testing::Test {
     AudioEngine m_engine{std::make_unique<OfflineBackend>()};
     AudioController m_audio{m_engine};
     PreferencesStore* m_storeInUse = &m_store;
-    std::unique_ptr<StageServices> m_stage;
+    std::unique_ptr<StageServices> m_services;
+    std::unique_ptr<Stage> m_stage;
     std::unique_ptr<AppContext> m_context;
     std::vector<DownloadScreen::Outcome> m_outcomes;  // each time the screen was left
     std::unique_ptr<DownloadScreen> m_screen;

@@ -14,7 +14,6 @@
 #include "desktop/app_context.h"
 #include "platform/preferences_store.h"
 #include "screens/home_screen.h"
-#include "screens/midi_control.h"
 #include "screens/setlist_file_flow.h"
 #include "screens/settings_flow.h"
 #include "services/audio_controller.h"
@@ -24,6 +23,7 @@
 #include "session/setlist_session.h"
 #include "session/stage_services.h"
 #include "session/stage_session.h"
+#include "stage/midi_control.h"
 #include "support/greeting.h"
 #include "support/temp_home.h"
 #include "widgets/dialogs/blessing_dialog.h"
@@ -85,7 +85,8 @@ class HomeScreenTest : public ::testing::Test {
     AudioController audio{engine};
     FirstPaintProbe firstPaint{engine};
     ClickGenerator generator;
-    StageServices stage{audio, &generator, store};
+    StageServices services{audio, &generator, store};
+    Stage stage{services};
     QWidget window;
     AppContext context{&window, stage};
     HomeScreen* screen;
@@ -334,7 +335,7 @@ TEST_F(HomeScreenTest, TapKeyAndTapPedalMakeOneTempo) {
     nowMicros = 500'000;
     pedal();
     EXPECT_EQ(screen->state().config().bpm, 120);
-    EXPECT_EQ(stage.metronome().bpm(), 120);
+    EXPECT_EQ(services.metronome().bpm(), 120);
     nowMicros = 1'000'000;
     QTest::mouseClick(screen->metronomePanel()->tapKey(), Qt::LeftButton);
     nowMicros = 1'400'000;

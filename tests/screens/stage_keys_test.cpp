@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 #include <optional>
 
-#include "screens/stage_keys.h"
+#include "stage/stage_keys.h"
 
 namespace velmora {
 namespace {

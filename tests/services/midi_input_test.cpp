@@ -5,7 +5,7 @@
 #include <thread>
 #include <utility>
 
-#include "services/midi_input.h"
+#include "services/midi/midi_input.h"
 
 namespace velmora {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "services/midi_mapping.h"
-#include "services/midi_message.h"
+#include "services/midi/midi_mapping.h"
+#include "services/midi/midi_message.h"
 
 namespace velmora {
 namespace {

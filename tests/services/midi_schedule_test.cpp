@@ -1,4 +1,4 @@
-#include "services/midi_schedule.h"
+#include "services/midi/midi_schedule.h"
 
 #include <gtest/gtest.h>
 

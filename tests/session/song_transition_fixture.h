@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/preferences_store.h"
-#include "services/downbeat_arming.h"
 #include "services/setlist_storage.h"
+#include "session/downbeat_arming.h"
 #include "session/stage_session.h"
 #include "support/offline_stage_session.h"
 

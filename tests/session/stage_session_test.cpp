@@ -18,6 +18,7 @@
 #include "services/notes_path_service.h"
 #include "services/pad_audio_service.h"
 #include "services/setlist_storage.h"
+#include "session/output_devices.h"
 #include "session/stage_session.h"
 #include "support/log_capture.h"
 #include "support/offline_stage_session.h"
@@ -100,10 +101,10 @@ TEST_F(StageSessionTest, DeviceChoiceFollowsTheDefaultFlagOrTheFirstDevice) {
     for (const auto& entry : cases) {
         backend->setDevices(entry.devices);
         startState();
-        ASSERT_EQ(state->devices().size(), entry.devices.size());
-        EXPECT_EQ(
-            state->currentDevice() ? std::optional<int>(state->currentDevice()->id) : std::nullopt,
-            entry.expected);
+        ASSERT_EQ(state->outputs().devices().size(), entry.devices.size());
+        EXPECT_EQ(state->outputs().current() ? std::optional<int>(state->outputs().current()->id)
+                                             : std::nullopt,
+                  entry.expected);
         state.reset();
     }
 }
@@ -113,7 +114,7 @@ TEST_F(StageSessionTest, ChangingTheDeviceSetsTheMasterVolume) {
     startState();
     engine->setGlobalVolume(0.2);
     state->changeDevice(PlaybackDevice{2, "Two", false});
-    EXPECT_EQ(state->currentDevice()->id, 2);
+    EXPECT_EQ(state->outputs().current()->id, 2);
     EXPECT_DOUBLE_EQ(engine->globalVolume(), 0.9);
 }
 
@@ -138,10 +139,10 @@ TEST_F(StageSessionTest, AStreamThatComesBackWiderPlacesEachSourceAgain) {
     ASSERT_EQ(services->metronome().heardChannel(), OutputChannel::both);
 
     int redrawn = 0;
-    QObject::connect(state.get(), &StageSession::devicesChanged, [&] { ++redrawn; });
+    QObject::connect(&state->outputs(), &OutputDevices::changed, [&] { ++redrawn; });
     backend->setDevices({{0, "default", true, 4}});
     backend->breakStream("the server's sink went away");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->outputCount() == 4; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->outputs().outputCount() == 4; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return redrawn > 0; }, 1000));
     EXPECT_EQ(services->pad().heardChannel(), outputPair(3));
     EXPECT_EQ(services->metronome().heardChannel(), singleOutput(3));
@@ -167,7 +168,7 @@ TEST_F(StageSessionTest, SongsRouteEachSourceToTheStoredOutputsOfALargerInterfac
     backend->setDevices({{0, "Stereo", false, 2}, {1, "Quad", true, 4}});
     writeTone(getNotesDirectory() + "/Pad #0 Default/C#.mp3", 277.18);
     startState();
-    ASSERT_EQ(state->outputCount(), 4);
+    ASSERT_EQ(state->outputs().outputCount(), 4);
     engine->attachSource(&generator);
 
     AppConfig first;
@@ -202,7 +203,7 @@ TEST_F(StageSessionTest, SongsRouteEachSourceToTheStoredOutputsOfALargerInterfac
     // on its side, and the song keeps what it stored.
     test::LogCapture log;
     state->changeDevice(PlaybackDevice{0, "Stereo", false, 2});
-    EXPECT_EQ(state->outputCount(), 2);
+    EXPECT_EQ(state->outputs().outputCount(), 2);
     EXPECT_TRUE(
         log.contains("[Audio] Pad output 3+4 is not on this device (2 outputs); it plays on L+R"));
     EXPECT_EQ(state->config().padChannel, outputPair(3));
@@ -222,7 +223,7 @@ TEST_F(StageSessionTest, AFailedEngineStartLeavesNoDevicesAndALine) {
     test::LogCapture log;
     startState();
     EXPECT_TRUE(log.contains("[Audio] Error initializing: no sound card"));
-    EXPECT_TRUE(state->devices().empty());
+    EXPECT_TRUE(state->outputs().devices().empty());
     EXPECT_TRUE(log.contains("[Metronome] Loaded (bpm=120, ts=4, sound=beep, vol=100)"));
 }
 
@@ -360,7 +361,7 @@ TEST_F(StageSessionTest, ARecallRedrawsOnceAndAgainWhenItsKeySoundsOrFails) {
     QSignalSpy settings(state.get(), &StageSession::configChanged);
     QSignalSpy setlist(state.get(), &StageSession::setlistChanged);
     QSignalSpy metronome(state.get(), &StageSession::metronomeChanged);
-    QSignalSpy devices(state.get(), &StageSession::devicesChanged);
+    QSignalSpy devices(&state->outputs(), &OutputDevices::changed);
     QSignalSpy catalogue(state.get(), &StageSession::catalogueChanged);
     const struct {
         std::function<void()> recall;
@@ -522,12 +523,13 @@ TEST_F(StageSessionTest, MixerReportsReachEveryService) {
     EXPECT_DOUBLE_EQ(engine->globalVolume(), 0.9);
 }
 
-TEST_F(StageSessionTest, AClosedScreenDropsTheLateCatalogue) {
+TEST_F(StageSessionTest, AClosedSessionDropsTheLateCatalogue) {
     makeState();
     state->start();
     state.reset();
     QTest::qWait(100);
-    EXPECT_FALSE(engine->isInitialized());
+    EXPECT_FALSE(services->notes().notesPath().has_value()) << "the catalogue read late is dropped";
+    EXPECT_TRUE(engine->isInitialized()) << "the engine is closed by its owner, not the session";
 }
 
 // The panels hold the configuration they were last given and report it back whole: each change

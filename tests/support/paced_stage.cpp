@@ -7,15 +7,17 @@ PacedStage::PacedStage(PreferencesStore& store, double skewPpm, double delaySeco
       engine(std::unique_ptr<AudioBackend>(card)),
       audio(engine),
       services(audio, &generator, store),
-      state(services) {
+      stage(services),
+      state(stage.session()),
+      midiOut(&stage.midiOut()),
+      link(&stage.link()),
+      remote(&stage.remote()) {
     generator.setHeardTimeline(&engine.heardTimeline());
     engine.attachSource(&generator);
-    state.start();
-    midiOut = std::make_unique<StageMidiOut>(state, services);
+    stage.start();
 }
 
 PacedStage::~PacedStage() {
-    midiOut.reset();
     // The card's thread renders until the engine goes: the click leaves it first.
     engine.detachSource(&generator);
     generator.setHeardTimeline(nullptr);

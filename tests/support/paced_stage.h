@@ -6,16 +6,16 @@
 #include "platform/preferences_store.h"
 #include "services/audio_controller.h"
 #include "services/click_generator.h"
-#include "session/stage_midi_out.h"
 #include "session/stage_services.h"
 #include "session/stage_session.h"
+#include "stage/stage.h"
 #include "support/paced_backend.h"
 
 namespace velmora::test {
 
 // The program's stage as the host builds it, playing on a card that keeps real time: the
-// engine, the click as one of its sources, the services, the session and its MIDI out, over
-// `store`. Started: the stream plays and the setlist is loaded.
+// engine, the click as one of its sources, the services and the stage with its session and
+// every input and output, over `store`. Started: the stream plays and the setlist is loading.
 class PacedStage {
   public:
     // `skewPpm`, `delaySeconds`: the card's clock against the steady clock and its output's
@@ -34,8 +34,11 @@ class PacedStage {
     AudioController audio;
     ClickGenerator generator;
     StageServices services;
-    StageSession state;
-    std::unique_ptr<StageMidiOut> midiOut;
+    Stage stage;
+    StageSession& state;
+    StageMidiOut* midiOut;
+    StageLink* link;
+    StageRemote* remote;
 };
 
 }  // namespace velmora::test

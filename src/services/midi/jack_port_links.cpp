@@ -1,4 +1,4 @@
-#include "services/jack_port_links.h"
+#include "services/midi/jack_port_links.h"
 
 #ifdef VELMORA_HAS_JACK
 #include <jack/jack.h>

@@ -29,6 +29,8 @@ class StageMidiOut : public QObject {
 
     StageMidiOut(StageSession& session, StageServices& services, QObject* parent = nullptr);
     ~StageMidiOut() override;
+    // Opens the port stored and sends the clock when it was left on.
+    void start();
 
     MidiOutput& output() { return *m_output; }
     const MidiOutput& output() const { return *m_output; }

@@ -1,4 +1,4 @@
-#include "screens/midi_control.h"
+#include "stage/midi_control.h"
 
 #include "platform/debug_log.h"
 #include "platform/preferences_store.h"
@@ -11,6 +11,9 @@ MidiControl::MidiControl(StageSession& session, PreferencesStore& store, QObject
     if (const auto mapping = m_store.text(kMappingKey))
         m_mapping = MidiMapping::fromJson(mapping->toStdString());
     connect(&m_input, &MidiInput::received, this, &MidiControl::handle);
+}
+
+void MidiControl::start() {
     m_input.setChoice(m_store.text(kPortKey).value_or(QString()));
 }
 

@@ -1,4 +1,4 @@
-#include "services/jack_server.h"
+#include "services/midi/jack_server.h"
 
 #include "audio/audio_system_messages.h"
 

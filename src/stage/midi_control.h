@@ -3,8 +3,8 @@
 #include <QObject>
 #include <QString>
 
-#include "services/midi_input.h"
-#include "services/midi_mapping.h"
+#include "services/midi/midi_input.h"
+#include "services/midi/midi_mapping.h"
 
 namespace velmora {
 
@@ -27,6 +27,8 @@ class MidiControl : public QObject {
     const MidiMapping& mapping() const { return m_mapping; }
 
     // Empty: off; MidiInput::kAllPorts; or a port's name. Remembered.
+    // Listens on the ports stored; on none when the choice is off.
+    void start();
     void choosePort(const QString& port);
     void chooseChannel(int channel);
     void learn(MidiAction action);

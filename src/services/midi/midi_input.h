@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/wake_fd.h"
-#include "services/jack_port_links.h"
-#include "services/midi_message.h"
+#include "services/midi/jack_port_links.h"
+#include "services/midi/midi_message.h"
 
 class RtMidiIn;
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "audio/heard_timeline.h"
-#include "services/midi_sink.h"
+#include "services/midi/midi_sink.h"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "services/midi_clock.h"
+#include "services/midi/midi_clock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include "audio/heard_timeline.h"
 #include "models/midi_bytes.h"
 #include "services/click_generator_commands.h"
-#include "services/midi_output.h"
+#include "services/midi/midi_output.h"
 
 namespace velmora {
 namespace {

@@ -1,4 +1,4 @@
-#include "services/midi_input.h"
+#include "services/midi/midi_input.h"
 
 #include <rtmidi/RtMidi.h>
 
@@ -8,7 +8,7 @@
 #include "audio/realtime_section.h"
 
 #include "platform/debug_log.h"
-#include "services/midi_port_naming.h"
+#include "services/midi/midi_port_naming.h"
 
 namespace velmora {
 namespace {

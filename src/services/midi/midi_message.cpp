@@ -1,4 +1,4 @@
-#include "services/midi_message.h"
+#include "services/midi/midi_message.h"
 
 #include "models/midi_bytes.h"
 

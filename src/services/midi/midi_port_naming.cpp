@@ -1,4 +1,4 @@
-#include "services/midi_port_naming.h"
+#include "services/midi/midi_port_naming.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "session/stage_link.h"
+#include "stage/stage_link.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +54,9 @@ StageLink::StageLink(StageSession& session, StageServices& services, QObject* pa
     m_startStop = m_store.boolean(QString::fromLatin1(kStartStopKey)).value_or(false);
     m_link.setStartStopSync(m_startStop);
     m_metronome.setStartFrame([this](bool carriesOn) { return startPoint(carriesOn); });
+}
+
+void StageLink::start() {
     if (m_store.boolean(QString::fromLatin1(kEnabledKey)).value_or(false)) setEnabled(true);
 }
 

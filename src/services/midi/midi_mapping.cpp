@@ -1,4 +1,4 @@
-#include "services/midi_mapping.h"
+#include "services/midi/midi_mapping.h"
 
 #include <nlohmann/json.hpp>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "remote/stage_remote.h"
+#include "stage/stage_remote.h"
 
 #include <QHostInfo>
 #include <QJsonDocument>
@@ -45,6 +45,9 @@ StageRemote::StageRemote(StageSession& session, PreferencesStore& store, QObject
     connect(&session, &StageSession::beatChanged, this, &StageRemote::sendBeat);
     m_interface = store.text(QString::fromLatin1(kInterfaceKey)).value_or(QString());
     m_enabled = store.boolean(QString::fromLatin1(kEnabledKey)).value_or(false);
+}
+
+void StageRemote::start() {
     if (m_enabled) restart();
 }
 

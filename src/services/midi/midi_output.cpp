@@ -1,4 +1,4 @@
-#include "services/midi_output.h"
+#include "services/midi/midi_output.h"
 
 #include <rtmidi/RtMidi.h>
 
@@ -19,11 +19,11 @@
 #include "audio/realtime_section.h"
 #include "models/midi_bytes.h"
 #include "platform/debug_log.h"
-#include "services/jack_midi_sink.h"
-#include "services/jack_server.h"
-#include "services/midi_port_naming.h"
-#include "services/midi_schedule.h"
-#include "services/midi_sink.h"
+#include "services/midi/jack_midi_sink.h"
+#include "services/midi/jack_server.h"
+#include "services/midi/midi_port_naming.h"
+#include "services/midi/midi_schedule.h"
+#include "services/midi/midi_sink.h"
 
 namespace velmora {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "services/midi_message.h"
+#include "services/midi/midi_message.h"
 
 namespace velmora {
 

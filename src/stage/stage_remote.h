@@ -34,6 +34,8 @@ class StageRemote : public QObject {
 
     StageRemote(StageSession& session, PreferencesStore& store, QObject* parent = nullptr);
     ~StageRemote() override;
+    // Listens when the remote was left on.
+    void start();
 
     bool enabled() const { return m_enabled; }
     bool listening() const { return m_server != nullptr; }

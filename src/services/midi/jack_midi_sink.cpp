@@ -1,4 +1,4 @@
-#include "services/jack_midi_sink.h"
+#include "services/midi/jack_midi_sink.h"
 
 #ifdef VELMORA_HAS_JACK
 #include <jack/jack.h>

@@ -38,6 +38,8 @@ class StageLink : public QObject {
 
     StageLink(StageSession& session, StageServices& services, QObject* parent = nullptr);
     ~StageLink() override;
+    // Joins the Link session when it was left on.
+    void start();
 
     bool available() const { return LinkSession::available(); }
     bool enabled() const { return m_link.enabled(); }

@@ -1,4 +1,4 @@
-#include "screens/stage_keys.h"
+#include "stage/stage_keys.h"
 
 #include <QKeyEvent>
 

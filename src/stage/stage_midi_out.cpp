@@ -1,4 +1,4 @@
-#include "session/stage_midi_out.h"
+#include "stage/stage_midi_out.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,8 +9,8 @@
 #include "platform/preferences_store.h"
 #include "services/audio_controller.h"
 #include "services/metronome_service.h"
-#include "services/midi_clock.h"
-#include "services/midi_output.h"
+#include "services/midi/midi_clock.h"
+#include "services/midi/midi_output.h"
 #include "session/stage_services.h"
 #include "session/stage_session.h"
 
@@ -45,8 +45,12 @@ StageMidiOut::StageMidiOut(StageSession& session, StageServices& services, QObje
                                                                 ? MidiClock::kClocksPerQuarter / 2
                                                                 : MidiClock::kClocksPerQuarter};
         });
-        m_midiClock->setEnabled(m_store.boolean(QString::fromLatin1(kClockKey)).value_or(false));
     }
+}
+
+void StageMidiOut::start() {
+    if (m_midiClock)
+        m_midiClock->setEnabled(m_store.boolean(QString::fromLatin1(kClockKey)).value_or(false));
     m_output->setPort(m_store.text(QString::fromLatin1(kPortKey)).value_or(QString()));
 }
 

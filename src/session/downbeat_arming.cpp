@@ -1,4 +1,4 @@
-#include "services/downbeat_arming.h"
+#include "session/downbeat_arming.h"
 
 #include <utility>
 
