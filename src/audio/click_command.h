@@ -57,6 +57,15 @@ struct ChangeAt {
     float level = 1.0F;
     ClickVoices::Route route;
 };
+// A run that starts over: the one running (if any) ends and a new one takes on the change's
+// tempo, metre, pattern, level and route, its first click on the change's frame (0, or a frame
+// already rendered: at once) as the change's beat of the bar. One command, so no block can hear
+// the old run stopped and the new one not yet placed.
+struct Restart {
+    ClickSchedule::Change change;
+    float level = 1.0F;
+    ClickVoices::Route route;
+};
 struct ShiftRun {
     std::uint64_t expectedBarLine = 0;
     std::int64_t shift = 0;  // frames
@@ -69,7 +78,7 @@ using ClickCommand =
                  click_command::SetTempo, click_command::SetLevel, click_command::SetRoute,
                  click_command::SetBeatsPerBar, click_command::SetPattern, click_command::SetSounds,
                  click_command::SetCountIn, click_command::Destroy, click_command::ChangeAt,
-                 click_command::ShiftRun>;
+                 click_command::Restart, click_command::ShiftRun>;
 
 // Copied through a lock-free queue by the audio thread.
 static_assert(std::is_trivially_copyable_v<ClickCommand>);

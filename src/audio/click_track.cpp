@@ -93,6 +93,17 @@ void ClickTrack::changeAt(std::uint64_t frame, const RunChange& change) {
                                   ClickVoices::routeOf(change.pan, change.outputPair)});
 }
 
+void ClickTrack::restart(std::uint64_t frame, const RunChange& change) {
+    ++m_generation;
+    m_lastClickFrame.reset();
+    m_playIssued = m_sounds.holdsSet();
+    m_tempo = ClickSchedule::clampTempo(change.tempo);
+    const ClickSchedule::Change timing{
+        frame, m_tempo, change.beatsPerBar, change.pattern, change.beat, false, true};
+    issue(click_command::Restart{timing, levelOf(change.volume),
+                                 ClickVoices::routeOf(change.pan, change.outputPair)});
+}
+
 void ClickTrack::shiftAt(std::uint64_t expected, std::int64_t shift) {
     issue(click_command::ShiftRun{expected, shift});
 }
@@ -309,6 +320,25 @@ void ClickTrack::apply(const click_command::Destroy&, std::uint64_t) noexcept {
 void ClickTrack::apply(const click_command::ChangeAt& command, std::uint64_t) noexcept {
     m_schedule.changeAt(command.change);
     m_audio.changeMix = ChangeMix{command.level, command.route};
+}
+
+void ClickTrack::apply(const click_command::Restart& command, std::uint64_t blockStart) noexcept {
+    // One new generation, as the UI side counts it; the rest in the order a stop and a start
+    // gave them, so the new run sounds as it did then.
+    ++m_audio.generation;
+    m_schedule.end();
+    m_schedule.setBeatsPerBar(command.change.beatsPerBar);
+    m_schedule.setPattern(command.change.pattern, blockStart);
+    m_voices.setLevel(command.level);
+    m_schedule.setTempo(command.change.tempo, blockStart);
+    m_voices.setRoute(command.route);
+    m_schedule.dropChange();
+    if (!m_audio.initialized) return;
+    m_schedule.start(command.change.frame, blockStart);
+    m_audio.counting = m_audio.countIn;
+    // Carrying on inside a bar: the first click is that beat of it.
+    if (command.change.beat > 0)
+        apply(click_command::ChangeAt{command.change, command.level, command.route}, blockStart);
 }
 
 void ClickTrack::apply(const click_command::ShiftRun& command, std::uint64_t blockStart) noexcept {

@@ -115,6 +115,11 @@ class ClickTrack final : public AudioSource {
     // already rendered applies at the next block. A stop, play or initialize drops a change still
     // waiting.
     void changeAt(std::uint64_t frame, const RunChange& change);
+    // UI thread. The run starts over with `change`'s settings, its first click on stream frame
+    // `frame` (at once when that frame is rendered already) as beat `change.beat` + 1 of the
+    // bar: what a stop and a new start do, in one command. `keepsRunning` and `silentBefore`
+    // are not used.
+    void restart(std::uint64_t frame, const RunChange& change);
     // UI thread. Moves the running click's clicks not yet rendered by `shift` frames, their count,
     // beats and bars kept: the bar line due on `expected` comes on `expected + shift`, and no
     // click is dropped. For keeping a click on a grid it drifts from by a fraction of a
@@ -193,6 +198,7 @@ class ClickTrack final : public AudioSource {
     void apply(const click_command::SetCountIn& command, std::uint64_t blockStart) noexcept;
     void apply(const click_command::Destroy& command, std::uint64_t blockStart) noexcept;
     void apply(const click_command::ChangeAt& command, std::uint64_t blockStart) noexcept;
+    void apply(const click_command::Restart& command, std::uint64_t blockStart) noexcept;
     void apply(const click_command::ShiftRun& command, std::uint64_t blockStart) noexcept;
     void scheduleClicks(const RenderBlock& block) noexcept;
     void startClick(const ClickSchedule::Click& click) noexcept;

@@ -176,7 +176,9 @@ void HomeScreen::bindPanels() {
     StageSession* state = m_state;
     connect(m_metronomePanel, &MetronomePanel::configProposed, state,
             &StageSession::applyMetronomeConfig);
-    connect(m_metronomePanel, &MetronomePanel::tempoCommitted, state, &StageSession::commitBpm);
+    connect(m_metronomePanel, &MetronomePanel::tempoCommitted, state, [state] {
+        state->setTempo(static_cast<double>(state->config().bpm), TempoSource::typed);
+    });
     connect(m_metronomePanel, &MetronomePanel::startStopPressed, state,
             [state] { state->perform(StageCommand::of(StageCommand::Kind::toggleClick)); });
     connect(m_metronomePanel, &MetronomePanel::tapPressed, state,

@@ -59,6 +59,14 @@ void ClickGenerator::stop() {
     emit runStopped();
 }
 
+void ClickGenerator::restart(std::uint64_t frame, const ClickTrack::RunChange& change) {
+    m_track.restart(frame, change);
+    armTimer();
+    emit runStopped();
+    emit runStarted();
+    if (change.beat > 0) emit runChangesAt(frame, true);
+}
+
 void ClickGenerator::shiftAt(std::uint64_t expected, std::int64_t shift) {
     m_track.shiftAt(expected, shift);
     armTimer();

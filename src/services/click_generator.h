@@ -38,6 +38,7 @@ class ClickGenerator final : public ClickGeneratorCommands, public AudioSource {
     void play() override;
     void playAt(std::uint64_t frame) override;
     void stop() override;
+    void restart(std::uint64_t frame, const ClickTrack::RunChange& change) override;
     void setTempo(double tempo) override;
     void shiftAt(std::uint64_t expected, std::int64_t shift) override;
     void setVolume(int volume) override;

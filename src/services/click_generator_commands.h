@@ -33,6 +33,10 @@ class ClickGeneratorCommands : public QObject {
     virtual void playAt(std::uint64_t frame) = 0;
     // No new clicks; a click already sounding rings out.
     virtual void stop() = 0;
+    // The run starts over with `change`'s settings, its first click on stream frame `frame` (0:
+    // at once) as beat `change.beat` + 1 of the bar, tick 0: a stop and a start in one command
+    // (ClickTrack::restart).
+    virtual void restart(std::uint64_t frame, const ClickTrack::RunChange& change) = 0;
     // Applies from the next click: that click comes one new interval after the previous one.
     virtual void setTempo(double tempo) = 0;
     // Moves the running click's clicks still to come by `shift` frames, nothing dropped, if its

@@ -165,29 +165,26 @@ void MetronomeService::onNativeTick(int tick) {
     if (m_onBeat) m_onBeat(beat, isAccent);
 }
 
-void MetronomeService::start(bool carriesOn) {
+void MetronomeService::start(std::optional<StartPoint> at) {
     if (m_running) return;
     m_running = true;
     m_currentBeat = 0;
     if (!m_nativeReady) return;
-    const QString error =
-        issueGuarded(m_generator, [this, carriesOn](ClickGeneratorCommands& generator) {
-            // A stop drops a bar-line change still waiting, settings and all: send every one.
-            generator.setBeatsPerBar(m_settings.beatsPerMeasure);
-            generator.setPattern(pattern());
-            generator.setVolume(nativeVolume());
-            generator.setTempo(generatorTempo());
-            sendRoute(generator);
-            const std::optional<StartPoint> at =
-                m_startFrame ? m_startFrame(carriesOn) : std::nullopt;
-            if (!at) {
-                generator.play();
-                return;
-            }
-            generator.playAt(at->frame);
-            // A click carrying on inside a bar: its first click is that beat of the bar.
-            if (at->beat > 0) generator.changeAt(at->frame, runChange(at->beat));
-        });
+    const QString error = issueGuarded(m_generator, [this, at](ClickGeneratorCommands& generator) {
+        // A stop drops a bar-line change still waiting, settings and all: send every one.
+        generator.setBeatsPerBar(m_settings.beatsPerMeasure);
+        generator.setPattern(pattern());
+        generator.setVolume(nativeVolume());
+        generator.setTempo(generatorTempo());
+        sendRoute(generator);
+        if (!at) {
+            generator.play();
+            return;
+        }
+        generator.playAt(at->frame);
+        // A click carrying on inside a bar: its first click is that beat of the bar.
+        if (at->beat > 0) generator.changeAt(at->frame, runChange(at->beat));
+    });
     if (!error.isEmpty()) logDebug(QStringLiteral("[Metronome] Error starting: ") + error);
 }
 
@@ -224,16 +221,27 @@ void MetronomeService::setExactTempo(double quarterBpm) {
     });
 }
 
-void MetronomeService::applyBpm() {
-    if (m_nativeReady) {
-        issueGuarded(m_generator, [this](ClickGeneratorCommands& generator) {
-            generator.setTempo(generatorTempo());
-        });
+void MetronomeService::changeTempo(int bpm, std::optional<StartPoint> at) {
+    m_settings.bpm = std::clamp(bpm, kMinBpm, kMaxBpm);
+    m_exactTempo = 0.0;
+    applyBpm(at);
+}
+
+void MetronomeService::applyBpm(std::optional<StartPoint> at) {
+    if (!m_running) {
+        if (m_nativeReady) {
+            issueGuarded(m_generator, [this](ClickGeneratorCommands& generator) {
+                generator.setTempo(generatorTempo());
+            });
+        }
+        return;
     }
-    if (m_running) {
-        stop();
-        start(true);
-    }
+    m_currentBeat = 0;
+    if (!m_nativeReady) return;
+    const QString error = issueGuarded(m_generator, [this, at](ClickGeneratorCommands& generator) {
+        generator.restart(at ? at->frame : 0, runChange(at ? at->beat : 0));
+    });
+    if (!error.isEmpty()) logDebug(QStringLiteral("[Metronome] Error restarting: ") + error);
 }
 
 void MetronomeService::setBeatsPerMeasure(int beats) {

@@ -65,9 +65,14 @@ class MetronomeService {
     // (Re)initializes the generator with the current settings; any running state is dropped
     // without a stop command.
     void loadSounds();
-    // `carriesOn`: the click was running a moment ago (a recall, a new tempo) and goes on; where
-    // the start frame says so, from the beat it names rather than a bar line.
-    void start(bool carriesOn = false);
+    // Where a start's first click sounds: a stream frame (a shared timeline's next bar line, or
+    // its next beat for a click that carries on) and the beat of the bar it is.
+    struct StartPoint {
+        std::uint64_t frame = 0;
+        int beat = 0;
+    };
+    // The first click on `at` (nothing: at once, from beat 1).
+    void start(std::optional<StartPoint> at = std::nullopt);
     void stop();
     // Clamps to kMinBpm..kMaxBpm; a running click keeps going (see applyBpm). Clears an exact
     // tempo.
@@ -78,8 +83,11 @@ class MetronomeService {
     void setExactTempo(double quarterBpm);
     // The quarter notes per minute the click plays: the exact tempo, else the shown one.
     double exactTempo() const { return m_exactTempo > 0.0 ? m_exactTempo : m_settings.bpm; }
-    // Sends the tempo and restarts a running click (carrying on, see start).
-    void applyBpm();
+    // Sends the tempo; a running click starts over from `at` (nothing: at once, from beat 1), in
+    // one command to the generator.
+    void applyBpm(std::optional<StartPoint> at = std::nullopt);
+    // The tempo `bpm` (clamped as setBpm) through applyBpm: one command to the generator.
+    void changeTempo(int bpm, std::optional<StartPoint> at = std::nullopt);
     // >= 1. Six beats are 6/8 (eighth notes, two groups of three), any other count one group of
     // quarter notes; setMetre says more.
     void setBeatsPerMeasure(int beats);
@@ -118,18 +126,6 @@ class MetronomeService {
     void shiftClicks(std::uint64_t expected, std::int64_t shift);
     // Silences and releases the generator and stops listening to its ticks.
     void dispose();
-    // Where a start's first click sounds: a stream frame (a shared timeline's next bar line, or
-    // its next beat for a click that carries on) and the beat of the bar it is.
-    struct StartPoint {
-        std::uint64_t frame = 0;
-        int beat = 0;
-    };
-    // Asked at every start, with whether the click carries on; nothing: at once from beat 1.
-    // Unset: at once.
-    void setStartFrame(std::function<std::optional<StartPoint>(bool carriesOn)> where) {
-        m_startFrame = std::move(where);
-    }
-
     bool running() const { return m_running; }
     int bpm() const { return m_settings.bpm; }
     int beatsPerMeasure() const { return m_settings.beatsPerMeasure; }
@@ -179,7 +175,6 @@ class MetronomeService {
     OutputChannel m_heardChannel = OutputChannel::both;
     int m_outputCount = 2;
     bool m_countIn = false;
-    std::function<std::optional<StartPoint>(bool)> m_startFrame;
     double m_exactTempo = 0.0;
     bool m_nativeReady = false;
     int m_currentBeat = 0;

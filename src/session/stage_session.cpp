@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QtConcurrent>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "audio/audio_engine.h"
@@ -17,6 +18,7 @@
 #include "services/notes_path_service.h"
 #include "services/pad_audio_service.h"
 #include "session/audible_changes.h"
+#include "session/click_placement.h"
 #include "session/downbeat_arming.h"
 #include "session/output_devices.h"
 #include "session/setlist_session.h"
@@ -247,6 +249,7 @@ void StageSession::applySong(const AppConfig& storedConfig, std::optional<std::u
         m_metronome.apply(clickSettings(newConfig));
     }
 
+    const std::int64_t tempoBefore = m_config.bpm;
     AppConfig next = newConfig;
     next.noteId = m_config.noteId;
     next.metronomeOn = m_config.metronomeOn;
@@ -272,7 +275,9 @@ void StageSession::applySong(const AppConfig& storedConfig, std::optional<std::u
     const std::optional<Note> note = noteOf(newConfig);
     if (!keepPad && note && newConfig.padFolder)
         startPad(*note, *newConfig.padFolder, barLine.value_or(0));
-    if (!barLine && newConfig.metronomeOn) m_metronome.start(wasRunning);
+    if (!barLine && newConfig.metronomeOn) m_metronome.start(placeStart(wasRunning));
+    if (m_config.bpm != tempoBefore)
+        emit tempoChanged(static_cast<double>(m_config.bpm), TempoSource::recalled);
     // One signal for the whole recall: every panel that shows a setting redraws once, and
     // the pad panel again when the key sounds (or fails to).
     emit configChanged();
@@ -341,10 +346,7 @@ void StageSession::perform(const StageCommand& command) {
             tap();
             break;
         case Kind::setTempo:
-            applyMetronomeConfig(m_config.copyWith(
-                {.bpm = std::clamp<std::int64_t>(command.number, AudibleConfig::kMinBpm,
-                                                 AudibleConfig::kMaxBpm)}));
-            commitBpm();
+            setTempo(command.number, TempoSource::remote);
             break;
         case Kind::togglePad:
             if (const std::optional<Note> note = noteWithId(command.key)) togglePad(*note);
@@ -376,9 +378,29 @@ void StageSession::setFader(StageCommand::Fader fader, int percent) {
 void StageSession::tap() {
     const std::optional<std::int64_t> bpm = m_taps.handleTap();
     if (!bpm) return;
-    // As before a tap reached the click: the tempo shows, then the click takes it.
-    applyMetronomeConfig(m_config.copyWith({.bpm = *bpm}));
-    applyTappedBpm(static_cast<int>(*bpm));
+    setTempo(static_cast<double>(*bpm), TempoSource::tapped);
+}
+
+void StageSession::setTempo(double bpm, TempoSource source) {
+    const double lowest = static_cast<double>(AudibleConfig::kMinBpm);
+    const double highest = static_cast<double>(AudibleConfig::kMaxBpm);
+    const double exact = std::isfinite(bpm) ? std::clamp(bpm, lowest, highest) : lowest;
+    const std::int64_t shown = std::llround(exact);
+    m_config = m_config.copyWith({.bpm = shown});
+    if (m_sent) m_sent->bpm = shown;
+    if (source == TempoSource::linkPeer) {
+        // The click runs on: the Link adapter moves it onto the session's grid at the peer's
+        // exact tempo from its next click.
+        m_metronome.setBpm(static_cast<int>(shown));
+    } else if (!changeWaitingClick()) {
+        m_metronome.changeTempo(static_cast<int>(shown), placeStart(true));
+    }
+    emit tempoChanged(bpm, source);
+    emit configChanged();
+}
+
+std::optional<MetronomeService::StartPoint> StageSession::placeStart(bool carriesOn) const {
+    return m_placement ? m_placement->startPoint(carriesOn) : std::nullopt;
 }
 
 void StageSession::toggleMetronome() {
@@ -388,7 +410,7 @@ void StageSession::toggleMetronome() {
         m_metronome.stop();
         m_currentBeat.reset();
     } else {
-        m_metronome.start();
+        m_metronome.start(placeStart(false));
     }
     emit metronomeChanged();
 }
@@ -492,23 +514,6 @@ void StageSession::applyMetronomeConfig(const AppConfig& config) {
     applyChanges(config);
 }
 
-void StageSession::commitBpm() {
-    if (!changeWaitingClick()) {
-        m_metronome.setBpm(clampToInt(m_config.bpm));
-        m_metronome.applyBpm();
-    }
-    emit configChanged();
-}
-
-void StageSession::applyTappedBpm(int bpm) {
-    // The panel or the pedal has shown the tapped tempo in the configuration already.
-    if (!changeWaitingClick()) {
-        m_metronome.setBpm(bpm);
-        m_metronome.applyBpm();
-    }
-    emit configChanged();
-}
-
 void StageSession::applyMixerConfig(const AppConfig& config) {
     applyChanges(config);
 }
@@ -535,7 +540,7 @@ void StageSession::applyChanges(const AppConfig& next) {
         if (changes.has(Send::clickLevel))
             m_metronome.setVolume(fraction(next.metVol), fraction(next.masterVol));
         if (changes.has(Send::clickRoute)) m_metronome.setChannel(next.metChannel);
-        if (changes.restartsClick()) m_metronome.applyBpm();
+        if (changes.restartsClick()) m_metronome.applyBpm(placeStart(true));
     }
     if (changes.has(Send::padLevel)) m_pad.setVolume(fraction(next.padVol));
     if (changes.has(Send::padRoute)) m_pad.setChannel(next.padChannel);

@@ -12,12 +12,15 @@
 #include "models/note.h"
 #include "models/setlist_song.h"
 #include "models/transition_options.h"
+#include "services/metronome_service.h"
 #include "session/stage_command.h"
 #include "session/tap_tempo.h"
+#include "session/tempo_source.h"
 
 namespace velmora {
 
 class AudioEngine;
+class ClickPlacement;
 class DownbeatArming;
 class MetronomeService;
 class NotesLoader;
@@ -92,11 +95,17 @@ class StageSession : public QObject {
     // The steps after the save dialog confirmed `name` (already trimmed and not empty).
     void saveNewSong(const std::string& name, std::vector<MidiOutMessage> midiOut = {});
     void tap();
+    // The one way in for a tempo, from any source: the tempo shown becomes `bpm` (quarter notes
+    // per minute, brought into the tempo range and shown whole), and the click takes it in one
+    // command: a running click starts over (from where the click placement says), or, for a
+    // Link peer's tempo, runs on for the Link adapter to place. A song handed on to its bar line
+    // takes it there instead. Ends in `tempoChanged` and one `configChanged`.
+    void setTempo(double bpm, TempoSource source);
+    // What places a starting click on a shared timeline (Link); null: at once. Not owned.
+    void setClickPlacement(ClickPlacement* placement) { m_placement = placement; }
 
     // --- panel reports: a whole configuration, of which only what changed is sent on
     void applyMetronomeConfig(const AppConfig& config);
-    void commitBpm();
-    void applyTappedBpm(int bpm);
     void applyMixerConfig(const AppConfig& config);
     void togglePad(const Note& note);
     void selectPadFolder(const std::string& folder);
@@ -105,6 +114,9 @@ class StageSession : public QObject {
     // The settings (tempo, sounds, levels, routing, filters, pad folder), or a whole song
     // recalled: everything that shows a setting, what sounds included, redraws.
     void configChanged();
+    // A tempo was given (setTempo) or came with a recalled song: `bpm` as given, before it was
+    // shown whole.
+    void tempoChanged(double bpm, velmora::TempoSource source);
     // The key that sounds: a start finished or failed, or the pad stopped.
     void padChanged();
     // Started or stopped by the musician.
@@ -129,6 +141,7 @@ class StageSession : public QObject {
     // The bar line a song handed on is still waiting for, while the click runs towards it.
     std::optional<std::uint64_t> barLineAhead() const;
     bool changeWaitingClick();
+    std::optional<MetronomeService::StartPoint> placeStart(bool carriesOn) const;
     // Sends on what differs between the settings sounding and `next`, one command each.
     void applyChanges(const AppConfig& next);
     void onBeat(int beat);
@@ -152,6 +165,7 @@ class StageSession : public QObject {
     DownbeatArming* m_arming;
     TransitionOptions m_transitions;
     TapTempo m_taps;
+    ClickPlacement* m_placement = nullptr;
 
     AppConfig m_config;
     // What the audio core was last given; nothing until the first whole configuration.

@@ -41,7 +41,10 @@ StageLink::StageLink(StageSession& session, StageServices& services, QObject* pa
     m_pushTimer.setSingleShot(true);
     m_pushTimer.setInterval(0);
     connect(&m_pushTimer, &QTimer::timeout, this, &StageLink::pushTempo);
-    connect(&session, &StageSession::configChanged, this, &StageLink::localTempoMaybeChanged);
+    connect(&session, &StageSession::tempoChanged, this, [this](double, TempoSource source) {
+        // A peer's tempo is the session's already.
+        if (source != TempoSource::linkPeer) localTempoMaybeChanged();
+    });
     connect(&session, &StageSession::metronomeChanged, this, &StageLink::localRunningMaybeChanged);
     connect(&session, &StageSession::songRecalled, this, &StageLink::songRecalled);
     connect(&m_link, &LinkSession::peersChanged, this, [this](int peers) {
@@ -53,7 +56,7 @@ StageLink::StageLink(StageSession& session, StageServices& services, QObject* pa
     connect(&m_link, &LinkSession::playingChanged, this, &StageLink::peerPlaying);
     m_startStop = m_store.boolean(QString::fromLatin1(kStartStopKey)).value_or(false);
     m_link.setStartStopSync(m_startStop);
-    m_metronome.setStartFrame([this](bool carriesOn) { return startPoint(carriesOn); });
+    session.setClickPlacement(this);
 }
 
 void StageLink::start() {
@@ -61,7 +64,7 @@ void StageLink::start() {
 }
 
 StageLink::~StageLink() {
-    m_metronome.setStartFrame({});
+    m_session.setClickPlacement(nullptr);
     // The click goes on alone at the tempo it shows.
     if (m_link.enabled()) m_metronome.setExactTempo(0.0);
 }
@@ -250,8 +253,7 @@ void StageLink::peerTempo(double bpm) {
     // Not sent back: a peer's 97.4 would otherwise come back to it as 97.
     m_tempo = shown;
     if (shown != m_session.config().bpm) {
-        m_session.applyMetronomeConfig(m_session.config().copyWith({.bpm = shown}));
-        m_metronome.setBpm(static_cast<int>(shown));
+        m_session.setTempo(exact, TempoSource::linkPeer);
         logDebug(QStringLiteral("[Link] Tempo from the session: %1 BPM").arg(exact, 0, 'f', 2));
     }
     m_pushTimer.stop();

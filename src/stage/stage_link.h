@@ -9,6 +9,7 @@
 #include "models/setlist_song.h"
 #include "services/link_session.h"
 #include "services/metronome_service.h"
+#include "session/click_placement.h"
 
 namespace velmora {
 
@@ -28,7 +29,7 @@ class StageSession;
 // come shifted by that fraction of a millisecond, none dropped. With "link_start_stop" START
 // and STOP are shared too. Off ("link_enabled" false or absent), there is no Link at all. UI
 // thread.
-class StageLink : public QObject {
+class StageLink : public QObject, public ClickPlacement {
     Q_OBJECT
   public:
     static constexpr const char* kEnabledKey = "link_enabled";
@@ -59,7 +60,7 @@ class StageLink : public QObject {
     double quantum() const;
     double clickUnit() const;
     int beatsPerBar() const;
-    std::optional<MetronomeService::StartPoint> startPoint(bool carriesOn);
+    std::optional<MetronomeService::StartPoint> startPoint(bool carriesOn) override;
     std::optional<MetronomeService::StartPoint> nextOnGrid(double unit);
     void align();
     // Sends the click the tempo its frames need; whether it had to.

@@ -45,6 +45,12 @@ class RecordingGenerator final : public ClickGeneratorCommands {
     void play() override { record("play"); }
     void playAt(std::uint64_t frame) override { record("playAt", std::to_string(frame)); }
     void stop() override { record("stop"); }
+    void restart(std::uint64_t frame, const ClickTrack::RunChange& change) override {
+        record("restart", std::to_string(frame) + " tempo=" + tempoText(change.tempo) +
+                              " beats=" + std::to_string(change.beatsPerBar) +
+                              " vol=" + std::to_string(change.volume) +
+                              " beat=" + std::to_string(change.beat));
+    }
     void setTempo(double tempo) override { record("setTempo", tempoText(tempo)); }
     void shiftAt(std::uint64_t expected, std::int64_t shift) override {
         record("shiftAt", std::to_string(expected) + " " + std::to_string(shift));
@@ -297,10 +303,18 @@ TEST_F(MetronomeServiceTest, ApplyBpmRestartsARunningClick) {
     service.setBpm(90);
     service.applyBpm();
     EXPECT_EQ(generator.commands,
-              (Commands{"setTempo 90", "setTempo 90", "stop", "setBeatsPerBar 4", "setVolume 100",
-                        "setTempo 90", "setRoute 0 0", "play"}));
+              (Commands{"setTempo 90", "restart 0 tempo=90 beats=4 vol=100 beat=0"}))
+        << "the restart is one command, with every setting of the new run";
     EXPECT_TRUE(service.running());
     EXPECT_EQ(service.currentBeat(), 0);
+
+    // A new tempo is one command whether the click runs or not, placed where it is asked to.
+    generator.commands.clear();
+    service.changeTempo(100, MetronomeService::StartPoint{48000, 2});
+    service.stop();
+    service.changeTempo(110);
+    EXPECT_EQ(generator.commands,
+              (Commands{"restart 48000 tempo=100 beats=4 vol=100 beat=2", "stop", "setTempo 110"}));
 }
 
 TEST_F(MetronomeServiceTest, ChannelSetsThePan) {

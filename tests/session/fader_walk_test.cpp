@@ -42,6 +42,10 @@ class CountingClickGenerator : public ClickGeneratorCommands {
         ++commands;
         m_inner.stop();
     }
+    void restart(std::uint64_t frame, const ClickTrack::RunChange& change) override {
+        ++commands;
+        m_inner.restart(frame, change);
+    }
     void setTempo(double tempo) override {
         ++commands;
         m_inner.setTempo(tempo);

@@ -168,8 +168,7 @@ TEST_P(LeadWindow, WhatSoundsAfterTheBarLineIsWhatTheMusicianAskedFor) {
             state->recallSongAt(2);
             break;
         case Command::tappedTempo:
-            state->applyMetronomeConfig(state->config().copyWith({.bpm = 150}));
-            state->applyTappedBpm(150);
+            state->setTempo(150, TempoSource::tapped);
             break;
     }
     QTest::qWait(200);  // a key asked for now is decoded

@@ -130,7 +130,7 @@ TEST_F(SongTransitionsTest, AnArmedSongFollowsTheClickThatCarriesIt) {
     state->recallSongAt(1);
     ASSERT_EQ(state->armedIndex(), 1);
     const std::uint64_t tapped = engine->framesRendered();
-    state->applyTappedBpm(100);
+    state->setTempo(100, TempoSource::tapped);
     play(4 * kRate);
     EXPECT_EQ(state->setlist().activeIndex(), 1);
 

@@ -567,7 +567,7 @@ TEST_F(StageSessionTest, TapsAndSetTempoReachTheClick) {
     }
     EXPECT_EQ(state->config().bpm, 120);
     EXPECT_EQ(services->metronome().bpm(), 120);
-    EXPECT_EQ(shown.count(), 4) << "each tempo tapped is shown, then taken";
+    EXPECT_EQ(shown.count(), 2) << "each tempo tapped is shown once, as the click takes it";
     state->applyMetronomeConfig(state->config().copyWith({.bpm = 90}));
     nowMicros = 1'500'000;
     state->perform(StageCommand::of(StageCommand::Kind::tap));
