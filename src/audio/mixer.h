@@ -26,7 +26,7 @@ class Mixer : public AudioRenderer {
     static constexpr std::uint32_t kMaxVoices = 64;
     static constexpr std::uint32_t kMaxSources = 4;
     static constexpr std::uint32_t kMaxBlockFrames = 1024;  // larger requests run in chunks
-    static constexpr double kDeclickSeconds = 0.005;        // glide of volume, pan and pause
+    static constexpr double kDeclickSeconds = 0.005;        // glide of volume and pan
     static constexpr std::uint32_t kMaxPairs = kMaxOutputChannels / 2;
 
     explicit Mixer(std::uint32_t sampleRate);
