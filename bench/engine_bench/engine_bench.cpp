@@ -98,19 +98,23 @@ Mix startMix(int voices, bool filters, bool fade = false) {
     mix.backend = backend.get();
     mix.engine = std::make_unique<AudioEngine>(std::move(backend));
     mix.engine->init();
-    const SoundHandle sound = mix.engine->loadDecoded(padLikeSound(kSoundSeconds));
+    const SoundHandle sound =
+        mix.engine->adoptDecoded(std::make_shared<const DecodedAudio>(padLikeSound(kSoundSeconds)));
+    VoiceStart start{.volume = 1.0 / voices, .looping = true};
     if (filters) {
-        mix.engine->attachFilter(sound, FilterType::equalizer);
-        mix.engine->attachFilter(sound, FilterType::biquadResonant);
-        for (int band = 0; band < 8; ++band)
-            mix.engine->setFilterParameter(sound, FilterType::equalizer, band + 1,
-                                           kLowCutGains[static_cast<std::size_t>(band)]);
-        mix.engine->setFilterParameter(sound, FilterType::biquadResonant,
-                                       filter_attribute::kBiquadFrequency, kSoftCutoffHz);
+        start.filters.count = 2;
+        FilterSettings& equalizer = start.filters.filters[0];
+        equalizer = FilterSettings::defaults(FilterType::equalizer);
+        for (std::size_t band = 0; band < kLowCutGains.size(); ++band)
+            equalizer.values[filter_attribute::kFirstBand + band] =
+                static_cast<float>(kLowCutGains[band]);
+        FilterSettings& lowPass = start.filters.filters[1];
+        lowPass = FilterSettings::defaults(FilterType::biquadResonant);
+        lowPass.values[filter_attribute::kBiquadFrequency] = static_cast<float>(kSoftCutoffHz);
     }
     for (int v = 0; v < voices; ++v) {
-        const VoiceHandle voice = mix.engine->play(sound, 1.0 / voices, 0.0, false, true);
-        if (fade) mix.engine->fadeVolume(voice, 0.0, 3600.0);
+        const VoiceHandle voice = mix.engine->start(sound, start);
+        if (fade) mix.engine->fadeOutAndStop(voice, 3600.0);
     }
     return mix;
 }

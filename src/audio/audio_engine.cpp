@@ -5,7 +5,6 @@
 #include <string>
 
 #include "audio_engine_error.h"
-#include "loop_resampler.h"
 
 namespace velmora {
 namespace {
@@ -35,10 +34,6 @@ FilterChainSettings clampedFilters(const FilterChainSettings& given) {
         }
     }
     return chain;
-}
-
-std::string filterName(FilterType type) {
-    return type == FilterType::equalizer ? "equaliser" : "biquad resonant filter";
 }
 
 }  // namespace
@@ -141,13 +136,6 @@ void AudioEngine::changeDevice(int deviceId) {
     }
 }
 
-void AudioEngine::restartStream() {
-    requireInitialized();
-    m_backend->closeStream();
-    openStream(m_deviceId);
-    m_streamLost = false;
-}
-
 bool AudioEngine::isStreamRunning() const {
     return m_initialized && m_backend->isStreamOpen();
 }
@@ -206,7 +194,7 @@ void AudioEngine::tryReopenLostStream() {
 }
 
 void AudioEngine::send(EngineCommand command) {
-    if (command.atFrame == 0) command.atFrame = m_commandFrame;
+    if (std::uint64_t& atFrame = atFrameOf(command); atFrame == 0) atFrame = m_commandFrame;
     if (!m_mixer->post(command)) throw AudioEngineError("too many pending audio commands");
     ++m_commandsSent;
     // With no stream to take them, commands apply at once: voices keep their state for later.
@@ -227,21 +215,9 @@ void AudioEngine::collectRetired() {
 
 void AudioEngine::setGlobalVolume(double volume) {
     requireInitialized();
-    EngineCommand command;
-    command.type = EngineCommand::Type::setGlobalVolume;
-    command.value = clampFinite(volume, 0.0, kMaxVolume);
-    send(command);
-    m_globalVolume = command.value;
-}
-
-SoundHandle AudioEngine::loadDecoded(DecodedAudio audio) {
-    requireInitialized();
-    if (audio.frames() == 0 || audio.sampleRate == 0) throw AudioEngineError("no audio frames");
-    if (audio.sampleRate != sampleRate()) {
-        audio.samples = resampleStereoLoop(audio.samples, audio.sampleRate, sampleRate());
-        audio.sampleRate = sampleRate();
-    }
-    return registerSound(std::make_shared<const DecodedAudio>(std::move(audio)));
+    const double clamped = clampFinite(volume, 0.0, kMaxVolume);
+    send(engine_command::SetGlobalVolume{.volume = clamped});
+    m_globalVolume = clamped;
 }
 
 SoundHandle AudioEngine::adoptDecoded(std::shared_ptr<const DecodedAudio> audio) {
@@ -250,22 +226,12 @@ SoundHandle AudioEngine::adoptDecoded(std::shared_ptr<const DecodedAudio> audio)
     if (audio->sampleRate != sampleRate())
         throw AudioEngineError("decoded at " + std::to_string(audio->sampleRate) +
                                " Hz for a stream at " + std::to_string(sampleRate()) + " Hz");
-    return registerSound(std::move(audio));
-}
-
-SoundHandle AudioEngine::registerSound(std::shared_ptr<const DecodedAudio> audio) {
     const SoundHandle handle = m_nextSound++;
-    m_sounds.emplace(handle, SoundEntry{std::move(audio), {}});
+    m_sounds.emplace(handle, std::move(audio));
     return handle;
 }
 
-AudioEngine::SoundEntry& AudioEngine::soundEntry(SoundHandle sound) {
-    const auto it = m_sounds.find(sound);
-    if (it == m_sounds.end()) throw AudioEngineError("unknown sound " + std::to_string(sound));
-    return it->second;
-}
-
-const AudioEngine::SoundEntry& AudioEngine::soundEntry(SoundHandle sound) const {
+const std::shared_ptr<const DecodedAudio>& AudioEngine::soundAudio(SoundHandle sound) const {
     const auto it = m_sounds.find(sound);
     if (it == m_sounds.end()) throw AudioEngineError("unknown sound " + std::to_string(sound));
     return it->second;
@@ -280,10 +246,7 @@ void AudioEngine::disposeSource(SoundHandle sound) {
     for (std::uint32_t index = 0; index < Mixer::kMaxVoices; ++index) {
         const VoiceSlot& slot = m_slots[index];
         if (slot.sound != sound || !isValidVoiceHandle(slot.handle)) continue;
-        EngineCommand command;
-        command.type = EngineCommand::Type::stop;
-        command.handle = slot.handle;
-        if (!m_mixer->post(command)) {
+        if (!m_mixer->post(engine_command::Stop{.handle = slot.handle})) {
             lostCommand = true;  // the voice plays on with its audio still referenced: no harm
             continue;
         }
@@ -294,36 +257,10 @@ void AudioEngine::disposeSource(SoundHandle sound) {
     if (lostCommand) throw AudioEngineError("too many pending audio commands");
 }
 
-VoiceHandle AudioEngine::play(SoundHandle sound, double volume, double pan, bool paused,
-                              bool looping) {
-    requireInitialized();
-    const double clampedPan = clampFinite(pan, -1.0, 1.0);
-    EngineCommand command;
-    command.value = clampFinite(volume, 0.0, kMaxVolume);
-    command.left = std::min(1.0, 1.0 - clampedPan);
-    command.right = std::min(1.0, 1.0 + clampedPan);
-    command.flag = paused;
-    command.looping = looping;
-    command.filters = soundEntry(sound).filters;
-    return startVoice(sound, command);
-}
-
 VoiceHandle AudioEngine::start(SoundHandle sound, const VoiceStart& start) {
     requireInitialized();
-    EngineCommand command;
-    command.value = clampFinite(start.volume, 0.0, kMaxVolume);
-    command.left = clampFinite(start.left, -1.0, 1.0);
-    command.right = clampFinite(start.right, -1.0, 1.0);
-    command.pair = outputPairCode(start.outputPair);
-    command.follow = start.follow;
-    command.looping = start.looping;
-    command.filters = clampedFilters(start.filters);
-    return startVoice(sound, command);
-}
-
-VoiceHandle AudioEngine::startVoice(SoundHandle sound, EngineCommand command) {
     collectRetired();
-    const SoundEntry& entry = soundEntry(sound);
+    const std::shared_ptr<const DecodedAudio>& audio = soundAudio(sound);
     const auto free = std::find_if(m_slots.begin(), m_slots.end(),
                                    [](const VoiceSlot& slot) { return slot.handle == 0; });
     if (free == m_slots.end())
@@ -333,22 +270,29 @@ VoiceHandle AudioEngine::startVoice(SoundHandle sound, EngineCommand command) {
     slot.generation = (slot.generation + 1) & kGenerationMask;
     if (slot.generation == 0) slot.generation = 1;
 
-    command.type = EngineCommand::Type::play;
-    command.handle = makeVoiceHandle(index, slot.generation);
-    command.audio = entry.audio.get();
-
-    slot.handle = command.handle;
+    const engine_command::Play play{
+        .handle = makeVoiceHandle(index, slot.generation),
+        .audio = audio.get(),
+        .volume = clampFinite(start.volume, 0.0, kMaxVolume),
+        .left = clampFinite(start.left, -1.0, 1.0),
+        .right = clampFinite(start.right, -1.0, 1.0),
+        .pair = outputPairCode(start.outputPair),
+        .follow = start.follow,
+        .looping = start.looping,
+        .filters = clampedFilters(start.filters),
+    };
+    slot.handle = play.handle;
     slot.sound = sound;
-    slot.audio = entry.audio;
-    m_mixer->liveHandle(index).store(command.handle);
+    slot.audio = audio;
+    m_mixer->liveHandle(index).store(play.handle);
     try {
-        send(command);
+        send(play);
     } catch (...) {
         m_mixer->liveHandle(index).store(0);
         slot = VoiceSlot{0, slot.generation, 0, nullptr};
         throw;
     }
-    return command.handle;
+    return play.handle;
 }
 
 bool AudioEngine::isValidVoiceHandle(VoiceHandle voice) const {
@@ -365,146 +309,38 @@ std::uint32_t AudioEngine::framesFor(double seconds) const {
 void AudioEngine::setVolume(VoiceHandle voice, double volume) {
     requireInitialized();
     if (!isValidVoiceHandle(voice)) return;
-    EngineCommand command;
-    command.type = EngineCommand::Type::setVolume;
-    command.handle = voice;
-    command.value = clampFinite(volume, 0.0, kMaxVolume);
-    send(command);
-}
-
-void AudioEngine::setPanAbsolute(VoiceHandle voice, double left, double right) {
-    requireInitialized();
-    if (!isValidVoiceHandle(voice)) return;
-    EngineCommand command;
-    command.type = EngineCommand::Type::setPan;
-    command.handle = voice;
-    command.left = clampFinite(left, -1.0, 1.0);
-    command.right = clampFinite(right, -1.0, 1.0);
-    send(command);
+    send(
+        engine_command::SetVolume{.handle = voice, .volume = clampFinite(volume, 0.0, kMaxVolume)});
 }
 
 void AudioEngine::setMix(VoiceHandle voice, double volume, double left, double right,
                          int outputPair) {
     requireInitialized();
     if (!isValidVoiceHandle(voice)) return;
-    EngineCommand command;
-    command.type = EngineCommand::Type::setMix;
-    command.handle = voice;
-    command.value = clampFinite(volume, 0.0, kMaxVolume);
-    command.left = clampFinite(left, -1.0, 1.0);
-    command.right = clampFinite(right, -1.0, 1.0);
-    command.pair = outputPairCode(outputPair);
-    send(command);
-}
-
-void AudioEngine::setPause(VoiceHandle voice, bool paused) {
-    requireInitialized();
-    if (!isValidVoiceHandle(voice)) return;
-    EngineCommand command;
-    command.type = EngineCommand::Type::setPause;
-    command.handle = voice;
-    command.flag = paused;
-    send(command);
-}
-
-void AudioEngine::fadeVolume(VoiceHandle voice, double target, double seconds) {
-    requireInitialized();
-    if (!isValidVoiceHandle(voice)) return;
-    EngineCommand command;
-    command.type = EngineCommand::Type::fadeVolume;
-    command.handle = voice;
-    command.value = clampFinite(target, 0.0, kMaxVolume);
-    command.frames = framesFor(seconds);
-    send(command);
-}
-
-void AudioEngine::scheduleStop(VoiceHandle voice, double seconds) {
-    requireInitialized();
-    if (!isValidVoiceHandle(voice)) return;
-    EngineCommand command;
-    command.type = EngineCommand::Type::scheduleStop;
-    command.handle = voice;
-    command.frames = framesFor(seconds);
-    send(command);
+    send(engine_command::SetMix{.handle = voice,
+                                .volume = clampFinite(volume, 0.0, kMaxVolume),
+                                .left = clampFinite(left, -1.0, 1.0),
+                                .right = clampFinite(right, -1.0, 1.0),
+                                .pair = outputPairCode(outputPair)});
 }
 
 void AudioEngine::fadeOutAndStop(VoiceHandle voice, double seconds) {
     requireInitialized();
     if (!isValidVoiceHandle(voice)) return;
-    EngineCommand command;
-    command.type = EngineCommand::Type::fadeOut;
-    command.handle = voice;
-    command.frames = framesFor(seconds);
-    send(command);
+    send(engine_command::FadeOut{.handle = voice, .frames = framesFor(seconds)});
 }
 
 void AudioEngine::setVoiceFilters(VoiceHandle voice, const FilterChainSettings& filters) {
     requireInitialized();
     if (!isValidVoiceHandle(voice)) return;
-    EngineCommand command;
-    command.type = EngineCommand::Type::setFilters;
-    command.handle = voice;
-    command.filters = clampedFilters(filters);
-    send(command);
+    send(engine_command::SetFilters{.handle = voice, .filters = clampedFilters(filters)});
 }
 
 void AudioEngine::stop(VoiceHandle voice) {
     requireInitialized();
     if (!isValidVoiceHandle(voice)) return;
-    EngineCommand command;
-    command.type = EngineCommand::Type::stop;
-    command.handle = voice;
-    send(command);
+    send(engine_command::Stop{.handle = voice});
     m_mixer->liveHandle(voiceSlotOf(voice)).store(0);
-}
-
-int AudioEngine::attachFilter(SoundHandle sound, FilterType type) {
-    requireInitialized();
-    if (type == FilterType::none) throw AudioEngineError("no filter type given");
-    SoundEntry& entry = soundEntry(sound);
-    if (entry.filters.count >= kMaxFiltersPerSound)
-        throw AudioEngineError("sound " + std::to_string(sound) + " has no free filter slot");
-    entry.filters.filters[static_cast<std::size_t>(entry.filters.count)] =
-        FilterSettings::defaults(type);
-    return entry.filters.count++;
-}
-
-int AudioEngine::requireFilterSlot(const SoundEntry& entry, FilterType type, int attribute) const {
-    int slot = -1;
-    for (int i = 0; i < entry.filters.count && slot < 0; ++i)
-        if (entry.filters.filters[static_cast<std::size_t>(i)].type == type) slot = i;
-    if (slot < 0) throw AudioEngineError("the sound has no " + filterName(type));
-    if (attribute < 0 || attribute >= FilterSettings::attributeCount(type))
-        throw AudioEngineError("the " + filterName(type) + " has no attribute " +
-                               std::to_string(attribute));
-    return slot;
-}
-
-void AudioEngine::setFilterParameter(SoundHandle sound, FilterType type, int attribute,
-                                     double value) {
-    requireInitialized();
-    SoundEntry& entry = soundEntry(sound);
-    const int slot = requireFilterSlot(entry, type, attribute);
-    entry.filters.filters[static_cast<std::size_t>(slot)]
-        .values[static_cast<std::size_t>(attribute)] =
-        FilterSettings::clampAttribute(type, attribute, static_cast<float>(value));
-}
-
-void AudioEngine::setFilterParameter(SoundHandle sound, FilterType type, int attribute,
-                                     double value, VoiceHandle voice) {
-    requireInitialized();
-    const int slot = requireFilterSlot(soundEntry(sound), type, attribute);
-    if (!isValidVoiceHandle(voice)) return;
-    if (m_slots[voiceSlotOf(voice)].sound != sound)
-        throw AudioEngineError("voice " + std::to_string(voice) + " does not play sound " +
-                               std::to_string(sound));
-    EngineCommand command;
-    command.type = EngineCommand::Type::setFilterAttribute;
-    command.handle = voice;
-    command.filterSlot = slot;
-    command.attribute = attribute;
-    command.value = FilterSettings::clampAttribute(type, attribute, static_cast<float>(value));
-    send(command);
 }
 
 void AudioEngine::attachSource(AudioSource* source) {

@@ -54,8 +54,8 @@ struct EngineSettings {
 // safely; calls other than the queries need an initialized engine and throw otherwise.
 //
 // Timing: volumes and pans glide over 5 ms once a voice has been heard (at once before that);
-// fades and scheduled stops are counted in output frames from the block in which they take
-// effect, so they land on the same frame whatever the buffer size.
+// fade-outs are counted in output frames from the block in which they take effect, so they end
+// on the same frame whatever the buffer size.
 class AudioEngine : public OutputClock {
   public:
     explicit AudioEngine(std::unique_ptr<AudioBackend> backend);
@@ -78,8 +78,6 @@ class AudioEngine : public OutputClock {
     // Moves the stream to another device; voices, sounds, filters and volumes carry on. When
     // the new device cannot be opened, the stream goes back to the previous one and this throws.
     void changeDevice(int deviceId);
-    // Reopens the stream on the current device, e.g. after it failed.
-    void restartStream();
     bool isStreamRunning() const;
     int currentDeviceId() const { return m_deviceId; }
     // Outputs of the stream as last opened, 2 to kMaxOutputChannels.
@@ -89,8 +87,6 @@ class AudioEngine : public OutputClock {
     void setGlobalVolume(double volume);
     double globalVolume() const { return m_globalVolume; }
 
-    // Adds audio decoded elsewhere (converted to the engine's rate if needed).
-    SoundHandle loadDecoded(DecodedAudio audio);
     // Adds audio a worker decoded at the engine's current rate, without copying it; throws when
     // the rate no longer matches (the stream was reopened meanwhile).
     SoundHandle adoptDecoded(std::shared_ptr<const DecodedAudio> audio);
@@ -98,26 +94,18 @@ class AudioEngine : public OutputClock {
     void disposeSource(SoundHandle sound);
     bool isValidSound(SoundHandle sound) const { return m_sounds.count(sound) != 0; }
 
-    // volume 0 to 16; pan -1 (left only) .. 0 (both sides at full) .. 1 (right only).
-    VoiceHandle play(SoundHandle sound, double volume = 1.0, double pan = 0.0, bool paused = false,
-                     bool looping = false);
-    // The voice starts unpaused with every setting of `start`, in one command: its first
-    // rendered frame is already at its level, on its sides and filtered.
+    // The voice starts with every setting of `start`, in one command: its first rendered frame
+    // is already at its level, on its sides and filtered.
     VoiceHandle start(SoundHandle sound, const VoiceStart& start);
     bool isValidVoiceHandle(VoiceHandle voice) const;
+    // 0 to 16.
     void setVolume(VoiceHandle voice, double volume);
-    // Side gains, each clamped to -1..1, on the pair the voice is on.
-    void setPanAbsolute(VoiceHandle voice, double left, double right);
     // Volume, side gains and output pair (as VoiceStart) in one command: the audio thread never
     // renders a block that has one of them but not the others. A move to another pair glides
     // out on the old one, then in on the new one.
     void setMix(VoiceHandle voice, double volume, double left, double right, int outputPair);
-    void setPause(VoiceHandle voice, bool paused);
-    // Volume moves linearly to `target` and reaches it exactly round(seconds * rate) frames on.
-    void fadeVolume(VoiceHandle voice, double target, double seconds);
-    // The voice stops exactly round(seconds * rate) frames on.
-    void scheduleStop(VoiceHandle voice, double seconds);
-    // fadeVolume to 0 and scheduleStop at the same frame, in one command.
+    // Volume moves linearly to 0, reaches it exactly round(seconds * rate) frames on, and the
+    // voice stops on that frame: one command.
     void fadeOutAndStop(VoiceHandle voice, double seconds);
     // Every value of the voice's filters replaced at once, in one command, clamped as for the
     // sounds. The chain keeps the filters the voice started with: give the same types in the
@@ -125,8 +113,6 @@ class AudioEngine : public OutputClock {
     void setVoiceFilters(VoiceHandle voice, const FilterChainSettings& filters);
     void stop(VoiceHandle voice);
 
-    // Filters of a sound, applied to voices started afterwards, in slot order.
-    int attachFilter(SoundHandle sound, FilterType type);  // the new slot
     // Voice commands sent from now on take effect on stream frame `frame` exactly, however the
     // stream's blocks fall; 0 (or a frame already rendered): at the next block, as usual. A
     // stop also drops what its voice still had waiting.
@@ -136,11 +122,6 @@ class AudioEngine : public OutputClock {
     std::uint64_t framesRendered() const noexcept override { return m_mixer->framesRendered(); }
     // Commands sent to the audio thread so far (diagnostics and tests).
     std::uint64_t commandsSent() const noexcept { return m_commandsSent; }
-    // Without a voice: the value new voices of the sound start with. With a voice: that voice
-    // only, which must play `sound`. Values are clamped to the attribute's range.
-    void setFilterParameter(SoundHandle sound, FilterType type, int attribute, double value);
-    void setFilterParameter(SoundHandle sound, FilterType type, int attribute, double value,
-                            VoiceHandle voice);
 
     // Sources outlive the engine's streams: attach before or after init; they are called from
     // the audio thread until detached (detachSource waits for a block in progress to finish).
@@ -168,10 +149,6 @@ class AudioEngine : public OutputClock {
     AudioBackend& backend() { return *m_backend; }
 
   private:
-    struct SoundEntry {
-        std::shared_ptr<const DecodedAudio> audio;
-        FilterChainSettings filters;
-    };
     // The UI thread's view of a mixer slot; the slot's audio stays referenced until the mixer
     // retires the voice, so sounds are freed here and never on the audio thread.
     struct VoiceSlot {
@@ -182,13 +159,9 @@ class AudioEngine : public OutputClock {
     };
 
     void requireInitialized() const;
-    VoiceHandle startVoice(SoundHandle sound, EngineCommand command);
     void send(EngineCommand command);
     void collectRetired();
-    SoundEntry& soundEntry(SoundHandle sound);
-    const SoundEntry& soundEntry(SoundHandle sound) const;
-    int requireFilterSlot(const SoundEntry& entry, FilterType type, int attribute) const;
-    SoundHandle registerSound(std::shared_ptr<const DecodedAudio> audio);
+    const std::shared_ptr<const DecodedAudio>& soundAudio(SoundHandle sound) const;
     void openStream(int deviceId);
     std::uint32_t outputChannelsOf(int deviceId);
     void tryReopenLostStream();
@@ -199,7 +172,7 @@ class AudioEngine : public OutputClock {
     std::unique_ptr<Mixer> m_mixer;
     HeardTimeline m_heardTimeline{this};
     std::array<VoiceSlot, Mixer::kMaxVoices> m_slots{};
-    std::unordered_map<SoundHandle, SoundEntry> m_sounds;
+    std::unordered_map<SoundHandle, std::shared_ptr<const DecodedAudio>> m_sounds;
     SoundHandle m_nextSound = 1;
     EngineSettings m_settings;
     int m_deviceId = -1;

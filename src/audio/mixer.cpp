@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <type_traits>
+#include <variant>
 
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
@@ -77,9 +79,7 @@ void Mixer::detachSource(AudioSource* source) noexcept {
 
 void Mixer::resetVoicesAndVolume() noexcept {
     applyPendingCommands();
-    EngineCommand stopAll;
-    stopAll.type = EngineCommand::Type::stopAll;
-    apply(stopAll);
+    stopAllVoices();
     m_globalVolume.set(1.0);
 }
 
@@ -89,20 +89,21 @@ void Mixer::applyPendingCommands() noexcept {
 }
 
 void Mixer::accept(const EngineCommand& command) noexcept {
-    using Type = EngineCommand::Type;
-    if (command.type != Type::play && command.handle != 0) {
-        if (EngineCommand* start = waitingStart(command.handle);
-            start != nullptr && command.atFrame <= start->atFrame) {
+    using namespace engine_command;
+    const VoiceHandle handle = voiceOf(command);
+    const std::uint64_t atFrame = atFrameOf(command);
+    if (!std::holds_alternative<Play>(command) && handle != 0) {
+        if (Play* start = waitingStart(handle); start != nullptr && atFrame <= start->atFrame) {
             keepForStart(*start, command);
             return;
         }
     }
     const std::uint64_t now = m_framesRendered.load(std::memory_order_relaxed);
-    if (command.atFrame <= now) {
+    if (atFrame <= now) {
         // Given now, a fade-out supersedes whatever still waits for its voice, and a master
         // volume the one still waiting for a bar line: the latest word is the musician's.
-        if (command.type == Type::fadeOut && command.handle != 0) dropScheduled(command.handle);
-        if (command.type == Type::setGlobalVolume) dropScheduledGlobalVolume();
+        if (std::holds_alternative<FadeOut>(command)) dropScheduled(handle);
+        if (std::holds_alternative<SetGlobalVolume>(command)) dropScheduledGlobalVolume();
         apply(command);
         return;
     }
@@ -114,53 +115,45 @@ void Mixer::accept(const EngineCommand& command) noexcept {
     m_scheduled[m_scheduledCount++] = command;
 }
 
-EngineCommand* Mixer::waitingStart(VoiceHandle handle) noexcept {
+engine_command::Play* Mixer::waitingStart(VoiceHandle handle) noexcept {
     for (std::uint32_t i = 0; i < m_scheduledCount; ++i) {
-        EngineCommand& command = m_scheduled[i];
-        if (command.type == EngineCommand::Type::play && command.handle == handle) return &command;
+        auto* play = std::get_if<engine_command::Play>(&m_scheduled[i]);
+        if (play != nullptr && play->handle == handle) return play;
     }
     return nullptr;
 }
 
 // A voice still waiting for its frame takes the commands meant for it as the musician gave
-// them: an end takes the start back (nothing is heard), a setting becomes part of the start,
-// and anything else applies on the start's frame, after it.
-void Mixer::keepForStart(EngineCommand& start, const EngineCommand& command) noexcept {
-    using Type = EngineCommand::Type;
-    switch (command.type) {
-        case Type::stop:
-        case Type::fadeOut:
-            dropScheduled(command.handle);
-            return;
-        case Type::setVolume:
-            start.value = command.value;
-            return;
-        case Type::setPan:
-            start.left = command.left;
-            start.right = command.right;
-            return;
-        case Type::setMix:
-            start.value = command.value;
-            start.left = command.left;
-            start.right = command.right;
-            start.pair = command.pair;
-            return;
-        case Type::setFilters:
-            start.filters = command.filters;
-            return;
-        default:
-            break;
-    }
-    if (m_scheduledCount == kMaxScheduled) return;  // no room: the start keeps what it has
-    EngineCommand later = command;
-    later.atFrame = start.atFrame;
-    m_scheduled[m_scheduledCount++] = later;
+// them: an end takes the start back (nothing is heard), a setting becomes part of the start.
+void Mixer::keepForStart(engine_command::Play& start, const EngineCommand& command) noexcept {
+    using namespace engine_command;
+    std::visit(
+        [this, &start](const auto& change) noexcept {
+            using Change = std::decay_t<decltype(change)>;
+            if constexpr (std::is_same_v<Change, Stop> || std::is_same_v<Change, FadeOut>) {
+                dropScheduled(change.handle);
+            } else if constexpr (std::is_same_v<Change, SetVolume>) {
+                start.volume = change.volume;
+            } else if constexpr (std::is_same_v<Change, SetMix>) {
+                start.volume = change.volume;
+                start.left = change.left;
+                start.right = change.right;
+                start.pair = change.pair;
+            } else if constexpr (std::is_same_v<Change, SetFilters>) {
+                start.filters = change.filters;
+            } else {
+                // A start and the global volume name no waiting voice: accept keeps them away.
+                static_assert(std::is_same_v<Change, Play> ||
+                              std::is_same_v<Change, SetGlobalVolume>);
+            }
+        },
+        command);
 }
 
 void Mixer::dropScheduledGlobalVolume() noexcept {
     std::uint32_t kept = 0;
     for (std::uint32_t i = 0; i < m_scheduledCount; ++i)
-        if (m_scheduled[i].type != EngineCommand::Type::setGlobalVolume)
+        if (!std::holds_alternative<engine_command::SetGlobalVolume>(m_scheduled[i]))
             m_scheduled[kept++] = m_scheduled[i];
     m_scheduledCount = kept;
 }
@@ -168,14 +161,14 @@ void Mixer::dropScheduledGlobalVolume() noexcept {
 std::uint64_t Mixer::nextScheduledFrame() const noexcept {
     std::uint64_t next = std::numeric_limits<std::uint64_t>::max();
     for (std::uint32_t i = 0; i < m_scheduledCount; ++i)
-        next = std::min(next, m_scheduled[i].atFrame);
+        next = std::min(next, atFrameOf(m_scheduled[i]));
     return next;
 }
 
 void Mixer::applyDue(std::uint64_t frame) noexcept {
     std::uint32_t kept = 0;
     for (std::uint32_t i = 0; i < m_scheduledCount; ++i) {
-        if (m_scheduled[i].atFrame <= frame)
+        if (atFrameOf(m_scheduled[i]) <= frame)
             apply(m_scheduled[i]);
         else
             m_scheduled[kept++] = m_scheduled[i];
@@ -187,24 +180,24 @@ void Mixer::dropScheduled(VoiceHandle handle) noexcept {
     std::uint32_t kept = 0;
     for (std::uint32_t i = 0; i < m_scheduledCount; ++i) {
         const EngineCommand& command = m_scheduled[i];
-        if (handle != 0 && command.handle != handle) {
+        if (handle != 0 && voiceOf(command) != handle) {
             m_scheduled[kept++] = command;
             continue;
         }
         // A voice that never started still hands its slot back to the UI thread.
-        if (command.type == EngineCommand::Type::play) {
-            const std::uint32_t slot = voiceSlotOf(command.handle);
+        if (const auto* play = std::get_if<engine_command::Play>(&command)) {
+            const std::uint32_t slot = voiceSlotOf(play->handle);
             if (slot < kMaxVoices) {
-                VoiceHandle expected = command.handle;
+                VoiceHandle expected = play->handle;
                 m_live[slot].compare_exchange_strong(expected, 0);
             }
-            m_retired.push(command.handle);
+            m_retired.push(play->handle);
         }
     }
     m_scheduledCount = kept;
 }
 
-std::uint64_t Mixer::followedPosition(const EngineCommand& play) const noexcept {
+std::uint64_t Mixer::followedPosition(const engine_command::Play& play) const noexcept {
     if (play.follow == 0 || play.audio == nullptr) return 0;
     const std::uint64_t newLength = play.audio->frames();
     if (newLength == 0) return 0;
@@ -229,66 +222,58 @@ std::uint64_t Mixer::followedPosition(const EngineCommand& play) const noexcept 
 }
 
 void Mixer::apply(const EngineCommand& command) noexcept {
-    using Type = EngineCommand::Type;
-    if (command.type == Type::setGlobalVolume) {
-        m_globalVolume.rampTo(command.value, declickFrames());
-        return;
-    }
-    if (command.type == Type::stopAll) {
-        dropScheduled(0);
-        for (std::uint32_t slot = 0; slot < kMaxVoices; ++slot)
-            if (m_voices[slot].active()) retire(slot);
-        return;
-    }
-    // A stop also takes back whatever was still waiting for its frame, a start included.
-    if (command.type == Type::stop) dropScheduled(command.handle);
-    const std::uint32_t slot = voiceSlotOf(command.handle);
+    std::visit([this](const auto& alternative) noexcept { apply(alternative); }, command);
+}
+
+void Mixer::apply(const engine_command::SetGlobalVolume& change) noexcept {
+    m_globalVolume.rampTo(change.volume, declickFrames());
+}
+
+void Mixer::stopAllVoices() noexcept {
+    dropScheduled(0);
+    for (std::uint32_t slot = 0; slot < kMaxVoices; ++slot)
+        if (m_voices[slot].active()) retire(slot);
+}
+
+void Mixer::apply(const engine_command::Play& play) noexcept {
+    const std::uint32_t slot = voiceSlotOf(play.handle);
     if (slot >= kMaxVoices) return;
     Voice& voice = m_voices[slot];
-    if (command.type == Type::play) {
-        if (voice.active()) retire(slot);  // not expected: the UI reuses a slot only once retired
-        voice.start(command, sampleRate(), followedPosition(command));
-        return;
-    }
-    if (voice.handle() != command.handle) return;  // the voice ended before the command arrived
-    switch (command.type) {
-        case Type::stop:
-            retire(slot);
-            break;
-        case Type::setVolume:
-            voice.setVolume(command.value, declickFrames());
-            break;
-        case Type::fadeVolume:
-            voice.fadeVolume(command.value, command.frames);
-            break;
-        case Type::setPan:
-            // Side gains only: the voice stays on the pair it has or is moving to.
-            voice.setRoute(voice.targetPair(), command.left, command.right, declickFrames());
-            break;
-        case Type::setMix:
-            voice.setVolume(command.value, declickFrames());
-            voice.setRoute(command.pair, command.left, command.right, declickFrames());
-            break;
-        case Type::setFilters:
-            voice.setFilters(command.filters);
-            break;
-        case Type::setPause:
-            voice.setPaused(command.flag, declickFrames());
-            break;
-        case Type::scheduleStop:
-            voice.scheduleStop(command.frames);
-            break;
-        case Type::fadeOut:
-            voice.fadeVolume(0.0, command.frames);
-            voice.scheduleStop(command.frames);
-            break;
-        case Type::setFilterAttribute:
-            voice.setFilterAttribute(command.filterSlot, command.attribute,
-                                     static_cast<float>(command.value));
-            break;
-        default:
-            break;
-    }
+    if (voice.active()) retire(slot);  // not expected: the UI reuses a slot only once retired
+    voice.start(play, sampleRate(), followedPosition(play));
+}
+
+Voice* Mixer::playing(VoiceHandle handle) noexcept {
+    const std::uint32_t slot = voiceSlotOf(handle);
+    if (handle == 0 || slot >= kMaxVoices || m_voices[slot].handle() != handle) return nullptr;
+    return &m_voices[slot];
+}
+
+void Mixer::apply(const engine_command::Stop& stop) noexcept {
+    dropScheduled(stop.handle);
+    if (playing(stop.handle) != nullptr) retire(voiceSlotOf(stop.handle));
+}
+
+void Mixer::apply(const engine_command::SetVolume& change) noexcept {
+    if (Voice* voice = playing(change.handle)) voice->setVolume(change.volume, declickFrames());
+}
+
+void Mixer::apply(const engine_command::SetMix& change) noexcept {
+    Voice* voice = playing(change.handle);
+    if (voice == nullptr) return;
+    voice->setVolume(change.volume, declickFrames());
+    voice->setRoute(change.pair, change.left, change.right, declickFrames());
+}
+
+void Mixer::apply(const engine_command::SetFilters& change) noexcept {
+    if (Voice* voice = playing(change.handle)) voice->setFilters(change.filters);
+}
+
+void Mixer::apply(const engine_command::FadeOut& fade) noexcept {
+    Voice* voice = playing(fade.handle);
+    if (voice == nullptr) return;
+    voice->fadeVolume(0.0, fade.frames);
+    voice->scheduleStop(fade.frames);
 }
 
 void Mixer::retire(std::uint32_t slot) noexcept {

@@ -26,7 +26,7 @@ class Mixer : public AudioRenderer {
     static constexpr std::uint32_t kMaxVoices = 64;
     static constexpr std::uint32_t kMaxSources = 4;
     static constexpr std::uint32_t kMaxBlockFrames = 1024;  // larger requests run in chunks
-    static constexpr double kDeclickSeconds = 0.005;        // glide of volume, pan and pause
+    static constexpr double kDeclickSeconds = 0.005;        // glide of volume and pan
     static constexpr std::uint32_t kMaxPairs = kMaxOutputChannels / 2;
 
     explicit Mixer(std::uint32_t sampleRate);
@@ -92,15 +92,25 @@ class Mixer : public AudioRenderer {
 
     void accept(const EngineCommand& command) noexcept;
     // The start of `handle` still waiting for its frame, if any.
-    EngineCommand* waitingStart(VoiceHandle handle) noexcept;
-    void keepForStart(EngineCommand& start, const EngineCommand& command) noexcept;
+    engine_command::Play* waitingStart(VoiceHandle handle) noexcept;
+    void keepForStart(engine_command::Play& start, const EngineCommand& command) noexcept;
     void dropScheduledGlobalVolume() noexcept;
     void applyDue(std::uint64_t frame) noexcept;
     // Drops the waiting commands of `handle` (0: all of them).
     void dropScheduled(VoiceHandle handle) noexcept;
     std::uint64_t nextScheduledFrame() const noexcept;
-    std::uint64_t followedPosition(const EngineCommand& play) const noexcept;
+    std::uint64_t followedPosition(const engine_command::Play& play) const noexcept;
     void apply(const EngineCommand& command) noexcept;
+    void apply(const engine_command::Play& play) noexcept;
+    void apply(const engine_command::Stop& stop) noexcept;
+    void apply(const engine_command::SetVolume& change) noexcept;
+    void apply(const engine_command::SetMix& change) noexcept;
+    void apply(const engine_command::SetFilters& change) noexcept;
+    void apply(const engine_command::FadeOut& fade) noexcept;
+    void apply(const engine_command::SetGlobalVolume& change) noexcept;
+    // The voice `handle` names, or nullptr once it has ended (or before the command arrived).
+    Voice* playing(VoiceHandle handle) noexcept;
+    void stopAllVoices() noexcept;
     void retire(std::uint32_t slot) noexcept;
     void renderChunk(float* const* pairs, std::uint32_t pairCount, std::uint32_t frames) noexcept;
     void renderSpread(float* out, std::uint32_t channels, std::uint32_t frames) noexcept;

@@ -61,21 +61,20 @@ VELMORA_SIMD_KERNEL void mixRampGains(float* mix, const float* source, std::uint
 
 }  // namespace
 
-void Voice::start(const EngineCommand& play, double sampleRate, std::uint64_t startFrame) noexcept {
+void Voice::start(const engine_command::Play& play, double sampleRate,
+                  std::uint64_t startFrame) noexcept {
     m_handle = play.handle;
     m_audio = play.audio;
     const std::uint64_t frames = length();
     m_position = frames > 0 ? startFrame % frames : 0;
     m_looping = play.looping;
-    m_paused = play.flag;
     m_heard = false;
     m_stopIn = -1;
-    m_volume.set(play.value);
+    m_volume.set(play.volume);
     m_left.set(play.left);
     m_right.set(play.right);
     m_pair = play.pair;
     m_moving = false;
-    m_pauseGain.set(m_paused ? 0.0 : 1.0);
     m_filters.reset(play.filters, sampleRate);
 }
 
@@ -113,15 +112,6 @@ void Voice::settleRoute() noexcept {
     m_right.rampTo(m_pendingRoute.right, m_pendingRoute.declickFrames);
 }
 
-void Voice::setPaused(bool paused, std::uint32_t declickFrames) noexcept {
-    m_paused = paused;
-    m_pauseGain.rampTo(paused ? 0.0 : 1.0, m_heard ? declickFrames : 0);
-}
-
-void Voice::setFilterAttribute(int slot, int attribute, float value) noexcept {
-    m_filters.setAttribute(slot, attribute, value, m_heard);
-}
-
 void Voice::setFilters(const FilterChainSettings& settings) noexcept {
     for (int slot = 0; slot < settings.count; ++slot) {
         const FilterSettings& filter = settings.filters[static_cast<std::size_t>(slot)];
@@ -149,19 +139,12 @@ bool Voice::renderBlock(float* mix, std::uint32_t frames, float* scratch, Stereo
     }
     if (m_stopIn >= 0) m_stopIn -= count;
 
-    const bool silentlyPaused = m_paused && !m_pauseGain.active();
-    if (silentlyPaused || count == 0) {
-        advanceRamps(count);
-        return !ends;
-    }
+    if (count == 0) return !ends;
 
-    // A pause holds the playback position from the frame its fade-out reaches silence.
-    const std::uint32_t audible = m_paused ? std::min(count, m_pauseGain.remaining()) : count;
-    const std::uint32_t produced = readSource(scratch, audible);
-    if (produced < audible) ends = true;  // a one-shot sound ran out
+    const std::uint32_t produced = readSource(scratch, count);
+    if (produced < count) ends = true;  // a one-shot sound ran out
     if (!m_filters.empty()) m_filters.process(scratch, produced, signal, dry);
     mixInto(mix, scratch, produced);
-    if (!ends) advanceRamps(count - audible);
     m_heard = true;
     return !ends;
 }
@@ -188,14 +171,14 @@ void Voice::mixInto(float* mix, const float* source, std::uint32_t frames) noexc
     while (frames > 0) {
         LinearRamp* moving = nullptr;
         int movingCount = 0;
-        for (LinearRamp* ramp : {&m_volume, &m_left, &m_right, &m_pauseGain}) {
+        for (LinearRamp* ramp : {&m_volume, &m_left, &m_right}) {
             if (!ramp->active()) continue;
             moving = ramp;
             ++movingCount;
         }
         if (movingCount == 0) {
-            const StereoGains steady = gainsAt(m_volume.current(), m_pauseGain.current(),
-                                               m_left.current(), m_right.current());
+            const StereoGains steady =
+                gainsAt(m_volume.current(), m_left.current(), m_right.current());
             mixSteadyGains(mix, source, frames, steady.left, steady.right);
             return;
         }
@@ -210,8 +193,8 @@ void Voice::mixInto(float* mix, const float* source, std::uint32_t frames) noexc
             return &ramp == moving ? movingValue : ramp.current();
         };
         const auto gainsWith = [&](double movingValue) {
-            return gainsAt(valueOf(m_volume, movingValue), valueOf(m_pauseGain, movingValue),
-                           valueOf(m_left, movingValue), valueOf(m_right, movingValue));
+            return gainsAt(valueOf(m_volume, movingValue), valueOf(m_left, movingValue),
+                           valueOf(m_right, movingValue));
         };
         const StereoGains end = gainsWith(moving->target());
         const StereoGains slope = gainsWith(moving->slope());
@@ -224,14 +207,13 @@ void Voice::mixInto(float* mix, const float* source, std::uint32_t frames) noexc
     }
 }
 
-Voice::StereoGains Voice::gainsAt(double volume, double pause, double left, double right) noexcept {
-    const double common = volume * pause;
-    return {static_cast<float>(common * left), static_cast<float>(common * right)};
+Voice::StereoGains Voice::gainsAt(double volume, double left, double right) noexcept {
+    return {static_cast<float>(volume * left), static_cast<float>(volume * right)};
 }
 
 void Voice::mixPerFrame(float* mix, const float* source, std::uint32_t frames) noexcept {
     for (std::uint32_t i = 0; i < frames; ++i) {
-        const double common = m_volume.next(i) * m_pauseGain.next(i);
+        const double common = m_volume.next(i);
         mix[2 * i] += static_cast<float>(source[2 * i] * common * m_left.next(i));
         mix[2 * i + 1] += static_cast<float>(source[2 * i + 1] * common * m_right.next(i));
     }
@@ -242,7 +224,6 @@ void Voice::advanceRamps(std::uint32_t frames) noexcept {
     m_volume.advance(frames);
     m_left.advance(frames);
     m_right.advance(frames);
-    m_pauseGain.advance(frames);
 }
 
 }  // namespace velmora

@@ -13,15 +13,16 @@ namespace velmora {
 // One playing instance of a sound inside the mixer. Audio thread (or the UI thread while no
 // stream runs); no allocation, no locks.
 //
-// Gains: volume x pan side x pause gain, each ramped per frame. Until a voice has been heard,
-// volume and pan changes apply at once, so a voice started paused and set up before it is
-// unpaused sounds right from its first frame. Once heard, changes glide over the declick
-// length; fades glide over exactly the frames asked for. Fades and scheduled stops count output
-// frames from the block in which they arrive, whether or not the voice is paused.
+// Gains: volume x pan side, each ramped per frame. Until a voice has been heard, volume and pan
+// changes apply at once, so a voice changed between its start and its first block sounds right
+// from its first frame. Once heard, changes glide over the declick length; fades glide over
+// exactly the frames asked for. Fades and scheduled stops count output frames from the block in
+// which they arrive.
 class Voice {
   public:
     // `startFrame`: where in the sound it starts (wrapped into the sound's length).
-    void start(const EngineCommand& play, double sampleRate, std::uint64_t startFrame = 0) noexcept;
+    void start(const engine_command::Play& play, double sampleRate,
+               std::uint64_t startFrame = 0) noexcept;
     // Frames into the sound, and the sound's length (0 when silent).
     std::uint64_t position() const noexcept { return m_position; }
     std::uint64_t length() const noexcept { return m_audio ? m_audio->frames() : 0; }
@@ -35,18 +36,13 @@ class Voice {
 
     void setVolume(double volume, std::uint32_t declickFrames) noexcept;
     void fadeVolume(double target, std::uint32_t frames) noexcept;
-    void setPan(double left, double right, std::uint32_t declickFrames) noexcept;
     // Side gains on output pair `pair`. A voice already heard on another pair glides to silence
     // there first and then up on the new one, so no output is cut off mid-wave.
     void setRoute(std::uint32_t pair, double left, double right,
                   std::uint32_t declickFrames) noexcept;
     // The output pair this block mixes into.
     std::uint32_t pair() const noexcept { return m_pair; }
-    // The pair the voice is on, or is moving to.
-    std::uint32_t targetPair() const noexcept { return m_moving ? m_pendingRoute.pair : m_pair; }
-    void setPaused(bool paused, std::uint32_t declickFrames) noexcept;
     void scheduleStop(std::uint32_t frames) noexcept { m_stopIn = frames; }
-    void setFilterAttribute(int slot, int attribute, float value) noexcept;
     // Every attribute of the slots `settings` names, in one step.
     void setFilters(const FilterChainSettings& settings) noexcept;
 
@@ -62,13 +58,14 @@ class Voice {
         float left;
         float right;
     };
-    static StereoGains gainsAt(double volume, double pause, double left, double right) noexcept;
+    static StereoGains gainsAt(double volume, double left, double right) noexcept;
     void mixInto(float* mix, const float* source, std::uint32_t frames) noexcept;
     void mixPerFrame(float* mix, const float* source, std::uint32_t frames) noexcept;
     void advanceRamps(std::uint32_t frames) noexcept;
     bool renderBlock(float* mix, std::uint32_t frames, float* scratch, StereoDouble* signal,
                      StereoDouble* dry) noexcept;
     void settleRoute() noexcept;
+    void setPan(double left, double right, std::uint32_t declickFrames) noexcept;
 
     struct PendingRoute {
         std::uint32_t pair = 0;
@@ -81,13 +78,11 @@ class Voice {
     const DecodedAudio* m_audio = nullptr;
     std::uint64_t m_position = 0;
     bool m_looping = false;
-    bool m_paused = false;
     bool m_heard = false;
     std::int64_t m_stopIn = -1;  // frames left before a scheduled stop; -1 none
     LinearRamp m_volume;
     LinearRamp m_left;
     LinearRamp m_right;
-    LinearRamp m_pauseGain;
     std::uint32_t m_pair = 0;
     bool m_moving = false;  // gliding out on the old pair before `m_pendingRoute` takes over
     PendingRoute m_pendingRoute;

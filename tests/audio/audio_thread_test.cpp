@@ -17,6 +17,7 @@
 #include "audio/offline_backend.h"
 #include "audio_test_support.h"
 #include "click_generator_fixtures.h"
+#include "engine_test_fixture.h"
 #include "services/audio_controller.h"
 #include "services/click_generator.h"
 
@@ -73,33 +74,36 @@ TEST(AudioThreadTest, TheUiThreadDrivesVoicesAndClicksWhileAnotherThreadRenders)
     click.initialize(floatWav(kMainSound, kRate), floatWav(kAccentSound, kRate), 240, 80, true, 4,
                      kRate);
 
-    const SoundHandle padC = engine.loadDecoded(sineSound({261.63}, 0.3, kRate));
-    const SoundHandle padD = engine.loadDecoded(sineSound({293.66}, 0.3, kRate));
-    for (const SoundHandle sound : {padC, padD}) {
-        engine.attachFilter(sound, FilterType::equalizer);
-        engine.attachFilter(sound, FilterType::biquadResonant);
-    }
+    const SoundHandle padC = adoptSound(engine, sineSound({261.63}, 0.3, kRate));
+    const SoundHandle padD = adoptSound(engine, sineSound({293.66}, 0.3, kRate));
+    FilterChainSettings tone;
+    tone.count = 2;
+    tone.filters[0] = FilterSettings::defaults(FilterType::equalizer);
+    tone.filters[1] = FilterSettings::defaults(FilterType::biquadResonant);
 
     AudioThread audio(backend);
     click.play();
-    VoiceHandle voice = engine.play(padC, 0.8, 0.0, true, true);
-    engine.setPanAbsolute(voice, 1.0, 1.0);
-    engine.setPause(voice, false);
+    VoiceHandle voice =
+        engine.start(padC, VoiceStart{.volume = 0.8, .filters = tone, .looping = true});
     runFor(click, 50);
     EXPECT_GT(audio.takePeak(), 0.1f);
 
     for (int round = 0; round < 20; ++round) {
         const SoundHandle sound = round % 2 ? padC : padD;
-        // Crossfade: the new voice starts paused, routed and shaped, the old one fades and stops.
-        const VoiceHandle next = engine.play(sound, 0.8, round % 3 - 1.0, true, true);
-        engine.setPanAbsolute(next, round % 2, 1.0);
-        engine.setFilterParameter(sound, FilterType::equalizer, filter_attribute::kFirstBand,
-                                  0.1 * round, next);
-        engine.setFilterParameter(sound, FilterType::biquadResonant,
-                                  filter_attribute::kBiquadFrequency, 500.0 + 400.0 * round, next);
-        engine.setPause(next, false);
-        engine.fadeVolume(voice, 0.0, 0.02);
-        engine.scheduleStop(voice, 0.02);
+        // Crossfade: the new voice starts routed and shaped and is moved and reshaped at once,
+        // the old one fades out and stops.
+        const VoiceHandle next = engine.start(sound, VoiceStart{.volume = 0.8,
+                                                                .left = 1.0,
+                                                                .right = round % 3 - 1.0,
+                                                                .outputPair = round % 2,
+                                                                .filters = tone,
+                                                                .looping = true});
+        engine.setMix(next, 0.8, round % 2, 1.0, 0);
+        tone.filters[0].values[filter_attribute::kFirstBand] = 0.1F * static_cast<float>(round);
+        tone.filters[1].values[filter_attribute::kBiquadFrequency] =
+            500.0F + 400.0F * static_cast<float>(round);
+        engine.setVoiceFilters(next, tone);
+        engine.fadeOutAndStop(voice, 0.02);
         voice = next;
         click.setTempo(200 + 10 * round);
         click.setRoute(round % 3 - 1.0, 0);
@@ -120,7 +124,7 @@ TEST(AudioThreadTest, TheUiThreadDrivesVoicesAndClicksWhileAnotherThreadRenders)
     controller.loadFile(folder.filePath("E.wav"))
         .then(&controller, [&](const SoundLoadResult& result) {
             ASSERT_TRUE(result.ok()) << result.error.toStdString();
-            voice = engine.play(result.sound, 1.0, 0.0, false, true);
+            voice = engine.start(result.sound, VoiceStart{.looping = true});
             loaded = true;
         });
     ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 5000));

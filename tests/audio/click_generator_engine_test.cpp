@@ -27,8 +27,8 @@ class ClickGeneratorInEngine : public EngineTest {
 };
 
 TEST_F(ClickGeneratorInEngine, ClickSumsWithTheVoicesAfterTheGlobalVolume) {
-    const SoundHandle pad = engine().loadDecoded(constantSound(0.25F, 0.25F, 44100));
-    engine().play(pad, 1.0, 0.0, false, true);
+    const SoundHandle pad = adopt(constantSound(0.25F, 0.25F, 44100));
+    engine().start(pad, VoiceStart{.looping = true});
     render(1000);
     engine().setGlobalVolume(0.0);
     render(2000);  // let the global volume settle to silence

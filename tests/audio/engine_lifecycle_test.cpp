@@ -21,6 +21,9 @@ DecodedAudio rampSound(std::uint32_t frames) {
     return audio;
 }
 
+constexpr int kReopenMs =
+    static_cast<int>(std::chrono::milliseconds(AudioEngine::kReopenInterval).count());
+
 SoundLoadResult waitFor(QFuture<SoundLoadResult> future) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 10000));
     return future.result();
@@ -51,7 +54,7 @@ TEST(EngineStartTest, FailuresToStartAreReportedAndLeaveTheEngineDown) {
             EXPECT_STREQ(error.what(), c.reason);
         }
         EXPECT_FALSE(engine.isInitialized());
-        EXPECT_THROW(engine.play(1), AudioEngineError);
+        EXPECT_THROW(engine.start(1, {}), AudioEngineError);
         EXPECT_THROW(engine.setGlobalVolume(0.5), AudioEngineError);
         EXPECT_FALSE(engine.isValidVoiceHandle(1));
         EXPECT_EQ(waitFor(audio.loadFile(QStringLiteral("/nowhere.mp3"))).error,
@@ -69,7 +72,8 @@ class EngineLifecycleTest : public EngineTest {
 
 TEST_F(EngineLifecycleTest, DeviceChangeKeepsEveryVoiceAndSetting) {
     const DecodedAudio ramp = rampSound(5000);
-    const VoiceHandle voice = engine().play(engine().loadDecoded(ramp), 0.5, 0.0, false, true);
+    const VoiceHandle voice =
+        engine().start(adopt(ramp), VoiceStart{.volume = 0.5, .looping = true});
     engine().setGlobalVolume(0.5);
     render(1000);
     EXPECT_EQ(engine().listPlaybackDevices().size(), 2u);
@@ -82,7 +86,7 @@ TEST_F(EngineLifecycleTest, DeviceChangeKeepsEveryVoiceAndSetting) {
 }
 
 TEST_F(EngineLifecycleTest, FailedDeviceChangeGoesBackToThePreviousDevice) {
-    engine().play(engine().loadDecoded(rampSound(5000)), 1.0, 0.0, false, true);
+    engine().start(adopt(rampSound(5000)), VoiceStart{.looping = true});
     backend().failOpen(3, "device unplugged");
     EXPECT_THROW(engine().changeDevice(3), AudioEngineError);
     EXPECT_TRUE(engine().isStreamRunning());
@@ -90,12 +94,12 @@ TEST_F(EngineLifecycleTest, FailedDeviceChangeGoesBackToThePreviousDevice) {
     EXPECT_GT(render(1)[0], 0.0f);
 }
 
-TEST_F(EngineLifecycleTest, DeadStreamIsLoggedOnceAndResumesWithItsVoicesOnRestart) {
+TEST_F(EngineLifecycleTest, DeadStreamIsLoggedOnceAndResumesWithItsVoicesWhenItReopens) {
     LogCapture log;
     const DecodedAudio ramp = rampSound(5000);
-    const SoundHandle sound = engine().loadDecoded(ramp);
-    const VoiceHandle keeps = engine().play(sound, 1.0, 0.0, false, true);
-    const VoiceHandle stopped = engine().play(sound, 1.0, 0.0, false, true);
+    const SoundHandle sound = adopt(ramp);
+    const VoiceHandle keeps = engine().start(sound, VoiceStart{.looping = true});
+    const VoiceHandle stopped = engine().start(sound, VoiceStart{.looping = true});
     render(1000);
 
     backend().breakStream("device removed");
@@ -111,8 +115,15 @@ TEST_F(EngineLifecycleTest, DeadStreamIsLoggedOnceAndResumesWithItsVoicesOnResta
     EXPECT_FALSE(engine().isValidVoiceHandle(stopped));
     EXPECT_TRUE(engine().isValidVoiceHandle(keeps));
 
-    engine().restartStream();
-    EXPECT_TRUE(engine().isStreamRunning());
+    // The controller's watch reopens the stream on the same device once it may try again.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            audio.checkStream();
+            return engine().isStreamRunning();
+        },
+        3 * kReopenMs));
+    EXPECT_EQ(log.lines(), (QStringList{"[Audio] Output stream stopped: device removed",
+                                        "[Audio] Output stream resumed on device 0"}));
     // Playback picks up where it stopped, and the volume change glides in from there.
     const std::vector<float> out = render(kDeclickFrames + 1);
     EXPECT_FLOAT_EQ(out[0], ramp.samples[2 * 1000] * (1.0f - 0.5f / kDeclickFrames));
@@ -140,7 +151,7 @@ TEST_F(EngineLifecycleTest, UnderrunsAndARefusedRealtimeThreadAreLoggedOnceEach)
 
     // A new stream counts from nothing again.
     log.clear();
-    engine().restartStream();
+    engine().changeDevice(3);
     backend().addUnderruns(1);
     audio.checkStream();
     EXPECT_EQ(log.lines(), QStringList{"[Audio] Output underrun: 1 since the stream opened"});
@@ -165,8 +176,8 @@ TEST_F(EngineLifecycleTest, DeinitReleasesSoundsAndKeepsAttachedSources) {
         std::uint64_t frames = 0;
     } source;
     engine().attachSource(&source);
-    const SoundHandle sound = engine().loadDecoded(rampSound(100));
-    const VoiceHandle voice = engine().play(sound, 1.0, 0.0, false, true);
+    const SoundHandle sound = adopt(rampSound(100));
+    const VoiceHandle voice = engine().start(sound, VoiceStart{.looping = true});
     engine().deinit();
     EXPECT_FALSE(engine().isValidSound(sound));
     EXPECT_FALSE(engine().isValidVoiceHandle(voice));
@@ -185,7 +196,7 @@ TEST_F(EngineLifecycleTest, LoadFileFinishesOnTheUiThreadWithASoundOrAReason) {
     AudioController audio(engine());
     const SoundLoadResult loaded = waitFor(audio.loadFile(good));
     ASSERT_TRUE(loaded.ok()) << loaded.error.toStdString();
-    engine().play(loaded.sound);
+    engine().start(loaded.sound, {});
     EXPECT_GT(render(1)[0], 0.0f);
 
     const SoundLoadResult missing = waitFor(audio.loadFile(dir.filePath("missing.mp3")));

@@ -13,6 +13,11 @@
 
 namespace velmora::test {
 
+// Hands `audio` to the engine as the audio controller's workers do: already at the engine's rate.
+inline SoundHandle adoptSound(AudioEngine& engine, DecodedAudio audio) {
+    return engine.adoptDecoded(std::make_shared<const DecodedAudio>(std::move(audio)));
+}
+
 // An initialized engine on the offline backend; the test pulls the audio itself.
 class EngineTest : public ::testing::Test {
   protected:
@@ -42,6 +47,8 @@ class EngineTest : public ::testing::Test {
         }
         return out;
     }
+
+    SoundHandle adopt(DecodedAudio audio) { return adoptSound(*m_engine, std::move(audio)); }
 
     AudioEngine& engine() { return *m_engine; }
     OfflineBackend& backend() { return *m_backend; }

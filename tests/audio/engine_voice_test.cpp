@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "audio/command_frame_scope.h"
 #include "engine_test_fixture.h"
 
 namespace velmora::test {
@@ -10,14 +11,13 @@ const double kMinus90Dbfs = std::pow(10.0, -90.0 / 20.0);
 
 class EngineVoiceTest : public EngineTest {};
 
-TEST_F(EngineVoiceTest, FadeWithScheduledStopEndsOnTheSameFrameAtEveryBufferSize) {
+TEST_F(EngineVoiceTest, FadeOutEndsOnTheSameFrameAtEveryBufferSize) {
     for (std::uint32_t block : {1u, 2u, 3u, 7u, 64u, 255u, 256u, 1000u, 1024u, 2048u}) {
         SCOPED_TRACE(block);
-        const SoundHandle sound = engine().loadDecoded(constantSound(kLevel, kLevel / 2, 44100));
-        const VoiceHandle voice = engine().play(sound, 1.0, 0.0, false, true);
+        const SoundHandle sound = adopt(constantSound(kLevel, kLevel / 2, 44100));
+        const VoiceHandle voice = engine().start(sound, VoiceStart{.looping = true});
         render(1000, block);
-        engine().fadeVolume(voice, 0.0, 0.35);
-        engine().scheduleStop(voice, 0.35);
+        engine().fadeOutAndStop(voice, 0.35);
         const std::vector<float> out = render(kFadeFrames + 3000, block);
 
         for (std::uint32_t k : {0u, 1u, 5000u, 10000u, kFadeFrames - 2}) {
@@ -35,36 +35,33 @@ TEST_F(EngineVoiceTest, FadeWithScheduledStopEndsOnTheSameFrameAtEveryBufferSize
     }
 }
 
-TEST_F(EngineVoiceTest, ScheduledStopLandsOnItsFrame) {
-    struct Case {
-        double seconds;
-        std::uint32_t frames;
-    };
-    for (const Case c : {Case{0.0, 0}, Case{1.0 / 44100, 1}, Case{0.01, 441}, Case{0.35, 15435},
-                         Case{0.5, 22050}}) {
+TEST_F(EngineVoiceTest, StopGivenForAFrameLandsOnItAtEveryBufferSize) {
+    for (const std::uint32_t frames : {0u, 1u, 441u, 15435u, 22050u}) {
         for (std::uint32_t block : {1u, 7u, 256u, 2048u}) {
-            SCOPED_TRACE(testing::Message() << c.seconds << " s, block " << block);
-            const SoundHandle sound = engine().loadDecoded(constantSound(kLevel, kLevel, 1000));
-            const VoiceHandle voice = engine().play(sound, 1.0, 0.0, false, true);
+            SCOPED_TRACE(testing::Message() << frames << " frames on, block " << block);
+            const SoundHandle sound = adopt(constantSound(kLevel, kLevel, 1000));
+            const VoiceHandle voice = engine().start(sound, VoiceStart{.looping = true});
             render(333, block);
-            engine().scheduleStop(voice, c.seconds);
-            const std::vector<float> out = render(c.frames + 500, block);
-            if (c.frames > 0) {
-                EXPECT_EQ(out[2 * (c.frames - 1)], kLevel);
+            {
+                const CommandFrameScope at(engine(), engine().framesRendered() + frames);
+                engine().stop(voice);
             }
-            EXPECT_EQ(out[2 * c.frames], 0.0f);
+            const std::vector<float> out = render(frames + 500, block);
+            if (frames > 0) {
+                EXPECT_EQ(out[2 * (frames - 1)], kLevel);
+            }
+            EXPECT_EQ(out[2 * frames], 0.0f);
             EXPECT_FALSE(engine().isValidVoiceHandle(voice));
             engine().disposeSource(sound);
         }
     }
 }
 
-TEST_F(EngineVoiceTest, VolumeAndPanChangesOnASoundingVoiceGlideWithoutSteps) {
-    const SoundHandle sound = engine().loadDecoded(constantSound(kLevel, kLevel, 1000));
-    const VoiceHandle voice = engine().play(sound, 1.0, 0.0, false, true);
+TEST_F(EngineVoiceTest, MixChangeOnASoundingVoiceGlidesWithoutSteps) {
+    const SoundHandle sound = adopt(constantSound(kLevel, kLevel, 1000));
+    const VoiceHandle voice = engine().start(sound, VoiceStart{.looping = true});
     render(100, 7);
-    engine().setVolume(voice, 0.25);
-    engine().setPanAbsolute(voice, 1.0, 0.0);
+    engine().setMix(voice, 0.25, 1.0, 0.0, 0);
     const std::vector<float> out = render(2 * kDeclickFrames, 7);
 
     // Left follows the volume from 1 to 0.25, right the volume times the side gain 1 -> 0.
@@ -80,15 +77,13 @@ TEST_F(EngineVoiceTest, VolumeAndPanChangesOnASoundingVoiceGlideWithoutSteps) {
     }
 }
 
-TEST_F(EngineVoiceTest, VoiceSetUpWhilePausedSoundsRightFromItsFirstFrame) {
-    const SoundHandle sound = engine().loadDecoded(constantSound(kLevel, kLevel, 1000));
-    const VoiceHandle voice = engine().play(sound, 1.0, 1.0, true, true);
-    const std::vector<float> silent = render(50, 3);
-    EXPECT_TRUE(std::all_of(silent.begin(), silent.end(), [](float s) { return s == 0.0f; }));
-
-    engine().setPanAbsolute(voice, 0.0, 1.0);
-    engine().setVolume(voice, 0.5);
-    engine().setPause(voice, false);
+// A fader moved between the start and the voice's first block must not glide in from the
+// start's values: nothing of the voice has been heard yet.
+TEST_F(EngineVoiceTest, VoiceChangedBeforeItsFirstBlockSoundsRightFromItsFirstFrame) {
+    const SoundHandle sound = adopt(constantSound(kLevel, kLevel, 1000));
+    const VoiceHandle voice =
+        engine().start(sound, VoiceStart{.left = 1.0, .right = 0.0, .looping = true});
+    engine().setMix(voice, 0.5, 0.0, 1.0, 0);
     const std::vector<float> out = render(10, 3);
     for (std::uint32_t k = 0; k < 10; ++k) {
         EXPECT_EQ(out[2 * k], 0.0f);
@@ -96,46 +91,22 @@ TEST_F(EngineVoiceTest, VoiceSetUpWhilePausedSoundsRightFromItsFirstFrame) {
     }
 }
 
-TEST_F(EngineVoiceTest, StartPanPlacesTheVoice) {
+TEST_F(EngineVoiceTest, StartSideGainsPlaceTheVoiceFromItsFirstFrame) {
     struct Case {
-        double pan;
         float left;
         float right;
     };
-    for (const Case c : {Case{0.0, 1.0f, 1.0f}, Case{-1.0, 1.0f, 0.0f}, Case{1.0, 0.0f, 1.0f},
-                         Case{-0.5, 1.0f, 0.5f}}) {
-        SCOPED_TRACE(c.pan);
-        const SoundHandle sound = engine().loadDecoded(constantSound(kLevel, kLevel, 100));
-        const VoiceHandle voice = engine().play(sound, 1.0, c.pan, false, true);
+    for (const Case c : {Case{1.0f, 1.0f}, Case{1.0f, 0.0f}, Case{0.0f, 1.0f}, Case{1.0f, 0.5f}}) {
+        SCOPED_TRACE(testing::Message() << c.left << " " << c.right);
+        const SoundHandle sound = adopt(constantSound(kLevel, kLevel, 100));
+        const VoiceHandle voice =
+            engine().start(sound, VoiceStart{.left = c.left, .right = c.right, .looping = true});
         const std::vector<float> out = render(4);
         EXPECT_EQ(out[0], kLevel * c.left);
         EXPECT_EQ(out[1], kLevel * c.right);
         engine().stop(voice);
         engine().disposeSource(sound);
     }
-}
-
-TEST_F(EngineVoiceTest, PausingASoundingVoiceFadesOutAndResumesWhereItWas) {
-    DecodedAudio ramp;
-    ramp.sampleRate = kRate;
-    for (int i = 0; i < 4000; ++i) {
-        ramp.samples.push_back(static_cast<float>(i) / 4000.0f);
-        ramp.samples.push_back(0.0f);
-    }
-    const VoiceHandle voice = engine().play(engine().loadDecoded(ramp), 1.0, 0.0, false, false);
-    render(1000);
-    engine().setPause(voice, true);
-    const std::vector<float> pausing = render(1000);
-    EXPECT_GT(pausing[0], 0.0f);
-    EXPECT_EQ(pausing[2 * kDeclickFrames], 0.0f);
-    EXPECT_EQ(pausing[2 * 999], 0.0f);
-    EXPECT_TRUE(engine().isValidVoiceHandle(voice));
-
-    engine().setPause(voice, false);
-    const std::vector<float> resumed = render(kDeclickFrames + 1);
-    // Playback went on during the fade-out only, then held its place.
-    EXPECT_NEAR(resumed[2 * kDeclickFrames],
-                static_cast<float>(1000 + 2 * kDeclickFrames) / 4000.0f, 1e-6);
 }
 
 TEST_F(EngineVoiceTest, LoopsRepeatTheWholeSoundWithoutASeam) {
@@ -145,7 +116,7 @@ TEST_F(EngineVoiceTest, LoopsRepeatTheWholeSoundWithoutASeam) {
         ramp.samples.push_back(static_cast<float>(i) / 1000.0f);
         ramp.samples.push_back(-static_cast<float>(i) / 1000.0f);
     }
-    engine().play(engine().loadDecoded(ramp), 1.0, 0.0, false, true);
+    engine().start(adopt(ramp), VoiceStart{.looping = true});
     const std::vector<float> out = render(2500, 333);
     for (std::size_t k = 0; k < 2500; ++k) {
         ASSERT_EQ(out[2 * k], ramp.samples[2 * (k % 1000)]) << k;
@@ -154,8 +125,7 @@ TEST_F(EngineVoiceTest, LoopsRepeatTheWholeSoundWithoutASeam) {
 }
 
 TEST_F(EngineVoiceTest, OneShotVoiceEndsWithItsSound) {
-    const VoiceHandle voice =
-        engine().play(engine().loadDecoded(constantSound(kLevel, kLevel, 300)));
+    const VoiceHandle voice = engine().start(adopt(constantSound(kLevel, kLevel, 300)), {});
     const std::vector<float> out = render(400, 64);
     EXPECT_EQ(out[2 * 299], kLevel);
     EXPECT_EQ(out[2 * 300], 0.0f);
@@ -163,14 +133,14 @@ TEST_F(EngineVoiceTest, OneShotVoiceEndsWithItsSound) {
 }
 
 TEST_F(EngineVoiceTest, StopSilencesAtOnceAndAStaleHandleNeverReachesTheSlotsNextVoice) {
-    const SoundHandle sound = engine().loadDecoded(constantSound(kLevel, kLevel, 1000));
-    const VoiceHandle first = engine().play(sound, 1.0, 0.0, false, true);
+    const SoundHandle sound = adopt(constantSound(kLevel, kLevel, 1000));
+    const VoiceHandle first = engine().start(sound, VoiceStart{.looping = true});
     render(10);
     engine().stop(first);
     EXPECT_FALSE(engine().isValidVoiceHandle(first));
     EXPECT_EQ(render(1)[0], 0.0f);
 
-    const VoiceHandle second = engine().play(sound, 1.0, 0.0, false, true);
+    const VoiceHandle second = engine().start(sound, VoiceStart{.looping = true});
     EXPECT_EQ(voiceSlotOf(second), voiceSlotOf(first));
     EXPECT_NE(second, first);
     engine().setVolume(first, 0.0);
@@ -180,11 +150,11 @@ TEST_F(EngineVoiceTest, StopSilencesAtOnceAndAStaleHandleNeverReachesTheSlotsNex
 }
 
 TEST_F(EngineVoiceTest, DisposingASoundStopsItsVoicesAndForgetsIt) {
-    const SoundHandle sound = engine().loadDecoded(constantSound(kLevel, kLevel, 1000));
-    const SoundHandle other = engine().loadDecoded(constantSound(0.25f, 0.25f, 1000));
-    const VoiceHandle a = engine().play(sound, 1.0, 0.0, false, true);
-    const VoiceHandle b = engine().play(sound, 1.0, 0.0, false, true);
-    const VoiceHandle c = engine().play(other, 1.0, 0.0, false, true);
+    const SoundHandle sound = adopt(constantSound(kLevel, kLevel, 1000));
+    const SoundHandle other = adopt(constantSound(0.25f, 0.25f, 1000));
+    const VoiceHandle a = engine().start(sound, VoiceStart{.looping = true});
+    const VoiceHandle b = engine().start(sound, VoiceStart{.looping = true});
+    const VoiceHandle c = engine().start(other, VoiceStart{.looping = true});
     render(10);
     engine().disposeSource(sound);
     EXPECT_FALSE(engine().isValidVoiceHandle(a));
@@ -192,7 +162,7 @@ TEST_F(EngineVoiceTest, DisposingASoundStopsItsVoicesAndForgetsIt) {
     EXPECT_TRUE(engine().isValidVoiceHandle(c));
     EXPECT_EQ(render(1)[0], 0.25f);
     EXPECT_FALSE(engine().isValidSound(sound));
-    EXPECT_THROW(engine().play(sound), AudioEngineError);
+    EXPECT_THROW(engine().start(sound, {}), AudioEngineError);
     EXPECT_THROW(engine().disposeSource(sound), AudioEngineError);
 }
 
@@ -210,7 +180,7 @@ class ConstantSource : public AudioSource {
 TEST_F(EngineVoiceTest, GlobalVolumeScalesTheVoicesButNotTheAttachedSources) {
     ConstantSource click;
     engine().attachSource(&click);
-    engine().play(engine().loadDecoded(constantSound(kLevel, kLevel, 1000)), 1.0, 0.0, false, true);
+    engine().start(adopt(constantSound(kLevel, kLevel, 1000)), VoiceStart{.looping = true});
     engine().setGlobalVolume(0.5);
     const std::vector<float> out = render(1000, 100);
     EXPECT_FLOAT_EQ(out[2 * 999], kLevel * 0.5f + 0.125f);

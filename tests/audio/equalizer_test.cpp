@@ -11,18 +11,26 @@ constexpr std::uint32_t kWindow = 44100;
 // Long enough that the measured window never crosses the loop's seam.
 constexpr std::uint32_t kToneFrames = kSettle + kWindow + 1000;
 
+// One equaliser with `gains` for bands 1 to 8, as the pad's tone hands it to the engine.
+FilterChainSettings equalizerChain(const std::array<double, 8>& gains) {
+    FilterChainSettings chain;
+    chain.count = 1;
+    FilterSettings& equalizer = chain.filters[0];
+    equalizer = FilterSettings::defaults(FilterType::equalizer);
+    for (std::size_t band = 0; band < gains.size(); ++band)
+        equalizer.values[filter_attribute::kFirstBand + band] = static_cast<float>(gains[band]);
+    return chain;
+}
+
 class EqualizerTest : public EngineTest {
   protected:
     // Plays `audio` looping through an equaliser with `gains` and returns the rendered output.
     std::vector<float> renderThroughEqualizer(const DecodedAudio& audio,
                                               const std::array<double, 8>& gains,
                                               std::uint32_t frames, std::uint32_t block = 256) {
-        const SoundHandle sound = engine().loadDecoded(audio);
-        engine().attachFilter(sound, FilterType::equalizer);
-        for (int band = 0; band < 8; ++band)
-            engine().setFilterParameter(sound, FilterType::equalizer, band + 1,
-                                        gains[static_cast<std::size_t>(band)]);
-        const VoiceHandle voice = engine().play(sound, 1.0, 0.0, false, true);
+        const SoundHandle sound = adopt(audio);
+        const VoiceHandle voice =
+            engine().start(sound, VoiceStart{.filters = equalizerChain(gains), .looping = true});
         std::vector<float> out = render(frames, block);
         engine().stop(voice);
         engine().disposeSource(sound);
@@ -113,12 +121,15 @@ TEST_F(EqualizerTest, OneKilohertzSineStaysPureThroughAnySetting) {
 }
 
 TEST_F(EqualizerTest, BandThatStartsOnASoundingVoiceDoesNotKick) {
-    const SoundHandle sound = engine().loadDecoded(sineSound({60.0}, 0.5, kRate));
-    engine().attachFilter(sound, FilterType::equalizer);
-    const VoiceHandle voice = engine().play(sound, 1.0, 0.0, false, true);
+    const SoundHandle sound = adopt(sineSound({60.0}, 0.5, kRate));
+    std::array<double, 8> gains;
+    gains.fill(1.0);
+    const VoiceHandle voice =
+        engine().start(sound, VoiceStart{.filters = equalizerChain(gains), .looping = true});
     render(10000);
     // The knob's first step away from flat: band 1 goes from 1.0 to 0.96.
-    engine().setFilterParameter(sound, FilterType::equalizer, 1, 0.96, voice);
+    gains[0] = 0.96;
+    engine().setVoiceFilters(voice, equalizerChain(gains));
     const std::vector<float> out = render(4000, 64);
     double largestStep = 0.0;
     for (std::size_t k = 1; k < 4000; ++k)

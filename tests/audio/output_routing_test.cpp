@@ -51,7 +51,7 @@ class OutputRoutingTest : public EngineTest, public ::testing::WithParamInterfac
 };
 
 TEST_P(OutputRoutingTest, ThePadReachesOnlyTheOutputsOfItsChannel) {
-    const SoundHandle sound = engine().loadDecoded(constantSound(0.5F, 0.5F, kRate));
+    const SoundHandle sound = adopt(constantSound(0.5F, 0.5F, kRate));
     for (const OutputChannel channel : outputChannelChoices(GetParam())) {
         SCOPED_TRACE(outputChannelLabel(channel, GetParam()));
         PadPlayer pad(engine());
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Outputs, OutputRoutingTest, ::testing::Values(2, 4, 8))
 TEST_F(EngineTest, APadMovedToAnotherPairGlidesOutThenIn) {
     backend().setDevices({{0, "Offline", false}, {1, "Interface", true, 4}});
     engine().changeDevice(1);
-    const SoundHandle sound = engine().loadDecoded(constantSound(0.5F, 0.5F, kRate));
+    const SoundHandle sound = adopt(constantSound(0.5F, 0.5F, kRate));
     PadPlayer pad(engine());
     pad.start(sound);
     render(1000);
@@ -108,7 +108,7 @@ TEST_F(EngineTest, APadMovedToAnotherPairGlidesOutThenIn) {
 TEST_F(EngineTest, ASideGainChangeKeepsTheVoiceOnItsPair) {
     backend().setDevices({{0, "Offline", false}, {1, "Interface", true, 4}});
     engine().changeDevice(1);
-    const SoundHandle sound = engine().loadDecoded(constantSound(0.5F, 0.5F, kRate));
+    const SoundHandle sound = adopt(constantSound(0.5F, 0.5F, kRate));
     for (const bool moving : {false, true}) {
         SCOPED_TRACE(moving ? "while moving" : "in place");
         PadPlayer pad(engine());
@@ -116,7 +116,7 @@ TEST_F(EngineTest, ASideGainChangeKeepsTheVoiceOnItsPair) {
         pad.start(sound);
         render(1000);
         if (moving) pad.setRouting({1.0, 1.0, 1});
-        engine().setPanAbsolute(*pad.voice(), 1.0, 0.0);
+        pad.setRouting({1.0, 0.0, 1});
         const std::vector<float> out = render(3000, 128);
         const std::size_t last = 4 * 2999;
         EXPECT_EQ(out[last], 0.0F);

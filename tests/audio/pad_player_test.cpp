@@ -15,7 +15,7 @@ class PadPlayerTest : public EngineTest {
         m_player = std::make_unique<PadPlayer>(engine());
     }
 
-    SoundHandle constantPad() { return engine().loadDecoded(constantSound(0.5F, 0.5F, 4410)); }
+    SoundHandle constantPad() { return adopt(constantSound(0.5F, 0.5F, 4410)); }
 
     PadPlayer& player() { return *m_player; }
 

@@ -23,7 +23,7 @@ DecodedAudio rampSound(std::uint32_t frames) {
 class ScheduledCommandsTest : public EngineTest {};
 
 TEST_F(ScheduledCommandsTest, AStartAndAFadeLandOnTheirFrameWhateverTheBlocks) {
-    const SoundHandle level = engine().loadDecoded(constantSound(0.5F, 0.5F, kRate));
+    const SoundHandle level = adopt(constantSound(0.5F, 0.5F, kRate));
     for (const std::uint32_t seed : {1U, 2U, 3U}) {
         SCOPED_TRACE(seed);
         const VoiceHandle old = engine().start(level, VoiceStart{.looping = true});
@@ -49,7 +49,7 @@ TEST_F(ScheduledCommandsTest, AStartAndAFadeLandOnTheirFrameWhateverTheBlocks) {
 }
 
 TEST_F(ScheduledCommandsTest, AStopTakesBackAStartStillWaiting) {
-    const SoundHandle level = engine().loadDecoded(constantSound(0.5F, 0.5F, kRate));
+    const SoundHandle level = adopt(constantSound(0.5F, 0.5F, kRate));
     engine().setCommandFrame(engine().framesRendered() + 1000);
     const VoiceHandle waiting = engine().start(level, VoiceStart{.looping = true});
     engine().setCommandFrame(0);
@@ -65,7 +65,7 @@ TEST_F(ScheduledCommandsTest, AStopTakesBackAStartStillWaiting) {
 // route becomes part of the start, an end (given now, or stamped for the same frame by a
 // second recall) takes the start back, so nothing of it is ever heard.
 TEST_F(ScheduledCommandsTest, AVoiceWaitingForItsFrameTakesTheCommandsMeantForIt) {
-    const SoundHandle level = engine().loadDecoded(constantSound(0.5F, 0.5F, kRate));
+    const SoundHandle level = adopt(constantSound(0.5F, 0.5F, kRate));
     enum class Given { volume, mix, fadeNow, stopNow, fadeOnItsFrame };
     struct Case {
         const char* name;
@@ -129,7 +129,7 @@ TEST_F(ScheduledCommandsTest, AVoiceWaitingForItsFrameTakesTheCommandsMeantForIt
 // A fader given now wins over a level still waiting for a bar line, and a fade given now over
 // a fade still waiting: the voice fades from now and is gone a fade's length later.
 TEST_F(ScheduledCommandsTest, WhatIsGivenNowSupersedesWhatWaitsForALaterFrame) {
-    const SoundHandle level = engine().loadDecoded(constantSound(0.5F, 0.5F, kRate));
+    const SoundHandle level = adopt(constantSound(0.5F, 0.5F, kRate));
     const VoiceHandle voice = engine().start(level, VoiceStart{.looping = true});
     render(256);
     const std::uint64_t barLine = engine().framesRendered() + 8000;
@@ -150,8 +150,8 @@ TEST_F(ScheduledCommandsTest, WhatIsGivenNowSupersedesWhatWaitsForALaterFrame) {
 }
 
 TEST_F(ScheduledCommandsTest, AFollowingVoiceTakesUpTheSameFractionOfItsLoop) {
-    const SoundHandle shortLoop = engine().loadDecoded(rampSound(10000));
-    const SoundHandle longLoop = engine().loadDecoded(rampSound(30000));
+    const SoundHandle shortLoop = adopt(rampSound(10000));
+    const SoundHandle longLoop = adopt(rampSound(30000));
     const VoiceHandle old = engine().start(shortLoop, VoiceStart{.looping = true});
     render(2500, 500);  // a quarter of the short loop
     engine().stop(old);
