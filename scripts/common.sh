@@ -20,6 +20,7 @@ TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox xdotool x11-utils imagemagick lame sox valgrind clang libclang-rt-14-dev
   lintian appstream desktop-file-utils clang-format libmpg123-dev gdb jackd2 chromium zbar-tools iproute2 util-linux
+  klick  # renders a tempo map to a file: the click map is checked against it
 )
 
 as_root() {

@@ -19,27 +19,26 @@ void readRhythm(const nlohmann::ordered_json& object, AppConfig& config) {
     } else {
         config.metre = config.time68 ? Metre::sixEight : Metre::fourFour;
     }
-    if (const auto groups = object.find("beatGroups");
-        groups != object.end() && groups->is_array()) {
-        BeatGroups read;
-        for (const auto& group : *groups) {
-            if (!group.is_number_integer() || group.get<std::int64_t>() < 1 ||
-                group.get<std::int64_t>() > kMaxBeatsPerBar) {
-                read.clear();
-                break;
-            }
-            read.push_back(static_cast<int>(group.get<std::int64_t>()));
-        }
-        // The metre's own grouping is kept as "none given", as a song that never chose one.
-        if (groupsFit(read, config.metre) && read != metreInfo(config.metre).defaultGroups)
-            config.beatGroups = read;
-    }
+    // The metre's own grouping is kept as "none given", as a song that never chose one.
+    if (const auto groups = object.find("beatGroups"); groups != object.end())
+        config.beatGroups = beatGroupsFromJson(*groups, config.metre);
     config.subdivision = subdivisionNamed(text("subdivision")).value_or(Subdivision::none);
     if (const auto level = object.find("subdivisionVol");
         level != object.end() && level->is_number_integer()) {
         const auto percent = level->get<std::int64_t>();
         if (percent >= 0 && percent <= 100) config.subdivisionVol = percent;
     }
+}
+
+// The fields an older build plays, taken from the first section of the map.
+AppConfig holdingFirstSection(AppConfig config) {
+    if (config.sections.empty()) return config;
+    const SongSection& first = config.sections.front();
+    config.bpm = first.bpm;
+    config.metre = first.metre;
+    config.time68 = first.metre == Metre::sixEight;
+    config.beatGroups = first.beatGroups;
+    return config;
 }
 
 }  // namespace
@@ -63,7 +62,8 @@ bool AppConfig::operator==(const AppConfig& other) const {
            lowCut == other.lowCut && softPad == other.softPad &&
            effectiveMetre() == other.effectiveMetre() &&
            effectiveBeatGroups() == other.effectiveBeatGroups() &&
-           subdivision == other.subdivision && subdivisionVol == other.subdivisionVol;
+           subdivision == other.subdivision && subdivisionVol == other.subdivisionVol &&
+           sections == other.sections;
 }
 
 int AppConfig::clicksPerBeat() const {
@@ -95,10 +95,18 @@ AppConfig AppConfig::copyWith(const AppConfigChanges& changes) const {
     if (changes.beatGroups) copy.beatGroups = *changes.beatGroups;
     copy.subdivision = changes.subdivision.value_or(subdivision);
     copy.subdivisionVol = changes.subdivisionVol.value_or(subdivisionVol);
+    if (changes.sections) {
+        copy.sections = *changes.sections;
+        copy = holdingFirstSection(copy);
+    }
     return copy;
 }
 
 nlohmann::ordered_json AppConfig::toJson() const {
+    if (const AppConfig held = holdingFirstSection(*this);
+        held.bpm != bpm || held.effectiveMetre() != effectiveMetre() ||
+        held.effectiveBeatGroups() != effectiveBeatGroups())
+        return held.toJson();
     const auto optionalText = [](const std::optional<std::string>& text) {
         return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
     };
@@ -126,6 +134,10 @@ nlohmann::ordered_json AppConfig::toJson() const {
     if (subdivision != Subdivision::none)
         json["subdivision"] = std::string(subdivisionName(subdivision));
     if (subdivisionVol != kDefaultSubdivisionVol) json["subdivisionVol"] = subdivisionVol;
+    if (!sections.empty()) {
+        json["sections"] = nlohmann::ordered_json::array();
+        for (const SongSection& section : sections) json["sections"].push_back(section.toJson());
+    }
     return json;
 }
 
@@ -155,7 +167,9 @@ AppConfig AppConfig::fromJson(const nlohmann::ordered_json& object) {
     config.lowCut = field::number(object, "lowCut").value_or(0.0);
     config.softPad = field::boolean(object, "softPad").value_or(false);
     readRhythm(object, config);
-    return config;
+    if (const auto sections = object.find("sections"); sections != object.end())
+        config.sections = SongSection::listFromJson(*sections);
+    return holdingFirstSection(config);
 }
 
 }  // namespace velmora

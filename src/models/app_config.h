@@ -7,6 +7,7 @@
 
 #include "models/metre.h"
 #include "models/output_channel.h"
+#include "models/song_section.h"
 
 namespace velmora {
 
@@ -31,6 +32,8 @@ struct AppConfigChanges {
     std::optional<BeatGroups> beatGroups;
     std::optional<Subdivision> subdivision;
     std::optional<std::int64_t> subdivisionVol;
+    // A new map; one with sections also sets bpm, metre and groups to its first section's.
+    std::optional<std::vector<SongSection>> sections;
 };
 
 // Every setting one song recalls. A value: copy it, never change a shared one in place.
@@ -59,6 +62,10 @@ struct AppConfig {
     Subdivision subdivision = Subdivision::none;
     static constexpr std::int64_t kDefaultSubdivisionVol = 50;
     std::int64_t subdivisionVol = kDefaultSubdivisionVol;
+    // The song's map, at most SongSection::kMaxPerSong sections; empty: the song has none and
+    // clicks at bpm for ever. With one, bpm, metre, time68 and beatGroups are written as its first
+    // section's, so a build that knows no maps still plays the song's start right.
+    std::vector<SongSection> sections;
 
     AppConfig copyWith(const AppConfigChanges& changes) const;
 
@@ -71,11 +78,12 @@ struct AppConfig {
 
     // All fourteen keys, in declaration order; absent texts are written as null. "metre",
     // "beatGroups", "subdivision" and "subdivisionVol" follow, each only when it differs from
-    // what a file without it means.
+    // what a file without it means, then "sections" when the song has a map.
     nlohmann::ordered_json toJson() const;
     // Strict about JSON types (throws JsonTypeError); missing or null keys take the defaults.
     // A record without "metChannel" is read in the older "stereo" form. The four later keys are
-    // read leniently: a value of the wrong type or outside its set is read as its default.
+    // read leniently: a value of the wrong type or outside its set is read as its default;
+    // "sections" too, a bad section being dropped alone (SongSection::listFromJson).
     static AppConfig fromJson(const nlohmann::ordered_json& object);
 
     // Equal as the songs play: a metre or groups the other fields override do not count.
