@@ -12,21 +12,19 @@
 namespace velmora {
 namespace {
 
-using Kind = StageCommand::Kind;
-
 // The commands without fields, by name.
 struct PlainCommand {
     const char* name;
-    Kind kind;
+    StageCommand command;
 };
-constexpr std::array<PlainCommand, 7> kPlainCommands{{
-    {"next", Kind::nextSong},
-    {"previous", Kind::previousSong},
-    {"start", Kind::startClick},
-    {"stop", Kind::stopClick},
-    {"toggle_click", Kind::toggleClick},
-    {"stop_all", Kind::stopAll},
-    {"tap", Kind::tap},
+const std::array<PlainCommand, 7> kPlainCommands{{
+    {"next", stage_command::NextSong{}},
+    {"previous", stage_command::PreviousSong{}},
+    {"start", stage_command::StartClick{}},
+    {"stop", stage_command::StopClick{}},
+    {"toggle_click", stage_command::ToggleClick{}},
+    {"stop_all", stage_command::StopAll{}},
+    {"tap", stage_command::Tap{}},
 }};
 
 // The pad keys a song can hold.
@@ -69,14 +67,14 @@ RemoteCommandParser::Result RemoteCommandParser::parse(QByteArrayView message) {
     for (const PlainCommand& plain : kPlainCommands) {
         if (command != QLatin1String(plain.name)) continue;
         if (!hasOnlyFields(object, {})) return QStringLiteral("unexpected field");
-        return StageCommand::of(plain.kind);
+        return plain.command;
     }
     if (command == QLatin1String("select")) {
         if (!hasOnlyFields(object, {"index"})) return QStringLiteral("unexpected field");
         const std::optional<int> index =
             wholeNumber(object.value(QLatin1String("index")), 0, std::numeric_limits<int>::max());
         if (!index) return QStringLiteral("index must be a whole number from 0");
-        return StageCommand::selectSong(*index);
+        return stage_command::SelectSong{*index};
     }
     if (command == QLatin1String("tempo")) {
         if (!hasOnlyFields(object, {"bpm"})) return QStringLiteral("unexpected field");
@@ -84,14 +82,14 @@ RemoteCommandParser::Result RemoteCommandParser::parse(QByteArrayView message) {
                                                    static_cast<int>(AudibleConfig::kMinBpm),
                                                    static_cast<int>(AudibleConfig::kMaxBpm));
         if (!bpm) return QStringLiteral("bpm out of range");
-        return StageCommand::setTempo(*bpm);
+        return stage_command::SetTempo{*bpm};
     }
     if (command == QLatin1String("pad")) {
         if (!hasOnlyFields(object, {"key"})) return QStringLiteral("unexpected field");
         const QJsonValue key = object.value(QLatin1String("key"));
         for (const char* known : kKeys)
             if (key.isString() && key.toString() == QLatin1String(known))
-                return StageCommand::togglePad(known);
+                return stage_command::TogglePad{known};
         return QStringLiteral("unknown key");
     }
     return QStringLiteral("unknown command");

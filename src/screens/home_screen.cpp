@@ -180,12 +180,12 @@ void HomeScreen::bindPanels() {
         state->setTempo(static_cast<double>(state->config().bpm), TempoSource::typed);
     });
     connect(m_metronomePanel, &MetronomePanel::startStopPressed, state,
-            [state] { state->perform(StageCommand::of(StageCommand::Kind::toggleClick)); });
+            [state] { state->perform(stage_command::ToggleClick{}); });
     connect(m_metronomePanel, &MetronomePanel::tapPressed, state,
-            [state] { state->perform(StageCommand::of(StageCommand::Kind::tap)); });
+            [state] { state->perform(stage_command::Tap{}); });
     connect(m_padPanel, &PadPanel::padFolderChosen, state, &StageSession::selectPadFolder);
     connect(m_padPanel, &PadPanel::noteTapped, state,
-            [state](const Note& note) { state->perform(StageCommand::togglePad(note.id)); });
+            [state](const Note& note) { state->perform(stage_command::TogglePad{note.id}); });
     connect(m_padPanel, &PadPanel::downloadRequested, this, &HomeScreen::soundsDownloadRequested);
     connect(m_mixerPanel, &MixerPanel::configProposed, state, &StageSession::applyMixerConfig);
     connect(m_mixerPanel, &MixerPanel::deviceChosen, state, &StageSession::changeDevice);
@@ -195,7 +195,7 @@ void HomeScreen::bindPanels() {
     SetlistSession* setlist = &state->setlist();
     connect(m_setlistBar, &SetlistBar::editToggled, setlist, &SetlistSession::toggleEditing);
     connect(m_setlistBar, &SetlistBar::songChosen, state,
-            [state](int position) { state->perform(StageCommand::selectSong(position)); });
+            [state](int position) { state->perform(stage_command::SelectSong{position}); });
     connect(m_setlistBar, &SetlistBar::storeRequested, this,
             [this](int position) { m_state->updateSong(songAt(position)); });
     connect(m_setlistBar, &SetlistBar::removeRequested, this,
@@ -210,9 +210,9 @@ void HomeScreen::bindPanels() {
             });
     connect(m_setlistBar, &SetlistBar::addRequested, this, &HomeScreen::showSaveModal);
     connect(m_setlistBar, &SetlistBar::previousRequested, state,
-            [state] { state->perform(StageCommand::of(StageCommand::Kind::previousSong)); });
+            [state] { state->perform(stage_command::PreviousSong{}); });
     connect(m_setlistBar, &SetlistBar::nextRequested, state,
-            [state] { state->perform(StageCommand::of(StageCommand::Kind::nextSong)); });
+            [state] { state->perform(stage_command::NextSong{}); });
     connect(m_setlistBar, &SetlistBar::moveRequested, setlist, &SetlistSession::reorderSong);
     m_setlistFiles = new SetlistFileFlow(this, *setlist, this);
     connect(m_setlistBar, &SetlistBar::exportRequested, m_setlistFiles,

@@ -27,6 +27,14 @@
 namespace velmora {
 namespace {
 
+// One handler for each command of a variant.
+template <typename... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
+template <typename... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
+
 constexpr double kPercent = 100.0;
 
 double fraction(std::int64_t percent) {
@@ -312,63 +320,49 @@ void StageSession::onBeat(int beat) {
 // ---------------------------------------------------------------- stage keys
 
 void StageSession::perform(const StageCommand& command) {
-    using Kind = StageCommand::Kind;
-    switch (command.kind) {
-        case Kind::nextSong:
-            nextSong();
-            break;
-        case Kind::previousSong:
-            prevSong();
-            break;
-        case Kind::selectSong:
-            recallSongAt(command.number);
-            break;
-        case Kind::toggleClick:
-            toggleMetronome();
-            break;
-        case Kind::startClick:
-            if (!metronomeRunning()) toggleMetronome();
-            break;
-        case Kind::stopClick:
-            if (metronomeRunning()) toggleMetronome();
-            break;
-        case Kind::stopAll:
-            stopAll();
-            break;
-        case Kind::takeBackOrStopAll:
-            // A song armed for the bar line is taken back first; the music plays on.
-            if (m_arming->armed())
-                m_arming->cancel();
-            else
-                stopAll();
-            break;
-        case Kind::tap:
-            tap();
-            break;
-        case Kind::setTempo:
-            setTempo(command.number, TempoSource::remote);
-            break;
-        case Kind::togglePad:
-            if (const std::optional<Note> note = noteWithId(command.key)) togglePad(*note);
-            break;
-        case Kind::setFader:
-            setFader(command.fader, command.number);
-            break;
-    }
+    namespace is = stage_command;
+    std::visit(Overloaded{
+                   [this](const is::NextSong&) { nextSong(); },
+                   [this](const is::PreviousSong&) { prevSong(); },
+                   [this](const is::SelectSong& select) { recallSongAt(select.index); },
+                   [this](const is::ToggleClick&) { toggleMetronome(); },
+                   [this](const is::StartClick&) {
+                       if (!metronomeRunning()) toggleMetronome();
+                   },
+                   [this](const is::StopClick&) {
+                       if (metronomeRunning()) toggleMetronome();
+                   },
+                   [this](const is::StopAll&) { stopAll(); },
+                   [this](const is::TakeBackOrStopAll&) {
+                       // A song armed for the bar line is taken back first; the music plays on.
+                       if (m_arming->armed())
+                           m_arming->cancel();
+                       else
+                           stopAll();
+                   },
+                   [this](const is::Tap&) { tap(); },
+                   [this](const is::SetTempo& tempo) { setTempo(tempo.bpm, TempoSource::remote); },
+                   [this](const is::TogglePad& pad) {
+                       if (const std::optional<Note> note = noteWithId(pad.noteId))
+                           togglePad(*note);
+                   },
+                   [this](const is::SetFader& fader) { setFader(fader.fader, fader.percent); },
+               },
+               command);
 }
 
-void StageSession::setFader(StageCommand::Fader fader, int percent) {
+void StageSession::setFader(stage_command::Fader fader, int percent) {
     const std::int64_t level =
         std::clamp<std::int64_t>(percent, AudibleConfig::kMinPercent, AudibleConfig::kMaxPercent);
     AppConfig config = m_config;
     switch (fader) {
-        case StageCommand::Fader::pad:
+        case stage_command::Fader::pad:
             config.padVol = level;
             break;
-        case StageCommand::Fader::click:
+        case stage_command::Fader::click:
             config.metVol = level;
             break;
-        case StageCommand::Fader::master:
+        case stage_command::Fader::master:
             config.masterVol = level;
             break;
     }

@@ -153,7 +153,7 @@ class StageSession : public QObject {
     std::optional<Note> noteOf(const AppConfig& config) const;
     std::optional<Note> noteWithId(const std::string& id) const;
     void startPad(const Note& note, const std::string& folder, std::uint64_t atFrame = 0);
-    void setFader(StageCommand::Fader fader, int percent);
+    void setFader(stage_command::Fader fader, int percent);
 
     AudioEngine& m_engine;
     PreferencesStore& m_preferences;

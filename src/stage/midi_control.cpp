@@ -59,26 +59,25 @@ void MidiControl::handle(const MidiMessage& message) {
     }
     const MidiMapping::Outcome outcome = m_mapping.interpret(message);
     if (outcome.action) act(*outcome.action);
-    if (outcome.songIndex) m_session.perform(StageCommand::selectSong(*outcome.songIndex));
+    if (outcome.songIndex) m_session.perform(stage_command::SelectSong{*outcome.songIndex});
 }
 
 void MidiControl::act(MidiAction action) {
-    using Kind = StageCommand::Kind;
     switch (action) {
         case MidiAction::nextSong:
-            m_session.perform(StageCommand::of(Kind::nextSong));
+            m_session.perform(stage_command::NextSong{});
             break;
         case MidiAction::previousSong:
-            m_session.perform(StageCommand::of(Kind::previousSong));
+            m_session.perform(stage_command::PreviousSong{});
             break;
         case MidiAction::toggleClick:
-            m_session.perform(StageCommand::of(Kind::toggleClick));
+            m_session.perform(stage_command::ToggleClick{});
             break;
         case MidiAction::stopAll:
-            m_session.perform(StageCommand::of(Kind::stopAll));
+            m_session.perform(stage_command::StopAll{});
             break;
         case MidiAction::tapTempo:
-            m_session.perform(StageCommand::of(Kind::tap));
+            m_session.perform(stage_command::Tap{});
             break;
     }
 }

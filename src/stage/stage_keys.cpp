@@ -6,18 +6,17 @@ namespace velmora {
 
 std::optional<StageCommand> StageKeys::commandFor(const QKeyEvent& event) {
     if (event.type() != QEvent::KeyPress || event.isAutoRepeat()) return std::nullopt;
-    using Kind = StageCommand::Kind;
     switch (event.key()) {
         case Qt::Key_Space:
-            return StageCommand::of(Kind::toggleClick);
+            return stage_command::ToggleClick{};
         case Qt::Key_Escape:
-            return StageCommand::of(Kind::takeBackOrStopAll);
+            return stage_command::TakeBackOrStopAll{};
         case Qt::Key_Left:
         case Qt::Key_PageUp:
-            return StageCommand::of(Kind::previousSong);
+            return stage_command::PreviousSong{};
         case Qt::Key_Right:
         case Qt::Key_PageDown:
-            return StageCommand::of(Kind::nextSong);
+            return stage_command::NextSong{};
         default:
             return std::nullopt;
     }

@@ -300,8 +300,8 @@ void StageLink::peerPlaying(bool playing) {
     if (!m_startStop || !m_link.enabled()) return;
     m_running = playing;
     if (playing != m_session.metronomeRunning())
-        m_session.perform(StageCommand::of(playing ? StageCommand::Kind::startClick
-                                                   : StageCommand::Kind::stopClick));
+        m_session.perform(playing ? StageCommand{stage_command::StartClick{}}
+                                  : StageCommand{stage_command::StopClick{}});
 }
 
 void StageLink::localRunningMaybeChanged() {

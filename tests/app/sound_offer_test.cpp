@@ -94,7 +94,7 @@ class SoundOfferTest : public ::testing::Test {
         ASSERT_TRUE(
             QTest::qWaitFor([this] { return panel().downloadButton()->isVisible(); }, kWaitMs));
         // The musician's own state, which the trip to the download screen must not lose.
-        home->state().perform(StageCommand::selectSong(0));
+        home->state().perform(stage_command::SelectSong{0});
         home->state().applyMetronomeConfig(home->state().config().copyWith({.bpm = kTempo}));
     }
 

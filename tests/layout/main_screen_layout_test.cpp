@@ -93,7 +93,7 @@ class MainScreenLayoutTest : public ::testing::Test {
         TransitionOptions every;
         every.changeOnDownbeat = every.keepPad = every.countIn = true;
         screen->state().setTransitions(every);
-        screen->state().perform(StageCommand::selectSong(0));
+        screen->state().perform(stage_command::SelectSong{0});
         QApplication::processEvents();
     }
 
@@ -177,7 +177,7 @@ TEST_F(MainScreenLayoutTest, EveryControlIsWholeFromTheSmallestToTheLargestScree
 
 TEST_F(MainScreenLayoutTest, TheStageViewIsWholeAtEverySize) {
     screen->toggleStageView();
-    screen->state().perform(StageCommand::of(StageCommand::Kind::toggleClick));
+    screen->state().perform(stage_command::ToggleClick{});
     ASSERT_TRUE(
         QTest::qWaitFor([this] { return screen->state().currentBeat().has_value(); }, 3000));
     for (const ScreenSize& size : kSizes) {
@@ -190,8 +190,8 @@ TEST_F(MainScreenLayoutTest, TheStageViewIsWholeAtEverySize) {
     // least 40 px high, the tempo's digits at least 120, as drawn.
     showAt({1280, 800});
     // Stopped, so that "Troca no tempo 1" brings the song in at once.
-    screen->state().perform(StageCommand::of(StageCommand::Kind::toggleClick));
-    screen->state().perform(StageCommand::selectSong(1));
+    screen->state().perform(stage_command::ToggleClick{});
+    screen->state().perform(stage_command::SelectSong{1});
     ASSERT_EQ(screen->state().setlist().activeIndex(), 1);
     QApplication::processEvents();
     const QImage image = screen->stageView()->grab().toImage();
@@ -276,14 +276,14 @@ TEST_F(MainScreenLayoutTest, TheActiveCardIsWholeInViewAfterEveryRecall) {
         EXPECT_TRUE(activeCardInView(position)) << "Right";
     }
     // A card chosen by number (as a pedal, MIDI or the phone does) and the way back.
-    screen->state().perform(StageCommand::selectSong(20));
+    screen->state().perform(stage_command::SelectSong{20});
     EXPECT_TRUE(activeCardInView(20)) << "by number";
     for (int position = 19; position >= 0; --position) {
         QTest::keyClick(screen, Qt::Key_Left);
         EXPECT_TRUE(activeCardInView(position)) << "Left";
     }
     // The window leaves full screen for a narrower one with the last song on.
-    screen->state().perform(StageCommand::selectSong(39));
+    screen->state().perform(stage_command::SelectSong{39});
     showAt({800, 600});
     EXPECT_TRUE(activeCardInView(39)) << "after the window narrowed";
     keepScreenshot(*screen, QStringLiteral("last-song-800x600"));

@@ -27,7 +27,6 @@ namespace velmora::test {
 namespace {
 
 constexpr int kWaitMs = 10000;
-using Kind = StageCommand::Kind;
 
 // How long the phase is measured; VELMORA_LINK_SECONDS=60 for the full measurement.
 int phaseSeconds() {
@@ -200,7 +199,7 @@ TEST_F(LinkSessionTest, OneTempoForTheWholeSession) {
     ASSERT_TRUE(peer.ready());
     link->setEnabled(true);
     ASSERT_GE(msUntil([&] { return link->peers() == 1; }), 0);
-    stage->state.perform(StageCommand::of(Kind::startClick));
+    stage->state.perform(stage_command::StartClick{});
     ASSERT_TRUE(stage->state.metronomeRunning());
     QTest::qWait(1500);
 
@@ -237,12 +236,12 @@ TEST_F(LinkSessionTest, OneTempoForTheWholeSession) {
         std::function<void()> act;
     };
     const std::vector<Change> changes = {
-        {"typed 110", [&] { stage->state.perform(StageCommand::setTempo(110)); }},
+        {"typed 110", [&] { stage->state.perform(stage_command::SetTempo{110}); }},
         {"tapped",
          [&] {
              for (int tap = 0; tap < 4; ++tap) {
                  if (tap > 0) QTest::qWait(600);
-                 stage->state.perform(StageCommand::of(Kind::tap));
+                 stage->state.perform(stage_command::Tap{});
              }
          }},
         {"recalled 130", [&] { stage->state.recallSongAt(1); }},
@@ -265,7 +264,7 @@ TEST_F(LinkSessionTest, TheClicksAsHeardSitOnTheSessionsBeats) {
     ASSERT_GE(msUntil([&] { return link->peers() == 1; }), 0);
     ASSERT_EQ(peer.ask("tempo 97"), "ok");
     ASSERT_GE(msUntil([&] { return stage->state.config().bpm == 97; }), 0);
-    stage->state.perform(StageCommand::of(Kind::startClick));
+    stage->state.perform(stage_command::StartClick{});
     // START waits for the session's next bar line.
     ASSERT_TRUE(QTest::qWaitFor([&] { return stage->state.currentBeat().has_value(); }, kWaitMs));
     QTest::qWait(500);
@@ -374,7 +373,7 @@ TEST_F(LinkSessionTest, StartAndStopAreSharedWhenAskedFor) {
     EXPECT_GE(msUntil([&] { return stage->state.metronomeRunning(); }), 0) << "the peer started";
     ASSERT_EQ(peer.ask("stop"), "ok");
     EXPECT_GE(msUntil([&] { return !stage->state.metronomeRunning(); }), 0) << "the peer stopped";
-    stage->state.perform(StageCommand::of(Kind::startClick));
+    stage->state.perform(stage_command::StartClick{});
     EXPECT_GE(msUntil([&] { return peer.ask("playing") == "playing 1"; }), 0) << "ours reached it";
     EXPECT_EQ(store.boolean(QString::fromLatin1(StageLink::kStartStopKey)), true);
 }
@@ -396,7 +395,7 @@ TEST_F(LinkSessionTest, EveryBeatSoundsWhileTheCardDrifts) {
         ASSERT_EQ(peer.ask(QByteArray("tempo ") + QByteArray::number(c.tempo)), "ok");
         // Link keeps a tempo as whole microseconds a beat.
         ASSERT_GE(msUntil([&] { return std::abs(link->link().tempo() - c.tempo) < 1e-3; }), 0);
-        stage->state.perform(StageCommand::of(Kind::startClick));
+        stage->state.perform(stage_command::StartClick{});
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return stage->state.currentBeat().has_value(); }, kWaitMs));
         QTest::qWait(500);
@@ -458,7 +457,7 @@ TEST_F(LinkSessionTest, ATempoGivenHereKeepsTheClickOnTheGrid) {
         double bpm;
     };
     const std::vector<Change> changes = {
-        {"typed 97", [&] { stage->state.perform(StageCommand::setTempo(97)); }, 97},
+        {"typed 97", [&] { stage->state.perform(stage_command::SetTempo{97}); }, 97},
         {"recalled 130", [&] { stage->state.recallSongAt(1); }, 130},
     };
     for (const Change& change : changes) {
@@ -467,7 +466,7 @@ TEST_F(LinkSessionTest, ATempoGivenHereKeepsTheClickOnTheGrid) {
         ASSERT_TRUE(peer.ready());
         link->setEnabled(true);
         ASSERT_GE(msUntil([&] { return link->peers() == 1; }), 0);
-        stage->state.perform(StageCommand::of(Kind::startClick));
+        stage->state.perform(stage_command::StartClick{});
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return stage->state.currentBeat().has_value(); }, kWaitMs));
         QTest::qWait(1500);
@@ -528,12 +527,12 @@ TEST_F(LinkSessionTest, StartAndStopFollowRecallsAndALateSwitch) {
     ASSERT_TRUE(stage->state.metronomeRunning());
     EXPECT_GE(msUntil([&] { return peer.ask("playing") == "playing 1"; }), 0)
         << "the recalled song's click started the peer";
-    stage->state.perform(StageCommand::of(Kind::stopClick));
+    stage->state.perform(stage_command::StopClick{});
     ASSERT_GE(msUntil([&] { return peer.ask("playing") == "playing 0"; }), 0);
 
     link->setStartStopSync(false);
     ASSERT_EQ(peer.ask("play"), "ok");
-    stage->state.perform(StageCommand::of(Kind::startClick));
+    stage->state.perform(stage_command::StartClick{});
     ASSERT_TRUE(stage->state.metronomeRunning());
     link->setStartStopSync(true);
     QTest::qWait(300);

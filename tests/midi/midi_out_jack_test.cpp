@@ -23,7 +23,6 @@ namespace {
 constexpr int kWaitMs = 10000;
 using Steady = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
-using Kind = StageCommand::Kind;
 
 const Bytes kClock{0xF8};
 const Bytes kStart{0xFA};
@@ -132,13 +131,13 @@ TEST_F(MidiOutJackTest, EachRecallSendsItsSongsMessagesOnceInOrderAndOnItsBarLin
     const auto press = [&](int recall) {
         switch (recall % 3) {
             case 0:
-                stage->state.perform(StageCommand::selectSong(recall % 2));  // a pedal's program
+                stage->state.perform(stage_command::SelectSong{recall % 2});  // a pedal's program
                 break;
             case 1:
-                stage->state.perform(StageCommand::of(Kind::nextSong));  // Right, a page turner
+                stage->state.perform(stage_command::NextSong{});  // Right, a page turner
                 break;
             default:
-                stage->state.perform(StageCommand::of(Kind::previousSong));
+                stage->state.perform(stage_command::PreviousSong{});
                 break;
         }
     };
@@ -154,7 +153,7 @@ TEST_F(MidiOutJackTest, EachRecallSendsItsSongsMessagesOnceInOrderAndOnItsBarLin
     }
     // The click runs, and every recall waits for its bar line.
     stage->state.setTransitions({.changeOnDownbeat = true});
-    stage->state.perform(StageCommand::of(Kind::startClick));
+    stage->state.perform(stage_command::StartClick{});
     ASSERT_TRUE(stage->state.metronomeRunning());
     QTest::qWait(300);
     int armedRecalls = 0;
@@ -173,7 +172,7 @@ TEST_F(MidiOutJackTest, EachRecallSendsItsSongsMessagesOnceInOrderAndOnItsBarLin
                                     kWaitMs));
     }
     EXPECT_GE(armedRecalls, 10);
-    stage->state.perform(StageCommand::of(Kind::stopClick));
+    stage->state.perform(stage_command::StopClick{});
 
     std::vector<JackMidiReceiver::Received> received;
     const bool allArrived = QTest::qWaitFor(
@@ -230,11 +229,11 @@ std::vector<ReceivedRun> runsOf(const std::vector<JackMidiReceiver::Received>& r
 TEST_F(MidiOutJackTest, TheClockFollowsTheClickAsHeard) {
     startStage(true);
     for (const int bpm : {120, 97}) {
-        stage->state.perform(StageCommand::setTempo(bpm));
+        stage->state.perform(stage_command::SetTempo{bpm});
         stage->card->takeOnsets();
-        stage->state.perform(StageCommand::of(Kind::startClick));
+        stage->state.perform(stage_command::StartClick{});
         QTest::qWait(clockSeconds() * 1000);
-        stage->state.perform(StageCommand::of(Kind::stopClick));
+        stage->state.perform(stage_command::StopClick{});
         const std::vector<JackMidiReceiver::Received> got = receivedAfter(300);
         const std::vector<PacedBackend::Onset> clicks = stage->card->takeOnsets();
         ASSERT_GE(got.size(), 3U);
@@ -275,8 +274,8 @@ TEST_F(MidiOutJackTest, TheClockFollowsTheClickAsHeard) {
 // and the receiver's first beat after it already measures that tempo.
 TEST_F(MidiOutJackTest, ATypedOrTappedTempoSettlesWithinOneBeat) {
     startStage(true);
-    stage->state.perform(StageCommand::setTempo(120));
-    stage->state.perform(StageCommand::of(Kind::startClick));
+    stage->state.perform(stage_command::SetTempo{120});
+    stage->state.perform(stage_command::StartClick{});
     QTest::qWait(1500);
     receiver->take();
 
@@ -287,15 +286,15 @@ TEST_F(MidiOutJackTest, ATypedOrTappedTempoSettlesWithinOneBeat) {
     };
     std::vector<Change> changes;
     changes.push_back({"typed", nowMicroseconds(), 97});
-    stage->state.perform(StageCommand::setTempo(97));
+    stage->state.perform(stage_command::SetTempo{97});
     QTest::qWait(2500);
     for (int tap = 0; tap < 4; ++tap) {
         if (tap > 0) QTest::qWait(600);  // about 100 BPM
-        stage->state.perform(StageCommand::of(Kind::tap));
+        stage->state.perform(stage_command::Tap{});
     }
     changes.push_back({"tapped", nowMicroseconds(), static_cast<int>(stage->state.config().bpm)});
     QTest::qWait(2500);
-    stage->state.perform(StageCommand::of(Kind::stopClick));
+    stage->state.perform(stage_command::StopClick{});
     const std::vector<ReceivedRun> runs = runsOf(receivedAfter(300));
 
     for (const Change& change : changes) {
@@ -323,14 +322,14 @@ TEST_F(MidiOutJackTest, ATypedOrTappedTempoSettlesWithinOneBeat) {
 // out: its Start still follows that run's Stop, so the gear is not left stopped.
 TEST_F(MidiOutJackTest, ARestartStartsAfterTheStopOfTheRunItEnds) {
     startStage(true, 0.004);
-    stage->state.perform(StageCommand::setTempo(120));
-    stage->state.perform(StageCommand::of(Kind::startClick));
+    stage->state.perform(stage_command::SetTempo{120});
+    stage->state.perform(stage_command::StartClick{});
     QTest::qWait(1000);
     for (const int bpm : {97, 131, 88}) {
-        stage->state.perform(StageCommand::setTempo(bpm));
+        stage->state.perform(stage_command::SetTempo{bpm});
         QTest::qWait(700);
     }
-    stage->state.perform(StageCommand::of(Kind::stopClick));
+    stage->state.perform(stage_command::StopClick{});
     std::vector<Bytes> transport;
     for (const auto& message : receivedAfter(300))
         if (message.bytes != kClock) transport.push_back(message.bytes);

@@ -72,8 +72,8 @@ class RemoteAttackTest : public ::testing::Test {
             QTest::qWaitFor([&] { return stage->state.setlist().songs().size() == 2; }, kWaitMs));
         QObject::connect(&stage->generator, &ClickGeneratorCommands::clickRendered,
                          [this](int, quint64 frame) { clicks.push_back(frame); });
-        stage->state.perform(StageCommand::setTempo(kBpm));
-        stage->state.perform(StageCommand::of(StageCommand::Kind::startClick));
+        stage->state.perform(stage_command::SetTempo{kBpm});
+        stage->state.perform(stage_command::StartClick{});
         ASSERT_TRUE(QTest::qWaitFor([&] { return clicks.size() >= 2; }, kWaitMs));
         expectedInterval = stage->engine.sampleRate() * 60 / kBpm;
         token = RemoteToken::generate();

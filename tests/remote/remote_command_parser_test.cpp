@@ -10,37 +10,33 @@
 namespace velmora {
 namespace {
 
-using Kind = StageCommand::Kind;
+namespace is = stage_command;
 
 struct Accepted {
     const char* message;
-    Kind kind;
-    int number;
-    const char* key;
+    StageCommand command;
 };
 
 TEST(RemoteCommandParser, ReadsEachCommandOfTheApi) {
     const Accepted cases[] = {
-        {R"({"command": "next"})", Kind::nextSong, 0, ""},
-        {R"({"command": "previous"})", Kind::previousSong, 0, ""},
-        {R"({"command": "select", "index": 2})", Kind::selectSong, 2, ""},
-        {R"({"index": 0, "command": "select"})", Kind::selectSong, 0, ""},
-        {R"({"command": "start"})", Kind::startClick, 0, ""},
-        {R"({"command": "stop"})", Kind::stopClick, 0, ""},
-        {R"({"command": "toggle_click"})", Kind::toggleClick, 0, ""},
-        {R"({"command": "stop_all"})", Kind::stopAll, 0, ""},
-        {R"({"command": "tap"})", Kind::tap, 0, ""},
-        {R"({"command": "tempo", "bpm": 97})", Kind::setTempo, 97, ""},
-        {R"({"command": "tempo", "bpm": 40.0})", Kind::setTempo, 40, ""},
-        {R"({"command": "pad", "key": "Db"})", Kind::togglePad, 0, "Db"},
+        {R"({"command": "next"})", is::NextSong{}},
+        {R"({"command": "previous"})", is::PreviousSong{}},
+        {R"({"command": "select", "index": 2})", is::SelectSong{2}},
+        {R"({"index": 0, "command": "select"})", is::SelectSong{0}},
+        {R"({"command": "start"})", is::StartClick{}},
+        {R"({"command": "stop"})", is::StopClick{}},
+        {R"({"command": "toggle_click"})", is::ToggleClick{}},
+        {R"({"command": "stop_all"})", is::StopAll{}},
+        {R"({"command": "tap"})", is::Tap{}},
+        {R"({"command": "tempo", "bpm": 97})", is::SetTempo{97}},
+        {R"({"command": "tempo", "bpm": 40.0})", is::SetTempo{40}},
+        {R"({"command": "pad", "key": "Db"})", is::TogglePad{"Db"}},
     };
     for (const Accepted& c : cases) {
         const auto parsed = RemoteCommandParser::parse(QByteArray(c.message));
         const auto* command = std::get_if<StageCommand>(&parsed);
         ASSERT_NE(command, nullptr) << c.message;
-        EXPECT_EQ(command->kind, c.kind) << c.message;
-        EXPECT_EQ(command->number, c.number) << c.message;
-        EXPECT_EQ(command->key, c.key) << c.message;
+        EXPECT_TRUE(*command == c.command) << c.message;
     }
 }
 

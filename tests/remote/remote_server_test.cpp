@@ -191,7 +191,7 @@ TEST_F(RemoteServerTest, APhoneWithTheLinkSeesAndDrivesTheStage) {
 // Every way in without the token where it belongs, and every malformed ask: refused, telling
 // nothing, and the program playing on.
 TEST_F(RemoteServerTest, RefusesEveryoneElseAndTellsThemNothing) {
-    stage->state.perform(StageCommand::of(StageCommand::Kind::startClick));
+    stage->state.perform(stage_command::StartClick{});
     const RemoteToken other = RemoteToken::generate();
     struct Refusal {
         const char* what;

@@ -164,7 +164,7 @@ TEST_F(HomeScreenTest, TheStageViewShowsTheSongsWhileEveryStageKeyGoesOnWorking)
     ASSERT_TRUE(QTest::qWaitFor([this] { return screen->state().setlist().loaded(); }, 5000));
     screen->state().saveNewSong("Primeira");
     screen->state().saveNewSong("Segunda");
-    screen->state().perform(StageCommand::selectSong(0));
+    screen->state().perform(stage_command::SelectSong{0});
     auto* chip = screen->findChild<StatusChip*>(QStringLiteral("stageChip"));
     ASSERT_NE(chip, nullptr);
     QTest::mouseClick(chip, Qt::LeftButton);
@@ -178,7 +178,7 @@ TEST_F(HomeScreenTest, TheStageViewShowsTheSongsWhileEveryStageKeyGoesOnWorking)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
     EXPECT_EQ(screen->stageView()->inputs().songName, QStringLiteral("Segunda"));
     EXPECT_TRUE(screen->stageView()->inputs().nextSongName.isEmpty());
-    screen->state().perform(StageCommand::setTempo(97));
+    screen->state().perform(stage_command::SetTempo{97});
     EXPECT_EQ(screen->stageView()->inputs().bpm, 97);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_TRUE(screen->stageView()->inputs().running);

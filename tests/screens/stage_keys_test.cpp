@@ -8,8 +8,6 @@
 namespace velmora {
 namespace {
 
-using Kind = StageCommand::Kind;
-
 TEST(StageKeys, EachStageKeyGivesItsCommandOnKeyDownOnly) {
     const struct {
         const char* name;
@@ -17,19 +15,22 @@ TEST(StageKeys, EachStageKeyGivesItsCommandOnKeyDownOnly) {
         int key;
         Qt::KeyboardModifiers modifiers;
         bool autoRepeat;
-        std::optional<Kind> command;
+        std::optional<StageCommand> command;
     } cases[] = {
-        {"Space", QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, false, Kind::toggleClick},
+        {"Space", QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, false,
+         stage_command::ToggleClick{}},
         {"Escape", QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, false,
-         Kind::takeBackOrStopAll},
-        {"Left", QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier, false, Kind::previousSong},
-        {"Right", QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, false, Kind::nextSong},
+         stage_command::TakeBackOrStopAll{}},
+        {"Left", QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier, false,
+         stage_command::PreviousSong{}},
+        {"Right", QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, false,
+         stage_command::NextSong{}},
         {"a page turner's Page Up", QEvent::KeyPress, Qt::Key_PageUp, Qt::NoModifier, false,
-         Kind::previousSong},
+         stage_command::PreviousSong{}},
         {"a page turner's Page Down", QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier, false,
-         Kind::nextSong},
+         stage_command::NextSong{}},
         {"modifiers are ignored", QEvent::KeyPress, Qt::Key_Space, Qt::ShiftModifier, false,
-         Kind::toggleClick},
+         stage_command::ToggleClick{}},
         {"a held pedal's repeat", QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier, true,
          std::nullopt},
         {"a held Space's repeat", QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, true,
@@ -42,7 +43,7 @@ TEST(StageKeys, EachStageKeyGivesItsCommandOnKeyDownOnly) {
         const std::optional<StageCommand> command = StageKeys::commandFor(event);
         ASSERT_EQ(command.has_value(), c.command.has_value()) << c.name;
         if (command) {
-            EXPECT_EQ(command->kind, *c.command) << c.name;
+            EXPECT_TRUE(*command == *c.command) << c.name;
         }
     }
 }

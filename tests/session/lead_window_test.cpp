@@ -156,7 +156,7 @@ TEST_P(LeadWindow, WhatSoundsAfterTheBarLineIsWhatTheMusicianAskedFor) {
 
     switch (c.command) {
         case Command::stop:
-            press(StageCommand::Kind::takeBackOrStopAll);
+            press(stage_command::TakeBackOrStopAll{});
             break;
         case Command::padKey:
             state->togglePad(noteNamed("C"));

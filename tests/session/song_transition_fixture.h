@@ -85,7 +85,7 @@ class SongTransitionFixture : public test::OfflineStageSession {
         return found;
     }
 
-    void press(StageCommand::Kind kind) { state->perform(StageCommand::of(kind)); }
+    void press(const StageCommand& command) { state->perform(command); }
 
     std::vector<float> output;  // stereo, from stream frame 0
     std::mt19937 random{11};

@@ -99,7 +99,7 @@ TEST_F(SongTransitionsTest, ASecondPressOrEscapeTakesTheArmedSongBack) {
     play(10000);
     state->recallSongAt(1);
     ASSERT_EQ(state->armedIndex(), 1);
-    press(StageCommand::Kind::takeBackOrStopAll);
+    press(stage_command::TakeBackOrStopAll{});
     EXPECT_FALSE(state->armedIndex());
     EXPECT_TRUE(state->metronomeRunning()) << "Escape took the change back, not the click";
 
@@ -119,13 +119,13 @@ TEST_F(SongTransitionsTest, AnArmedSongFollowsTheClickThatCarriesIt) {
     // Stopped, the click has no bar line left to wait for.
     state->recallSongAt(1);
     ASSERT_EQ(state->armedIndex(), 1);
-    press(StageCommand::Kind::toggleClick);
+    press(stage_command::ToggleClick{});
     EXPECT_FALSE(state->armedIndex());
     play(2 * kRate);
     EXPECT_EQ(state->setlist().activeIndex(), 0);
 
     // A tapped tempo starts the bars over: the song comes in on one of the new ones.
-    press(StageCommand::Kind::toggleClick);
+    press(stage_command::ToggleClick{});
     play(30000);
     state->recallSongAt(1);
     ASSERT_EQ(state->armedIndex(), 1);

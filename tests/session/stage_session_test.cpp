@@ -54,7 +54,7 @@ class StageSessionTest : public test::OfflineStageSession {
 
     SongRef songAt(int index) { return state->setlist().songs()[static_cast<std::size_t>(index)]; }
 
-    void perform(StageCommand::Kind kind) { state->perform(StageCommand::of(kind)); }
+    void perform(const StageCommand& command) { state->perform(command); }
 
     std::vector<SetlistSong> storedSongs() { return SetlistStorage(store).load(); }
 
@@ -303,12 +303,12 @@ TEST_F(StageSessionTest, SongStepsGoThroughTheSetlistWithoutWrapping) {
     for (const char* name : {"One", "Two", "Three"}) state->saveNewSong(name);
     ASSERT_EQ(state->setlist().activeIndex(), 2);  // the last one saved
     state->selectSong(songAt(1));
-    using Kind = StageCommand::Kind;
     const struct {
-        Kind command;
+        StageCommand command;
         int expectedIndex;
-    } steps[] = {{Kind::nextSong, 2},     {Kind::nextSong, 2},     {Kind::previousSong, 1},
-                 {Kind::previousSong, 0}, {Kind::previousSong, 0}, {Kind::nextSong, 1}};
+    } steps[] = {{stage_command::NextSong{}, 2},     {stage_command::NextSong{}, 2},
+                 {stage_command::PreviousSong{}, 1}, {stage_command::PreviousSong{}, 0},
+                 {stage_command::PreviousSong{}, 0}, {stage_command::NextSong{}, 1}};
     for (const auto& step : steps) {
         perform(step.command);
         EXPECT_EQ(state->setlist().activeIndex(), step.expectedIndex);
@@ -317,15 +317,15 @@ TEST_F(StageSessionTest, SongStepsGoThroughTheSetlistWithoutWrapping) {
 
 TEST_F(StageSessionTest, SongStepsDoNothingWithoutAnActiveSongAndTheClickKeysStillWork) {
     startState();
-    perform(StageCommand::Kind::nextSong);
-    perform(StageCommand::Kind::previousSong);
+    perform(stage_command::NextSong{});
+    perform(stage_command::PreviousSong{});
     EXPECT_EQ(state->setlist().activeIndex(), -1);
-    perform(StageCommand::Kind::toggleClick);
+    perform(stage_command::ToggleClick{});
     EXPECT_TRUE(state->metronomeRunning());
-    perform(StageCommand::Kind::takeBackOrStopAll);
+    perform(stage_command::TakeBackOrStopAll{});
     EXPECT_FALSE(state->metronomeRunning());
     EXPECT_FALSE(state->currentBeat().has_value());
-    perform(StageCommand::Kind::toggleClick);
+    perform(stage_command::ToggleClick{});
     EXPECT_TRUE(state->metronomeRunning());
 }
 
@@ -367,8 +367,8 @@ TEST_F(StageSessionTest, ARecallRedrawsOnceAndAgainWhenItsKeySoundsOrFails) {
         std::function<void()> recall;
         const char* key;
     } steps[] = {{[&] { state->selectSong(songAt(0)); }, "G"},
-                 {[&] { perform(StageCommand::Kind::nextSong); }, "C"},
-                 {[&] { perform(StageCommand::Kind::previousSong); }, "G"},
+                 {[&] { perform(stage_command::NextSong{}); }, "C"},
+                 {[&] { perform(stage_command::PreviousSong{}); }, "G"},
                  {[&] { state->selectSong(songAt(2)); }, "D"}};  // its file cannot be decoded
     for (const auto& step : steps) {
         keysDrawn.clear();
@@ -403,7 +403,7 @@ TEST_F(StageSessionTest, SetlistEditsAreStoredAfterEveryChange) {
     state->setlist().reorderSong(2, 1);
     EXPECT_EQ(storedSongs()[1].id, activeId);
     EXPECT_EQ(state->setlist().activeIndex(), 1);
-    perform(StageCommand::Kind::nextSong);
+    perform(stage_command::NextSong{});
     EXPECT_EQ(state->setlist().activeIndex(), 2);
     EXPECT_EQ(*state->setlist().activeSongId(), storedSongs()[2].id);
 
@@ -414,8 +414,8 @@ TEST_F(StageSessionTest, SetlistEditsAreStoredAfterEveryChange) {
     state->setlist().deleteSong(songAt(2));  // the active one
     EXPECT_EQ(state->setlist().activeIndex(), -1);
     EXPECT_EQ(storedSongs().size(), 2u);
-    perform(StageCommand::Kind::previousSong);
-    perform(StageCommand::Kind::nextSong);
+    perform(stage_command::PreviousSong{});
+    perform(stage_command::NextSong{});
     EXPECT_EQ(state->setlist().activeIndex(), -1);
 
     // A song no longer in the list changes nothing but the list is still stored.
@@ -474,7 +474,7 @@ TEST_F(StageSessionTest, SavingWhileNoSongIsActiveAppendsAndActivates) {
     ASSERT_EQ(state->setlist().activeIndex(), -1);
     state->saveNewSong("Four");
     EXPECT_EQ(state->setlist().activeIndex(), 1);
-    perform(StageCommand::Kind::previousSong);
+    perform(stage_command::PreviousSong{});
     EXPECT_EQ(state->setlist().activeIndex(), 0);
     EXPECT_EQ(songAt(0)->name, "Two");
 }
@@ -563,20 +563,20 @@ TEST_F(StageSessionTest, TapsAndSetTempoReachTheClick) {
     QSignalSpy shown(state.get(), &StageSession::configChanged);
     for (const std::int64_t at : {0, 500'000, 1'000'000}) {
         nowMicros = at;
-        state->perform(StageCommand::of(StageCommand::Kind::tap));
+        state->perform(stage_command::Tap{});
     }
     EXPECT_EQ(state->config().bpm, 120);
     EXPECT_EQ(services->metronome().bpm(), 120);
     EXPECT_EQ(shown.count(), 2) << "each tempo tapped is shown once, as the click takes it";
     state->applyMetronomeConfig(state->config().copyWith({.bpm = 90}));
     nowMicros = 1'500'000;
-    state->perform(StageCommand::of(StageCommand::Kind::tap));
+    state->perform(stage_command::Tap{});
     EXPECT_EQ(state->config().bpm, 120) << "the fourth press of the same series";
 
-    state->perform(StageCommand::setTempo(300));
+    state->perform(stage_command::SetTempo{300});
     EXPECT_EQ(state->config().bpm, 240);
     EXPECT_EQ(services->metronome().bpm(), 240);
-    state->perform(StageCommand::setTempo(97));
+    state->perform(stage_command::SetTempo{97});
     EXPECT_EQ(services->metronome().bpm(), 97);
 }
 
