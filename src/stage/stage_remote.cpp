@@ -201,8 +201,8 @@ QStringList StageRemote::interfaceNames() {
 std::optional<QString> StageRemote::perform(const StageCommand& command) {
     // The keys ignore a song number past the list; a client asking for one is told so.
     const auto* select = std::get_if<stage_command::SelectSong>(&command);
-    if (select && (select->index < 0 || static_cast<std::size_t>(select->index) >=
-                                            m_session.setlist().songs().size()))
+    if (select && (select->index < 0 ||
+                   static_cast<std::size_t>(select->index) >= m_session.setlist().songs().size()))
         return QStringLiteral("no song at that index");
     m_session.perform(command);
     return std::nullopt;
