@@ -121,10 +121,20 @@ void ClickGenerator::destroy() {
     emit runStopped();
 }
 
-void ClickGenerator::deliverHeardTicks() {
+void ClickGenerator::collectRendered() {
+    takeInRendered();
+    // What was taken in may have a click to be heard sooner than the timer was set for.
+    armTimer();
+}
+
+void ClickGenerator::takeInRendered() {
     m_track.poll();
     for (const ClickTrack::RenderedClick& click : m_track.takeRendered())
         emit clickRendered(click.tick, click.frame);
+}
+
+void ClickGenerator::deliverHeardTicks() {
+    takeInRendered();
     // A handler may stop or restart the click; the track then drops the rest of the old run.
     while (const std::optional<int> heard = m_track.takeHeardTick()) emit tick(*heard);
 }

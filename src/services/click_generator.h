@@ -49,7 +49,8 @@ class ClickGenerator final : public ClickGeneratorCommands, public AudioSource {
     void destroy() override;
     void changeAt(std::uint64_t frame, const ClickTrack::RunChange& change) override;
     void setCountIn(const QList<QByteArray>& words) override;
-    void collectRendered() override { deliverHeardTicks(); }
+    // Only takes in: the heard ticks keep the timer's moments, whoever asks early.
+    void collectRendered() override;
     std::optional<std::array<std::uint64_t, 2>> nextBarLines() const override {
         return m_track.nextBarLines();
     }
@@ -57,6 +58,7 @@ class ClickGenerator final : public ClickGeneratorCommands, public AudioSource {
     // UI thread: emits `tick` for every rendered click the listener has reached and frees the
     // sounds the audio thread let go of. The timer calls it; offline renders call it after each
     // block.
+    void takeInRendered();
     void deliverHeardTicks();
 
     // Audio thread.
