@@ -20,7 +20,7 @@ namespace click_command {
 struct Initialize {
     const ClickSoundSet* sounds = nullptr;
     double tempo = 120;  // clicks per minute
-    float level = 1.0F;  // 0..1
+    double level = 1.0;  // linear gain 0..1
     bool ticksOn = false;
     int beatsPerBar = 1;
 };
@@ -33,7 +33,7 @@ struct SetTempo {
     double tempo = 120;
 };
 struct SetLevel {
-    float level = 1.0F;
+    double level = 1.0;
 };
 struct SetRoute {
     ClickVoices::Route route;
@@ -54,7 +54,7 @@ struct Destroy {};
 // The schedule's change, with the level and route the run takes on at its frame.
 struct ChangeAt {
     ClickSchedule::Change change;
-    float level = 1.0F;
+    double level = 1.0;
     ClickVoices::Route route;
 };
 struct ShiftRun {

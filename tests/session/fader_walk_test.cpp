@@ -26,9 +26,9 @@ class CountingClickGenerator : public ClickGeneratorCommands {
     int commands = 0;
 
     void initialize(const QByteArray& mainWav, const QByteArray& accentWav, double tempo,
-                    int volume, bool ticksOn, int beatsPerBar, int sampleRate) override {
+                    double level, bool ticksOn, int beatsPerBar, int sampleRate) override {
         ++commands;
-        m_inner.initialize(mainWav, accentWav, tempo, volume, ticksOn, beatsPerBar, sampleRate);
+        m_inner.initialize(mainWav, accentWav, tempo, level, ticksOn, beatsPerBar, sampleRate);
     }
     void play() override {
         ++commands;
@@ -50,9 +50,9 @@ class CountingClickGenerator : public ClickGeneratorCommands {
         ++commands;
         m_inner.shiftAt(expected, shift);
     }
-    void setVolume(int volume) override {
+    void setLevel(double level) override {
         ++commands;
-        m_inner.setVolume(volume);
+        m_inner.setLevel(level);
     }
     void setRoute(double pan, int outputPair) override {
         ++commands;
@@ -162,7 +162,8 @@ TEST_F(FaderWalkTest, EachMixerStepSendsTheOneValueThatChanged) {
     const Sent again = report(&StageSession::applyMixerConfig, state->config());
     EXPECT_EQ(again.engineCommands + static_cast<std::uint64_t>(again.clickCommands), 0u);
     EXPECT_DOUBLE_EQ(services->pad().volume(), 0.48);
-    EXPECT_EQ(services->metronome().nativeVolume(), 68);  // 73 % of 93 %
+    // 73 % of 93 %, no longer rounded to 68 % on the way.
+    EXPECT_DOUBLE_EQ(services->metronome().clickLevel(), 0.73 * 0.93);
 }
 
 TEST_F(FaderWalkTest, AMetronomeReportSendsOnlyWhatChanged) {
