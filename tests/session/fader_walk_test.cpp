@@ -24,6 +24,9 @@ class CountingClickGenerator : public ClickGeneratorCommands {
     }
 
     int commands = 0;
+    // The last level and pattern handed on, as the click track gets them.
+    double level = -1.0;
+    ClickPattern pattern;
 
     void initialize(const QByteArray& mainWav, const QByteArray& accentWav, double tempo,
                     double level, bool ticksOn, int beatsPerBar, int sampleRate) override {
@@ -50,9 +53,10 @@ class CountingClickGenerator : public ClickGeneratorCommands {
         ++commands;
         m_inner.shiftAt(expected, shift);
     }
-    void setLevel(double level) override {
+    void setLevel(double gain) override {
         ++commands;
-        m_inner.setLevel(level);
+        level = gain;
+        m_inner.setLevel(gain);
     }
     void setRoute(double pan, int outputPair) override {
         ++commands;
@@ -62,9 +66,10 @@ class CountingClickGenerator : public ClickGeneratorCommands {
         ++commands;
         m_inner.setBeatsPerBar(beats);
     }
-    void setPattern(const ClickPattern& pattern) override {
+    void setPattern(const ClickPattern& sent) override {
         ++commands;
-        m_inner.setPattern(pattern);
+        pattern = sent;
+        m_inner.setPattern(sent);
     }
     void setSounds(const QByteArray& mainWav, const QByteArray& accentWav) override {
         ++commands;
@@ -179,6 +184,41 @@ TEST_F(FaderWalkTest, AMetronomeReportSendsOnlyWhatChanged) {
     EXPECT_EQ(sent.engineCommands, 0u);
     EXPECT_GE(sent.clickCommands, 1);
     EXPECT_TRUE(services->metronome().running());
+}
+
+// Every whole percent of every fader reaches the click and the engine as exactly percent / 100:
+// converted once, never rounded to a coarser step on the way (the click used to get its level
+// as the rounded whole percent of the product).
+TEST_F(FaderWalkTest, EveryWholePercentReachesTheClickAndTheEngineAsExactGain) {
+    using Fader = StageCommand::Fader;
+    state->perform(StageCommand::setFader(Fader::master, 100));
+    state->perform(StageCommand::setFader(Fader::click, 100));
+    for (int percent = 0; percent <= 100; ++percent) {
+        SCOPED_TRACE(percent);
+        const double gain = static_cast<double>(percent) / 100.0;
+        state->perform(StageCommand::setFader(Fader::click, percent));
+        EXPECT_EQ(counting.level, gain);
+        state->perform(StageCommand::setFader(Fader::pad, percent));
+        EXPECT_EQ(services->pad().volume(), gain);
+    }
+    state->perform(StageCommand::setFader(Fader::click, 100));
+    for (int percent = 0; percent <= 100; ++percent) {
+        SCOPED_TRACE(percent);
+        const double gain = static_cast<double>(percent) / 100.0;
+        state->perform(StageCommand::setFader(Fader::master, percent));
+        EXPECT_EQ(engine->globalVolume(), gain);
+        // The click is mixed at its own level times the master's.
+        EXPECT_EQ(counting.level, gain);
+        AppConfig divided = state->config();
+        divided.subdivision = Subdivision::sixteenths;
+        divided.subdivisionVol = percent;
+        state->applyMetronomeConfig(divided);
+        EXPECT_EQ(counting.pattern.subdivisionLevel, gain);
+    }
+    // A step between two whole percents of both faders is not rounded either.
+    state->perform(StageCommand::setFader(Fader::click, 33));
+    state->perform(StageCommand::setFader(Fader::master, 33));
+    EXPECT_EQ(counting.level, 0.33 * 0.33);
 }
 
 }  // namespace
