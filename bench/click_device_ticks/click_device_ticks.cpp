@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
         const std::uint64_t onset = onsetFrames[k] - (k % 6 == 0 ? deepLead : beepLead);
         lateMs.push_back((static_cast<double>(heard) - static_cast<double>(onset)) * 1000.0 / rate);
     });
-    generator.initialize(beep, deep, kTempo, 100, true, 6, static_cast<int>(rate));
+    generator.initialize(beep, deep, kTempo, 1.0, true, 6, static_cast<int>(rate));
     generator.play();
 
     QTimer::singleShot(static_cast<int>(seconds * 1000), &app, &QCoreApplication::quit);

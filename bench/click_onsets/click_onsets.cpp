@@ -105,7 +105,7 @@ Result measure(const Run& run, std::mt19937& random) {
             ++nextSegment;
         }
     });
-    generator.initialize(beep, deep, run.segments.front().tempo, 100, true, kBeatsPerBar,
+    generator.initialize(beep, deep, run.segments.front().tempo, 1.0, true, kBeatsPerBar,
                          static_cast<int>(kRate));
     generator.play();
 

@@ -26,7 +26,7 @@ void renderBlocks(benchmark::State& state, bool playing) {
     const auto frames = static_cast<std::uint32_t>(state.range(0));
     ClickGenerator generator;
     // 6/8 at 240: a click every 125 ms, so a share of blocks carries a sounding click.
-    generator.initialize(asset("beep"), asset("deep"), 480, 100, true, 6, kRate);
+    generator.initialize(asset("beep"), asset("deep"), 480, 1.0, true, 6, kRate);
     if (playing) generator.play();
     std::vector<float> buffer(2 * frames);
     std::uint64_t position = 0;

@@ -88,7 +88,7 @@ Stats runSetup(bool stepped, bool busyUi, double seconds) {
     velmora::HeardTimeline timeline{&clock};
     ClickGenerator generator;
     generator.setHeardTimeline(&timeline);
-    generator.initialize(beep(), {}, kTempo, 100, true, 6, static_cast<int>(kRate));
+    generator.initialize(beep(), {}, kTempo, 1.0, true, 6, static_cast<int>(kRate));
     generator.play();  // before the first callback, so the run starts at frame 0
 
     std::vector<double> lateMs;

@@ -20,7 +20,7 @@ namespace click_command {
 struct Initialize {
     const ClickSoundSet* sounds = nullptr;
     double tempo = 120;  // clicks per minute
-    float level = 1.0F;  // 0..1
+    double level = 1.0;  // linear gain 0..1
     bool ticksOn = false;
     int beatsPerBar = 1;
 };
@@ -33,7 +33,7 @@ struct SetTempo {
     double tempo = 120;
 };
 struct SetLevel {
-    float level = 1.0F;
+    double level = 1.0;
 };
 struct SetRoute {
     ClickVoices::Route route;
@@ -54,7 +54,7 @@ struct Destroy {};
 // The schedule's change, with the level and route the run takes on at its frame.
 struct ChangeAt {
     ClickSchedule::Change change;
-    float level = 1.0F;
+    double level = 1.0;
     ClickVoices::Route route;
 };
 // A run that starts over: the one running (if any) ends and a new one takes on the change's
@@ -63,7 +63,7 @@ struct ChangeAt {
 // the old run stopped and the new one not yet placed.
 struct Restart {
     ClickSchedule::Change change;
-    float level = 1.0F;
+    double level = 1.0;
     ClickVoices::Route route;
 };
 struct ShiftRun {

@@ -16,8 +16,8 @@ struct ClickPattern {
     std::uint32_t groupStarts = 0;
     // Clicks per beat, 1 to kMaxClicksPerBeat: the beat itself and evenly spaced clicks after it.
     int clicksPerBeat = 1;
-    // Level of the clicks between the beats, percent of the click's own level, 0 to 100.
-    int subdivisionVolume = 50;
+    // Linear gain of the clicks between the beats, relative to the click's own level, 0 to 1.
+    double subdivisionLevel = 0.5;
 
     bool operator==(const ClickPattern&) const = default;
 };

@@ -11,7 +11,8 @@ constexpr std::uint32_t kGroupBits = 32;
 
 ClickPattern withinRanges(ClickPattern pattern) noexcept {
     pattern.clicksPerBeat = std::clamp(pattern.clicksPerBeat, 1, ClickPattern::kMaxClicksPerBeat);
-    pattern.subdivisionVolume = std::clamp(pattern.subdivisionVolume, 0, 100);
+    pattern.subdivisionLevel =
+        std::isnan(pattern.subdivisionLevel) ? 0.0 : std::clamp(pattern.subdivisionLevel, 0.0, 1.0);
     return pattern;
 }
 

@@ -1,6 +1,7 @@
 #include "audio/click_track.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -17,8 +18,9 @@ constexpr int kPlayingPollMs = 4;
 // Without a run, the timer only tidies up (backlog, released sounds) and can be lazy.
 constexpr int kHousekeepingPollMs = 100;
 
-float levelOf(int volume) {
-    return static_cast<float>(std::clamp(volume, 0, 100)) / 100.0F;
+// The level arrives as linear gain and stays one: no step to a coarser scale on the way.
+double levelOf(double gain) {
+    return std::isnan(gain) ? 0.0 : std::clamp(gain, 0.0, 1.0);
 }
 
 bool swapsSounds(const ClickCommand& command) {
@@ -53,7 +55,7 @@ void ClickTrack::setCountIn(const std::vector<std::string>& words) {
 
 ClickTrack::SoundProblems ClickTrack::initialize(std::string_view mainWav,
                                                  std::string_view accentWav, double tempo,
-                                                 int volume, bool ticksOn, int beatsPerBar,
+                                                 double level, bool ticksOn, int beatsPerBar,
                                                  int sampleRate) {
     m_sampleRate = sampleRate > 0 ? sampleRate : kDefaultSampleRate;
     SoundProblems problems;
@@ -62,7 +64,7 @@ ClickTrack::SoundProblems ClickTrack::initialize(std::string_view mainWav,
     ++m_generation;
     m_lastClickFrame.reset();
     m_playIssued = false;
-    issue(click_command::Initialize{sounds, m_tempo, levelOf(volume), ticksOn, beatsPerBar});
+    issue(click_command::Initialize{sounds, m_tempo, levelOf(level), ticksOn, beatsPerBar});
     return problems;
 }
 
@@ -89,7 +91,7 @@ void ClickTrack::changeAt(std::uint64_t frame, const RunChange& change) {
         frame,       change.tempo,        change.beatsPerBar, change.pattern,
         change.beat, change.silentBefore, change.keepsRunning};
     m_tempo = ClickSchedule::clampTempo(change.tempo);
-    issue(click_command::ChangeAt{timing, levelOf(change.volume),
+    issue(click_command::ChangeAt{timing, levelOf(change.level),
                                   ClickVoices::routeOf(change.pan, change.outputPair)});
 }
 
@@ -100,7 +102,7 @@ void ClickTrack::restart(std::uint64_t frame, const RunChange& change) {
     m_tempo = ClickSchedule::clampTempo(change.tempo);
     const ClickSchedule::Change timing{
         frame, m_tempo, change.beatsPerBar, change.pattern, change.beat, false, true};
-    issue(click_command::Restart{timing, levelOf(change.volume),
+    issue(click_command::Restart{timing, levelOf(change.level),
                                  ClickVoices::routeOf(change.pan, change.outputPair)});
 }
 
@@ -126,8 +128,8 @@ void ClickTrack::setTempo(double tempo) {
     issue(click_command::SetTempo{m_tempo});
 }
 
-void ClickTrack::setVolume(int volume) {
-    issue(click_command::SetLevel{levelOf(volume)});
+void ClickTrack::setLevel(double level) {
+    issue(click_command::SetLevel{levelOf(level)});
 }
 
 void ClickTrack::setRoute(double pan, int outputPair) {
@@ -391,9 +393,7 @@ void ClickTrack::startClick(const ClickSchedule::Click& click) noexcept {
     // The count-in's words stand alone: nothing clicks between them.
     const ClickSoundSet* sounds = m_sounds.current();
     if (sounds == nullptr || m_audio.beatSpoken) return;
-    const float subdivisionLevel =
-        static_cast<float>(m_schedule.pattern().subdivisionVolume) / 100.0F;
-    startVoice(sounds->main, subdivisionLevel, click.frame);
+    startVoice(sounds->main, m_schedule.pattern().subdivisionLevel, click.frame);
 }
 
 void ClickTrack::startBeat(const ClickSchedule::Click& click) noexcept {
@@ -411,11 +411,11 @@ void ClickTrack::startBeat(const ClickSchedule::Click& click) noexcept {
     const ClickSoundSet* sounds = m_sounds.current();
     if (sounds == nullptr) return;
     const bool accented = click.beatInBar == 0 || click.opensGroup;
-    const float level = click.opensGroup && !spoken ? ClickPattern::kGroupAccentLevel : 1.0F;
+    const double level = click.opensGroup && !spoken ? ClickPattern::kGroupAccentLevel : 1.0;
     startVoice(sounds->forBeat(click.tick, spoken, accented), level, click.frame);
 }
 
-void ClickTrack::startVoice(const std::vector<float>& samples, float relativeLevel,
+void ClickTrack::startVoice(const std::vector<float>& samples, double relativeLevel,
                             std::uint64_t frame) noexcept {
     m_voices.start(m_sounds.current(), samples, relativeLevel, frame,
                    [this](const ClickSoundSet* sounds) noexcept { retireIfUnused(sounds); });

@@ -59,7 +59,7 @@ class ClickTrack final : public AudioSource {
     struct RunChange {
         double tempo = 120;  // clicks per minute, fractional or whole
         int beatsPerBar = 4;
-        int volume = 100;
+        double level = 1.0;  // linear gain 0..1
         double pan = 0.0;
         int outputPair = 0;
         bool keepsRunning = true;  // false: the run ends there instead
@@ -81,21 +81,22 @@ class ClickTrack final : public AudioSource {
     // timeline goes away.
     void setHeardTimeline(HeardTimeline* timeline);
 
-    // UI thread. Sounds: whole sound files. tempo: clicks per minute. volume: 0..100 %.
+    // UI thread. Sounds: whole sound files. tempo: clicks per minute. level: linear gain 0..1.
     // ticksOn: whether ticks are handed out. beatsPerBar: the click whose tick is a multiple of
     // it plays the accent. sampleRate: Hz the sounds are prepared for when the clock does not
     // say otherwise. play starts a run whose first click sounds at once; stop lets a sounding
     // click ring out; a tempo applies from the next click; destroy stops and releases the
     // sounds.
     SoundProblems initialize(std::string_view mainWav, std::string_view accentWav, double tempo,
-                             int volume, bool ticksOn, int beatsPerBar, int sampleRate);
+                             double level, bool ticksOn, int beatsPerBar, int sampleRate);
     void play();
     // A run whose first click sounds on stream frame `frame` (at once when that frame is
     // rendered already); silence until then.
     void playAt(std::uint64_t frame);
     void stop();
     void setTempo(double tempo);
-    void setVolume(int volume);
+    // Linear gain 0..1 (clamped; not a number is silent) for the clicks started from now on.
+    void setLevel(double level);
     // pan: -1 left only, 0 both sides at full level, +1 right only, on output pair
     // `outputPair` (0: outputs 1+2), in one command so no click sounds half moved.
     void setRoute(double pan, int outputPair);
@@ -161,7 +162,7 @@ class ClickTrack final : public AudioSource {
 
     // The level and route a waiting change brings along.
     struct ChangeMix {
-        float level = 1.0F;
+        double level = 1.0;
         ClickVoices::Route route;
     };
 
@@ -203,7 +204,7 @@ class ClickTrack final : public AudioSource {
     void scheduleClicks(const RenderBlock& block) noexcept;
     void startClick(const ClickSchedule::Click& click) noexcept;
     void startBeat(const ClickSchedule::Click& click) noexcept;
-    void startVoice(const std::vector<float>& samples, float relativeLevel,
+    void startVoice(const std::vector<float>& samples, double relativeLevel,
                     std::uint64_t frame) noexcept;
     void restartTimeline(std::uint64_t blockStart) noexcept;
     void publishBarLines() noexcept;

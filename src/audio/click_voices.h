@@ -33,17 +33,18 @@ class ClickVoices {
     // is outputs 1+2.
     static Route routeOf(double pan, int outputPair) noexcept;
 
-    // The click's level, 0..1, for the voices started from now on.
-    void setLevel(float level) noexcept { m_level = level; }
+    // The click's level, linear gain 0..1, for the voices started from now on.
+    void setLevel(double level) noexcept { m_level = level; }
     void setRoute(const Route& route) noexcept { m_route = route; }
 
     // Starts `samples` (from `owner`) on stream frame `frame` at `relativeLevel` of the click's
     // level; nothing when that is silent or there are no samples. A voice cut to make room
     // calls released(its owner).
     template <typename Released>
-    void start(const ClickSoundSet* owner, const std::vector<float>& samples, float relativeLevel,
+    void start(const ClickSoundSet* owner, const std::vector<float>& samples, double relativeLevel,
                std::uint64_t frame, Released&& released) noexcept {
-        const float gain = m_level * relativeLevel;
+        // The gain is worked out in double and meets the float samples only here.
+        const auto gain = static_cast<float>(m_level * relativeLevel);
         if (samples.empty() || gain <= 0.0F) return;
         Voice& slot = slotForNewVoice();
         if (slot.active) {
@@ -117,7 +118,7 @@ class ClickVoices {
     }
 
     std::array<Voice, kCount> m_voices{};
-    float m_level = 1.0F;
+    double m_level = 1.0;
     Route m_route;
 };
 

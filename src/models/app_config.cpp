@@ -26,7 +26,7 @@ void readRhythm(const nlohmann::ordered_json& object, AppConfig& config) {
     if (const auto level = object.find("subdivisionVol");
         level != object.end() && level->is_number_integer()) {
         const auto percent = level->get<std::int64_t>();
-        if (percent >= 0 && percent <= 100) config.subdivisionVol = percent;
+        if (params::subdivisionLevel.containsWhole(percent)) config.subdivisionVol = percent;
     }
 }
 
@@ -133,7 +133,8 @@ nlohmann::ordered_json AppConfig::toJson() const {
         json["beatGroups"] = groups;
     if (subdivision != Subdivision::none)
         json["subdivision"] = std::string(subdivisionName(subdivision));
-    if (subdivisionVol != kDefaultSubdivisionVol) json["subdivisionVol"] = subdivisionVol;
+    if (subdivisionVol != params::subdivisionLevel.wholeDefault())
+        json["subdivisionVol"] = subdivisionVol;
     if (!sections.empty()) {
         json["sections"] = nlohmann::ordered_json::array();
         for (const SongSection& section : sections) json["sections"].push_back(section.toJson());
@@ -154,17 +155,18 @@ AppConfig AppConfig::fromJson(const nlohmann::ordered_json& object) {
         config.metChannel = split ? OutputChannel::ch1 : OutputChannel::both;
         config.padChannel = split ? OutputChannel::ch2 : OutputChannel::both;
     }
-    config.bpm = field::integer(object, "bpm").value_or(68);
+    config.bpm = field::integer(object, "bpm").value_or(params::tempo.wholeDefault());
     config.time68 = field::boolean(object, "time68").value_or(false);
     config.accent = field::boolean(object, "accent").value_or(false);
-    config.metVol = field::integer(object, "metVol").value_or(70);
-    config.padVol = field::integer(object, "padVol").value_or(45);
-    config.masterVol = field::integer(object, "masterVol").value_or(90);
+    config.metVol = field::integer(object, "metVol").value_or(params::clickLevel.wholeDefault());
+    config.padVol = field::integer(object, "padVol").value_or(params::padLevel.wholeDefault());
+    config.masterVol =
+        field::integer(object, "masterVol").value_or(params::masterLevel.wholeDefault());
     config.noteId = field::string(object, "noteId");
     config.padFolder = field::string(object, "padFolder");
     config.metronomeOn = field::boolean(object, "metronomeOn").value_or(false);
     config.metroSound = field::string(object, "metroSound").value_or("beep");
-    config.lowCut = field::number(object, "lowCut").value_or(0.0);
+    config.lowCut = field::number(object, "lowCut").value_or(params::lowCut.defaultValue);
     config.softPad = field::boolean(object, "softPad").value_or(false);
     readRhythm(object, config);
     if (const auto sections = object.find("sections"); sections != object.end())

@@ -7,6 +7,7 @@
 
 #include "models/metre.h"
 #include "models/output_channel.h"
+#include "models/parameter_table.h"
 #include "models/song_section.h"
 
 namespace velmora {
@@ -37,22 +38,23 @@ struct AppConfigChanges {
 };
 
 // Every setting one song recalls. A value: copy it, never change a shared one in place.
-// Volumes are whole percentages 0..100; lowCut is the knob position 0..1. Nothing is clamped
-// here: the controls keep values in range and stored values are taken as they are.
+// Volumes are whole percentages, lowCut the knob position, defaults and ranges as in the
+// parameter table. Nothing is clamped here: the controls keep values in range and stored values
+// are taken as they are.
 struct AppConfig {
-    std::int64_t bpm = 68;
+    std::int64_t bpm = params::tempo.wholeDefault();
     bool time68 = false;
     bool accent = false;
     OutputChannel metChannel = OutputChannel::both;
     OutputChannel padChannel = OutputChannel::both;
-    std::int64_t metVol = 70;
-    std::int64_t padVol = 45;
-    std::int64_t masterVol = 90;
+    std::int64_t metVol = params::clickLevel.wholeDefault();
+    std::int64_t padVol = params::padLevel.wholeDefault();
+    std::int64_t masterVol = params::masterLevel.wholeDefault();
     std::optional<std::string> noteId;
     std::optional<std::string> padFolder;
     bool metronomeOn = false;
     std::string metroSound = "beep";
-    double lowCut = 0.0;
+    double lowCut = params::lowCut.defaultValue;
     bool softPad = false;
     // Beyond the fourteen fields: a metre other than 4/4 or 6/8, its beat groups (empty: the
     // metre's own), what divides each beat and the level of those clicks (percent of the click's).
@@ -60,8 +62,7 @@ struct AppConfig {
     Metre metre = Metre::fourFour;
     BeatGroups beatGroups;
     Subdivision subdivision = Subdivision::none;
-    static constexpr std::int64_t kDefaultSubdivisionVol = 50;
-    std::int64_t subdivisionVol = kDefaultSubdivisionVol;
+    std::int64_t subdivisionVol = params::subdivisionLevel.wholeDefault();
     // The song's map, at most SongSection::kMaxPerSong sections; empty: the song has none and
     // clicks at bpm for ever. With one, bpm, metre, time68 and beatGroups are written as its first
     // section's, so a build that knows no maps still plays the song's start right.

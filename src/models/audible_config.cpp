@@ -1,16 +1,20 @@
 #include "models/audible_config.h"
 
-#include <algorithm>
 #include <cmath>
+
+#include "models/parameter_table.h"
 
 namespace velmora {
 namespace {
 
-void clampWhole(const char* name, std::int64_t& value, std::int64_t low, std::int64_t high,
-                QStringList& clamped) {
-    const std::int64_t safe = std::clamp(value, low, high);
+void clampWhole(const Parameter& parameter, std::int64_t& value, QStringList& clamped) {
+    const std::int64_t safe = parameter.clampWhole(value);
     if (safe == value) return;
-    clamped << QStringLiteral("%1 %2 -> %3").arg(QLatin1String(name)).arg(value).arg(safe);
+    clamped << QStringLiteral("%1 %2 -> %3")
+                   .arg(QLatin1String(parameter.key.data(),
+                                      static_cast<qsizetype>(parameter.key.size())))
+                   .arg(value)
+                   .arg(safe);
     value = safe;
 }
 
@@ -19,12 +23,11 @@ void clampWhole(const char* name, std::int64_t& value, std::int64_t low, std::in
 AudibleConfig AudibleConfig::of(const AppConfig& stored) {
     AudibleConfig audible{stored, {}};
     AppConfig& config = audible.config;
-    clampWhole("bpm", config.bpm, kMinBpm, kMaxBpm, audible.clamped);
-    clampWhole("metVol", config.metVol, kMinPercent, kMaxPercent, audible.clamped);
-    clampWhole("padVol", config.padVol, kMinPercent, kMaxPercent, audible.clamped);
-    clampWhole("masterVol", config.masterVol, kMinPercent, kMaxPercent, audible.clamped);
-    const double lowCut =
-        std::isnan(config.lowCut) ? kMinLowCut : std::clamp(config.lowCut, kMinLowCut, kMaxLowCut);
+    clampWhole(params::tempo, config.bpm, audible.clamped);
+    clampWhole(params::clickLevel, config.metVol, audible.clamped);
+    clampWhole(params::padLevel, config.padVol, audible.clamped);
+    clampWhole(params::masterLevel, config.masterVol, audible.clamped);
+    const double lowCut = params::lowCut.clamp(config.lowCut);
     if (lowCut != config.lowCut || std::isnan(config.lowCut)) {
         audible.clamped << QStringLiteral("lowCut %1 -> %2").arg(config.lowCut).arg(lowCut);
         config.lowCut = lowCut;

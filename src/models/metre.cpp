@@ -44,6 +44,10 @@ std::optional<Subdivision> subdivisionNamed(std::string_view name) {
     return std::nullopt;
 }
 
+int clicksPerQuarter(Metre metre) {
+    return clicksPerQuarter(metreInfo(metre).eighthNotes);
+}
+
 int clicksPerBeat(Subdivision subdivision, Metre metre) {
     if (metreInfo(metre).eighthNotes) return subdivision == Subdivision::eighths ? 2 : 1;
     switch (subdivision) {

@@ -52,6 +52,13 @@ std::optional<Metre> metreNamed(std::string_view name);
 std::string_view subdivisionName(Subdivision subdivision);
 std::optional<Subdivision> subdivisionNamed(std::string_view name);
 
+// Clicks to a quarter note of the shown tempo: a metre of eighth notes (/8) clicks twice per
+// quarter note, at twice the shown tempo; the others once.
+constexpr int clicksPerQuarter(bool eighthNotes) {
+    return eighthNotes ? 2 : 1;
+}
+int clicksPerQuarter(Metre metre);
+
 // Clicks per beat: in a /8 metre only eighths divide (each eighth in two); the others count as
 // none there.
 int clicksPerBeat(Subdivision subdivision, Metre metre);

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "models/audible_config.h"
+#include "models/parameter_table.h"
 
 namespace velmora {
 namespace {
@@ -79,8 +79,8 @@ RemoteCommandParser::Result RemoteCommandParser::parse(QByteArrayView message) {
     if (command == QLatin1String("tempo")) {
         if (!hasOnlyFields(object, {"bpm"})) return QStringLiteral("unexpected field");
         const std::optional<int> bpm = wholeNumber(object.value(QLatin1String("bpm")),
-                                                   static_cast<int>(AudibleConfig::kMinBpm),
-                                                   static_cast<int>(AudibleConfig::kMaxBpm));
+                                                   static_cast<int>(params::tempo.wholeMinimum()),
+                                                   static_cast<int>(params::tempo.wholeMaximum()));
         if (!bpm) return QStringLiteral("bpm out of range");
         return stage_command::SetTempo{*bpm};
     }

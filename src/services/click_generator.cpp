@@ -34,9 +34,9 @@ void ClickGenerator::logProblems(const ClickTrack::SoundProblems& problems) {
 }
 
 void ClickGenerator::initialize(const QByteArray& mainWav, const QByteArray& accentWav,
-                                double tempo, int volume, bool ticksOn, int beatsPerBar,
+                                double tempo, double level, bool ticksOn, int beatsPerBar,
                                 int sampleRate) {
-    logProblems(m_track.initialize(bytesOf(mainWav), bytesOf(accentWav), tempo, volume, ticksOn,
+    logProblems(m_track.initialize(bytesOf(mainWav), bytesOf(accentWav), tempo, level, ticksOn,
                                    beatsPerBar, sampleRate));
     armTimer();
 }
@@ -77,8 +77,8 @@ void ClickGenerator::setTempo(double tempo) {
     armTimer();
 }
 
-void ClickGenerator::setVolume(int volume) {
-    m_track.setVolume(volume);
+void ClickGenerator::setLevel(double level) {
+    m_track.setLevel(level);
     armTimer();
 }
 

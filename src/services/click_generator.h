@@ -34,14 +34,14 @@ class ClickGenerator final : public ClickGeneratorCommands, public AudioSource {
     void setHeardTimeline(HeardTimeline* timeline) { m_track.setHeardTimeline(timeline); }
 
     void initialize(const QByteArray& mainWav, const QByteArray& accentWav, double tempo,
-                    int volume, bool ticksOn, int beatsPerBar, int sampleRate) override;
+                    double level, bool ticksOn, int beatsPerBar, int sampleRate) override;
     void play() override;
     void playAt(std::uint64_t frame) override;
     void stop() override;
     void restart(std::uint64_t frame, const ClickTrack::RunChange& change) override;
     void setTempo(double tempo) override;
     void shiftAt(std::uint64_t expected, std::int64_t shift) override;
-    void setVolume(int volume) override;
+    void setLevel(double level) override;
     void setRoute(double pan, int outputPair) override;
     void setBeatsPerBar(int beatsPerBar) override;
     void setPattern(const ClickPattern& pattern) override;

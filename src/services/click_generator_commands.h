@@ -21,12 +21,13 @@ class ClickGeneratorCommands : public QObject {
     using QObject::QObject;
     ~ClickGeneratorCommands() override;
 
-    // mainWav/accentWav: whole sound files. tempo: clicks per minute (>= 1). volume: 0..100 %.
+    // mainWav/accentWav: whole sound files. tempo: clicks per minute (>= 1). level: linear gain
+    // 0..1.
     // ticksOn: whether `tick` is emitted. beatsPerBar: >= 1; the click whose tick is a multiple
     // of it plays the accent sound. sampleRate: Hz the sounds are prepared for when the output
     // does not say otherwise.
     virtual void initialize(const QByteArray& mainWav, const QByteArray& accentWav, double tempo,
-                            int volume, bool ticksOn, int beatsPerBar, int sampleRate) = 0;
+                            double level, bool ticksOn, int beatsPerBar, int sampleRate) = 0;
     // Starts a run: its first click sounds at once, with tick 0.
     virtual void play() = 0;
     // A run whose first click sounds on stream frame `frame`, tick 0; silence until then.
@@ -42,7 +43,8 @@ class ClickGeneratorCommands : public QObject {
     // Moves the running click's clicks still to come by `shift` frames, nothing dropped, if its
     // next bar line is still `expected` (ClickTrack::shiftAt).
     virtual void shiftAt(std::uint64_t expected, std::int64_t shift) = 0;
-    virtual void setVolume(int volume) = 0;
+    // Linear gain 0..1, from the next click.
+    virtual void setLevel(double level) = 0;
     // pan: -1 left only, 0 both sides at full level, +1 right only, on output pair
     // `outputPair` (0: outputs 1+2); both in one command.
     virtual void setRoute(double pan, int outputPair) = 0;

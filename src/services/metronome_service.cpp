@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 
+#include "models/metre.h"
 #include "platform/debug_log.h"
 #include "services/channel_routing.h"
 
@@ -32,10 +33,6 @@ QByteArray readAsset(const QString& path) {
     return file.readAll();
 }
 
-double clampFraction(double value) {
-    return std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
-}
-
 }  // namespace
 
 MetronomeService::MetronomeService(ClickGeneratorCommands* generator, BeatCallback onBeat)
@@ -45,9 +42,8 @@ MetronomeService::~MetronomeService() {
     QObject::disconnect(m_tickSubscription);
 }
 
-int MetronomeService::nativeVolume() const {
-    const long percent = std::lround(m_settings.metVolume * m_settings.masterVolume * 100.0);
-    return static_cast<int>(std::clamp(percent, 0L, 100L));
+double MetronomeService::clickLevel() const {
+    return Parameter::clampGain(m_settings.metVolume * m_settings.masterVolume);
 }
 
 MetronomeService::Settings MetronomeService::resolved(Settings settings) {
@@ -59,13 +55,17 @@ MetronomeService::Settings MetronomeService::resolved(Settings settings) {
     return settings;
 }
 
+int MetronomeService::clicksPerQuarter() const {
+    return velmora::clicksPerQuarter(resolved(m_settings).eighthNotes.value_or(false));
+}
+
 double MetronomeService::generatorTempo() const {
-    return resolved(m_settings).eighthNotes.value_or(false) ? 2.0 * exactTempo() : exactTempo();
+    return exactTempo() * clicksPerQuarter();
 }
 
 ClickPattern MetronomeService::pattern() const {
     return ClickPattern{m_settings.accent ? resolved(m_settings).groupStarts.value_or(0U) : 0U,
-                        m_settings.clicksPerBeat, m_settings.subdivisionVolume};
+                        m_settings.clicksPerBeat, m_settings.subdivisionLevel};
 }
 
 void MetronomeService::sendPattern() {
@@ -132,7 +132,7 @@ void MetronomeService::loadSounds() {
                  .arg(m_settings.bpm)
                  .arg(m_settings.beatsPerMeasure)
                  .arg(m_settings.sound)
-                 .arg(nativeVolume()));
+                 .arg(std::lround(Parameter::percentOf(clickLevel()))));
 }
 
 void MetronomeService::initNativeMetronome() {
@@ -143,7 +143,7 @@ void MetronomeService::initNativeMetronome() {
         }
         const SoundPaths paths = soundPaths();
         generator.initialize(readAsset(paths.main), readAsset(paths.accent), generatorTempo(),
-                             nativeVolume(), true, m_settings.beatsPerMeasure, kSampleRate);
+                             clickLevel(), true, m_settings.beatsPerMeasure, kSampleRate);
         m_nativeReady = true;
         generator.setPattern(pattern());
         sendRoute(generator);
@@ -174,7 +174,7 @@ void MetronomeService::start(std::optional<StartPoint> at) {
         // A stop drops a bar-line change still waiting, settings and all: send every one.
         generator.setBeatsPerBar(m_settings.beatsPerMeasure);
         generator.setPattern(pattern());
-        generator.setVolume(nativeVolume());
+        generator.setLevel(clickLevel());
         generator.setTempo(generatorTempo());
         sendRoute(generator);
         if (!at) {
@@ -202,7 +202,7 @@ void MetronomeService::stop() {
 // sends every setting again.
 
 void MetronomeService::setBpm(int bpm) {
-    m_settings.bpm = std::clamp(bpm, kMinBpm, kMaxBpm);
+    m_settings.bpm = static_cast<int>(params::tempo.clampWhole(bpm));
     m_exactTempo = 0.0;
     if (!m_nativeReady) return;
     issueGuarded(m_generator, [this](ClickGeneratorCommands& generator) {
@@ -212,9 +212,7 @@ void MetronomeService::setBpm(int bpm) {
 
 void MetronomeService::setExactTempo(double quarterBpm) {
     m_exactTempo =
-        std::isfinite(quarterBpm) && quarterBpm > 0.0
-            ? std::clamp(quarterBpm, static_cast<double>(kMinBpm), static_cast<double>(kMaxBpm))
-            : 0.0;
+        std::isfinite(quarterBpm) && quarterBpm > 0.0 ? params::tempo.clamp(quarterBpm) : 0.0;
     if (!m_nativeReady) return;
     issueGuarded(m_generator, [this](ClickGeneratorCommands& generator) {
         generator.setTempo(generatorTempo());
@@ -222,7 +220,7 @@ void MetronomeService::setExactTempo(double quarterBpm) {
 }
 
 void MetronomeService::changeTempo(int bpm, std::optional<StartPoint> at) {
-    m_settings.bpm = std::clamp(bpm, kMinBpm, kMaxBpm);
+    m_settings.bpm = static_cast<int>(params::tempo.clampWhole(bpm));
     m_exactTempo = 0.0;
     applyBpm(at);
 }
@@ -263,9 +261,9 @@ void MetronomeService::setMetre(int beats, bool eighthNotes, std::uint32_t group
     });
 }
 
-void MetronomeService::setSubdivision(int clicksPerBeat, int volumePercent) {
+void MetronomeService::setSubdivision(int clicksPerBeat, double level) {
     m_settings.clicksPerBeat = std::clamp(clicksPerBeat, 1, ClickPattern::kMaxClicksPerBeat);
-    m_settings.subdivisionVolume = std::clamp(volumePercent, 0, 100);
+    m_settings.subdivisionLevel = Parameter::clampGain(level);
     sendPattern();
 }
 
@@ -287,12 +285,11 @@ void MetronomeService::setSound(const QString& name) {
 }
 
 void MetronomeService::setVolume(double metVolume, double masterVolume) {
-    m_settings.metVolume = clampFraction(metVolume);
-    m_settings.masterVolume = clampFraction(masterVolume);
+    m_settings.metVolume = Parameter::clampGain(metVolume);
+    m_settings.masterVolume = Parameter::clampGain(masterVolume);
     if (!m_nativeReady) return;
-    issueGuarded(m_generator, [this](ClickGeneratorCommands& generator) {
-        generator.setVolume(nativeVolume());
-    });
+    issueGuarded(m_generator,
+                 [this](ClickGeneratorCommands& generator) { generator.setLevel(clickLevel()); });
 }
 
 void MetronomeService::setChannel(OutputChannel channel) {
@@ -311,7 +308,7 @@ void MetronomeService::apply(const Settings& settings) {
     setBpm(settings.bpm);
     const Settings metre = resolved(settings);
     setMetre(metre.beatsPerMeasure, *metre.eighthNotes, *metre.groupStarts);
-    setSubdivision(settings.clicksPerBeat, settings.subdivisionVolume);
+    setSubdivision(settings.clicksPerBeat, settings.subdivisionLevel);
     setAccent(settings.accent);
     setSound(settings.sound);
     setVolume(settings.metVolume, settings.masterVolume);
@@ -329,22 +326,22 @@ void MetronomeService::changeOnDownbeat(std::uint64_t frame, const Settings& set
         settings.accent != m_settings.accent || settings.sound != m_settings.sound;
     const int shownBefore = m_settings.bpm;
     m_settings = resolved(settings);
-    m_settings.bpm = std::clamp(settings.bpm, kMinBpm, kMaxBpm);
+    m_settings.bpm = static_cast<int>(params::tempo.clampWhole(settings.bpm));
     // A song's own tempo is whole; a shared session's exact one is taken up again from there.
     if (m_settings.bpm != shownBefore) m_exactTempo = 0.0;
     m_settings.beatsPerMeasure = std::max(1, settings.beatsPerMeasure);
-    m_settings.metVolume = clampFraction(settings.metVolume);
-    m_settings.masterVolume = clampFraction(settings.masterVolume);
+    m_settings.metVolume = Parameter::clampGain(settings.metVolume);
+    m_settings.masterVolume = Parameter::clampGain(settings.masterVolume);
     m_settings.clicksPerBeat =
         std::clamp(settings.clicksPerBeat, 1, ClickPattern::kMaxClicksPerBeat);
-    m_settings.subdivisionVolume = std::clamp(settings.subdivisionVolume, 0, 100);
+    m_settings.subdivisionLevel = Parameter::clampGain(settings.subdivisionLevel);
     placeChannel();
     if (!m_nativeReady) return;
     const QString error = issueGuarded(m_generator, [&](ClickGeneratorCommands& generator) {
         if (soundsChange) sendSounds(generator);
-        generator.changeAt(
-            frame, {generatorTempo(), m_settings.beatsPerMeasure, nativeVolume(), startPan(),
-                    outputRoute(m_heardChannel).pair, keepsRunning, pattern(), beat});
+        generator.changeAt(frame,
+                           {generatorTempo(), m_settings.beatsPerMeasure, clickLevel(), startPan(),
+                            outputRoute(m_heardChannel).pair, keepsRunning, pattern(), beat});
     });
     if (!error.isEmpty())
         logDebug(QStringLiteral("[Metronome] Error changing on the bar line: ") + error);
@@ -354,7 +351,7 @@ void MetronomeService::changeOnDownbeat(std::uint64_t frame, const Settings& set
 ClickTrack::RunChange MetronomeService::runChange(int beat) const {
     return ClickTrack::RunChange{generatorTempo(),
                                  m_settings.beatsPerMeasure,
-                                 nativeVolume(),
+                                 clickLevel(),
                                  startPan(),
                                  outputRoute(m_heardChannel).pair,
                                  true,

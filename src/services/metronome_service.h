@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "models/output_channel.h"
+#include "models/parameter_table.h"
 #include "services/click_generator_commands.h"
 
 namespace velmora {
@@ -24,8 +25,6 @@ class MetronomeService {
     // beat: position in the bar from 0; isAccent: the bar's first beat with the accent on.
     using BeatCallback = std::function<void(int beat, bool isAccent)>;
 
-    static constexpr int kMinBpm = 40;
-    static constexpr int kMaxBpm = 240;
     // The metre whose clicks come at twice the shown tempo (six eighth notes to the bar).
     static constexpr int kCompoundBeatsPerMeasure = 6;
     static constexpr int kSampleRate = 44100;
@@ -50,9 +49,10 @@ class MetronomeService {
         // Bit b: beat b opens a group after the first; with the accent on it is a lighter accent.
         // Absent: 6/8's two groups of three for six beats, one group otherwise.
         std::optional<std::uint32_t> groupStarts;
-        // Clicks per beat (1 to 4) and the level of those between the beats, percent.
+        // Clicks per beat (1 to 4) and the linear gain of those between the beats, 0..1.
         int clicksPerBeat = 1;
-        int subdivisionVolume = 50;
+        double subdivisionLevel =
+            params::subdivisionLevel.gain(params::subdivisionLevel.defaultValue);
     };
 
     // `generator` is the program's one click generator; it may be missing, which leaves the
@@ -74,8 +74,8 @@ class MetronomeService {
     // The first click on `at` (nothing: at once, from beat 1).
     void start(std::optional<StartPoint> at = std::nullopt);
     void stop();
-    // Clamps to kMinBpm..kMaxBpm; a running click keeps going (see applyBpm). Clears an exact
-    // tempo.
+    // Clamps to the tempo's range (parameter table); a running click keeps going (see applyBpm).
+    // Clears an exact tempo.
     void setBpm(int bpm);
     // The tempo the click really plays at, in quarter notes per minute, when it is not the
     // shown whole one: a shared session's fractional tempo, taken up for the sound card's drift.
@@ -93,13 +93,13 @@ class MetronomeService {
     void setBeatsPerMeasure(int beats);
     // beats >= 1; eighthNotes: clicks at twice the shown tempo; groupStarts as in Settings.
     void setMetre(int beats, bool eighthNotes, std::uint32_t groupStarts);
-    // clicksPerBeat 1 to 4 (clamped), from the next beat; volume percent 0..100 (clamped) of the
-    // click's level. The click runs on without restarting.
-    void setSubdivision(int clicksPerBeat, int volumePercent);
+    // clicksPerBeat 1 to 4 (clamped), from the next beat; level: linear gain 0..1 (clamped)
+    // relative to the click's. The click runs on without restarting.
+    void setSubdivision(int clicksPerBeat, double level);
     void setAccent(bool accent);
     // "beep" or "click"; any other name is looked up as an asset of that name.
     void setSound(const QString& name);
-    // Fractions 0..1 (clamped): the click's own volume and the master volume.
+    // Linear gains 0..1 (clamped): the click's own volume and the master volume.
     void setVolume(double metVolume, double masterVolume);
     void setChannel(OutputChannel channel);
     // Outputs of the device now playing (2 by default); a channel it lacks plays on the first
@@ -140,9 +140,11 @@ class MetronomeService {
     bool nativeReady() const { return m_nativeReady; }
     int currentBeat() const { return m_currentBeat; }
 
-    // Click volume times master volume as a whole percentage (halves away from zero), 0..100.
-    int nativeVolume() const;
-    // The tempo the generator clicks at: doubled when the clicks are eighth notes.
+    // Click volume times master volume: the linear gain the generator gets, 0..1, unrounded.
+    double clickLevel() const;
+    // Clicks per quarter note of the shown tempo (clicksPerQuarter of the metre played).
+    int clicksPerQuarter() const;
+    // The tempo the generator clicks at: the exact tempo times clicksPerQuarter.
     double generatorTempo() const;
     // The running click's settings from a frame on, as beat `beat` of the bar there.
     ClickTrack::RunChange runChange(int beat) const;

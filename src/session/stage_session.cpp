@@ -10,6 +10,7 @@
 #include "audio/audio_engine.h"
 #include "audio/command_frame_scope.h"
 #include "models/audible_config.h"
+#include "models/parameter_table.h"
 #include "platform/debug_log.h"
 #include "platform/preferences_store.h"
 #include "services/audio_controller.h"
@@ -35,14 +36,9 @@ struct Overloaded : Handlers... {
 template <typename... Handlers>
 Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
-constexpr double kPercent = 100.0;
-
-double fraction(std::int64_t percent) {
-    return static_cast<double>(percent) / kPercent;
-}
-
-int subdivisionPercent(const AppConfig& config) {
-    return static_cast<int>(std::clamp<std::int64_t>(config.subdivisionVol, 0, 100));
+// A level leaves the stored percent here, once, as the linear gain the services carry on.
+double gain(const Parameter& level, std::int64_t percent) {
+    return level.gain(static_cast<double>(percent));
 }
 
 // Stored tempos are taken as they are; the metronome clamps them to its own range anyway.
@@ -56,13 +52,13 @@ MetronomeService::Settings clickSettings(const AppConfig& config) {
             .beatsPerMeasure = metre.beats,
             .accent = config.accent,
             .sound = QString::fromStdString(config.metroSound),
-            .metVolume = fraction(config.metVol),
-            .masterVolume = fraction(config.masterVol),
+            .metVolume = gain(params::clickLevel, config.metVol),
+            .masterVolume = gain(params::masterLevel, config.masterVol),
             .channel = config.metChannel,
             .eighthNotes = metre.eighthNotes,
             .groupStarts = groupStartBits(config.effectiveBeatGroups()),
             .clicksPerBeat = config.clicksPerBeat(),
-            .subdivisionVolume = subdivisionPercent(config)};
+            .subdivisionLevel = gain(params::subdivisionLevel, config.subdivisionVol)};
 }
 
 QString errorText(const std::exception& error) {
@@ -149,7 +145,7 @@ void StageSession::initAudioEngine() {
 }
 
 void StageSession::changeDevice(const PlaybackDevice& device) {
-    m_outputs->change(device, fraction(m_config.masterVol));
+    m_outputs->change(device, gain(params::masterLevel, m_config.masterVol));
 }
 
 void StageSession::load() {
@@ -268,12 +264,12 @@ void StageSession::applySong(const AppConfig& storedConfig, std::optional<std::u
     {
         const CommandFrameScope stamp(m_engine, barLine.value_or(0));
         if (!keepPad) m_pad.stopCurrent();
-        m_pad.setVolume(fraction(newConfig.padVol));
+        m_pad.setVolume(gain(params::padLevel, newConfig.padVol));
         m_pad.setChannel(newConfig.padChannel);
         m_pad.setFilters(newConfig.softPad, newConfig.lowCut);
         if (m_engine.isInitialized()) {
             try {
-                m_engine.setGlobalVolume(fraction(newConfig.masterVol));
+                m_engine.setGlobalVolume(gain(params::masterLevel, newConfig.masterVol));
             } catch (const std::exception&) {
                 // The master volume stays as it was; nothing else depends on it.
             }
@@ -352,18 +348,16 @@ void StageSession::perform(const StageCommand& command) {
 }
 
 void StageSession::setFader(stage_command::Fader fader, int percent) {
-    const std::int64_t level =
-        std::clamp<std::int64_t>(percent, AudibleConfig::kMinPercent, AudibleConfig::kMaxPercent);
     AppConfig config = m_config;
     switch (fader) {
         case stage_command::Fader::pad:
-            config.padVol = level;
+            config.padVol = params::padLevel.clampWhole(percent);
             break;
         case stage_command::Fader::click:
-            config.metVol = level;
+            config.metVol = params::clickLevel.clampWhole(percent);
             break;
         case stage_command::Fader::master:
-            config.masterVol = level;
+            config.masterVol = params::masterLevel.clampWhole(percent);
             break;
     }
     applyMixerConfig(config);
@@ -376,9 +370,7 @@ void StageSession::tap() {
 }
 
 void StageSession::setTempo(double bpm, TempoSource source) {
-    const double lowest = static_cast<double>(AudibleConfig::kMinBpm);
-    const double highest = static_cast<double>(AudibleConfig::kMaxBpm);
-    const double exact = std::isfinite(bpm) ? std::clamp(bpm, lowest, highest) : lowest;
+    const double exact = params::tempo.clamp(bpm);
     const std::int64_t shown = std::llround(exact);
     m_config = m_config.copyWith({.bpm = shown});
     if (m_sent) m_sent->bpm = shown;
@@ -527,20 +519,22 @@ void StageSession::applyChanges(const AppConfig& next) {
                                  click.groupStarts.value_or(0U));
         }
         if (changes.has(Send::clickSubdivision))
-            m_metronome.setSubdivision(next.clicksPerBeat(), subdivisionPercent(next));
+            m_metronome.setSubdivision(next.clicksPerBeat(),
+                                       gain(params::subdivisionLevel, next.subdivisionVol));
         if (changes.has(Send::clickAccent)) m_metronome.setAccent(next.accent);
         if (changes.has(Send::clickSound))
             m_metronome.setSound(QString::fromStdString(next.metroSound));
         if (changes.has(Send::clickLevel))
-            m_metronome.setVolume(fraction(next.metVol), fraction(next.masterVol));
+            m_metronome.setVolume(gain(params::clickLevel, next.metVol),
+                                  gain(params::masterLevel, next.masterVol));
         if (changes.has(Send::clickRoute)) m_metronome.setChannel(next.metChannel);
         if (changes.restartsClick()) m_metronome.applyBpm(placeStart(true));
     }
-    if (changes.has(Send::padLevel)) m_pad.setVolume(fraction(next.padVol));
+    if (changes.has(Send::padLevel)) m_pad.setVolume(gain(params::padLevel, next.padVol));
     if (changes.has(Send::padRoute)) m_pad.setChannel(next.padChannel);
     if (changes.has(Send::masterLevel) && m_engine.isInitialized()) {
         try {
-            m_engine.setGlobalVolume(fraction(next.masterVol));
+            m_engine.setGlobalVolume(gain(params::masterLevel, next.masterVol));
         } catch (const std::exception&) {
             // The other values still apply.
         }

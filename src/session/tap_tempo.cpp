@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "models/audible_config.h"
+#include "models/parameter_table.h"
 
 namespace velmora {
 namespace {
@@ -39,8 +39,7 @@ std::optional<std::int64_t> TapTempo::handleTap() {
     }
     const double mean = static_cast<double>(sum) / static_cast<double>(m_tapTimes.size() - 1);
     if (mean <= 0) return std::nullopt;
-    return std::clamp<std::int64_t>(std::llround(kMillisPerMinute / mean), AudibleConfig::kMinBpm,
-                                    AudibleConfig::kMaxBpm);
+    return params::tempo.clampWhole(std::llround(kMillisPerMinute / mean));
 }
 
 }  // namespace velmora

@@ -19,9 +19,9 @@ class TapTempo {
     // between two presses cannot produce a nonsense tempo.
     explicit TapTempo(Clock clock = {});
 
-    // One press. Returns the tempo (40..240) once the series has two or more presses, or
-    // nothing: after a pause of more than 2000 ms a new series begins, and presses within the
-    // same millisecond give no tempo. The series keeps the last six presses.
+    // One press. Returns the tempo (in the table's tempo range) once the series has two or more
+    // presses, or nothing: after a pause of more than 2000 ms a new series begins, and presses
+    // within the same millisecond give no tempo. The series keeps the last six presses.
     std::optional<std::int64_t> handleTap();
 
     const std::deque<std::int64_t>& tapTimes() const { return m_tapTimes; }

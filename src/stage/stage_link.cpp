@@ -5,7 +5,7 @@
 
 #include "audio/audio_engine.h"
 #include "audio/heard_timeline.h"
-#include "models/audible_config.h"
+#include "models/parameter_table.h"
 #include "platform/debug_log.h"
 #include "platform/preferences_store.h"
 #include "services/audio_controller.h"
@@ -115,12 +115,12 @@ void StageLink::setStartStopSync(bool on) {
 double StageLink::quantum() const {
     const MetronomeService::Settings& click = m_metronome.settings();
     const double beats = std::max(1, click.beatsPerMeasure);
-    return click.eighthNotes.value_or(false) ? beats / 2.0 : beats;
+    return beats / m_metronome.clicksPerQuarter();
 }
 
 // A /8 metre clicks on every half of the shown tempo's beats.
 double StageLink::clickUnit() const {
-    return m_metronome.settings().eighthNotes.value_or(false) ? 0.5 : 1.0;
+    return 1.0 / m_metronome.clicksPerQuarter();
 }
 
 std::optional<MetronomeService::StartPoint> StageLink::startPoint(bool carriesOn) {
@@ -247,8 +247,7 @@ void StageLink::pushTempo() {
 
 void StageLink::peerTempo(double bpm) {
     if (!std::isfinite(bpm) || bpm <= 0.0) return;
-    const double exact = std::clamp(bpm, static_cast<double>(AudibleConfig::kMinBpm),
-                                    static_cast<double>(AudibleConfig::kMaxBpm));
+    const double exact = params::tempo.clamp(bpm);
     const std::int64_t shown = std::llround(exact);
     // Not sent back: a peer's 97.4 would otherwise come back to it as 97.
     m_tempo = shown;

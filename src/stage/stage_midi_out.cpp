@@ -40,10 +40,8 @@ StageMidiOut::StageMidiOut(StageSession& session, StageServices& services, QObje
         MetronomeService& metronome = services.metronome();
         m_midiClock = std::make_unique<MidiClock>(*m_output, *generator, &m_heard, [&metronome] {
             // The shown tempo counts quarter notes; eighth-note clicks come twice as often.
-            const bool eighths = metronome.generatorTempo() != metronome.exactTempo();
-            return MidiClock::Tempo{metronome.exactTempo(), eighths
-                                                                ? MidiClock::kClocksPerQuarter / 2
-                                                                : MidiClock::kClocksPerQuarter};
+            return MidiClock::Tempo{metronome.exactTempo(),
+                                    MidiClock::kClocksPerQuarter / metronome.clicksPerQuarter()};
         });
     }
 }

@@ -71,7 +71,7 @@ TEST(AudioThreadTest, TheUiThreadDrivesVoicesAndClicksWhileAnotherThreadRenders)
     click.setHeardTimeline(&engine.heardTimeline());
     engine.attachSource(&click);
     QSignalSpy ticks(&click, &ClickGenerator::tick);
-    click.initialize(floatWav(kMainSound, kRate), floatWav(kAccentSound, kRate), 240, 80, true, 4,
+    click.initialize(floatWav(kMainSound, kRate), floatWav(kAccentSound, kRate), 240, 0.8, true, 4,
                      kRate);
 
     const SoundHandle padC = adoptSound(engine, sineSound({261.63}, 0.3, kRate));
@@ -107,7 +107,7 @@ TEST(AudioThreadTest, TheUiThreadDrivesVoicesAndClicksWhileAnotherThreadRenders)
         voice = next;
         click.setTempo(200 + 10 * round);
         click.setRoute(round % 3 - 1.0, 0);
-        click.setVolume(50 + round);
+        click.setLevel(0.5 + 0.01 * round);
         if (round % 5 == 4)
             click.setSounds(floatWav(kAccentSound, kRate), floatWav(kMainSound, kRate));
         engine.setGlobalVolume(0.5 + 0.02 * round);

@@ -30,7 +30,7 @@ class CountIn : public ::testing::TestWithParam<CountCase> {};
 TEST_P(CountIn, EachBeatOfTheFirstBarSaysItsNumberOnTheClicksSide) {
     const CountCase c = GetParam();
     ClickGenerator generator;
-    generator.initialize(floatWav(kMainSound, kRate), floatWav(kAccentSound, kRate), c.tempo, 100,
+    generator.initialize(floatWav(kMainSound, kRate), floatWav(kAccentSound, kRate), c.tempo, 1.0,
                          true, c.beatsPerBar, kRate);
     generator.setCountIn(numberedWords(6));
     generator.setRoute(-1.0, 0);
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Metres, CountIn,
 
 TEST(CountInRuns, EveryStartCountsAgainAndNoWordsMeanClicks) {
     ClickGenerator generator;
-    generator.initialize(floatWav(kMainSound, kRate), {}, 120, 100, true, 4, kRate);
+    generator.initialize(floatWav(kMainSound, kRate), {}, 120, 1.0, true, 4, kRate);
     generator.setCountIn(numberedWords(4));
     generator.play();
     OfflineRender render(generator, kRate);

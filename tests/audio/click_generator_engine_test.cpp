@@ -14,7 +14,7 @@ class ClickGeneratorInEngine : public EngineTest {
         generator.setHeardTimeline(&engine().heardTimeline());
         engine().attachSource(&generator);
         QObject::connect(&generator, &ClickGenerator::tick, [this](int t) { ticks.push_back(t); });
-        generator.initialize(floatWav(kMainSound, 44100), {}, 120, 100, true, 4, 44100);
+        generator.initialize(floatWav(kMainSound, 44100), {}, 120, 1.0, true, 4, 44100);
     }
 
     void TearDown() override {

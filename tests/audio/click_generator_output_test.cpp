@@ -25,7 +25,7 @@ class AccentPerBar : public ::testing::TestWithParam<int> {};
 TEST_P(AccentPerBar, FirstClickOfEveryBarIsAccented) {
     const int beatsPerBar = GetParam();
     ClickGenerator generator;
-    generator.initialize(floatWav(kMainSound, kRate), floatWav(kAccentSound, kRate), 120, 100, true,
+    generator.initialize(floatWav(kMainSound, kRate), floatWav(kAccentSound, kRate), 120, 1.0, true,
                          beatsPerBar, kRate);
     generator.play();
     OfflineRender render(generator, kRate);
@@ -41,13 +41,13 @@ INSTANTIATE_TEST_SUITE_P(FourAndSix, AccentPerBar, ::testing::Values(4, 6));
 
 struct LevelCase {
     double pan;
-    int volume;
-    float left;   // gain on the left side
-    float right;  // gain on the right side
+    double level;  // linear gain
+    float left;    // gain on the left side
+    float right;   // gain on the right side
 };
 
 void PrintTo(const LevelCase& c, std::ostream* os) {
-    *os << "pan " << c.pan << ", volume " << c.volume;
+    *os << "pan " << c.pan << ", level " << c.level;
 }
 
 class PanAndVolume : public ::testing::TestWithParam<LevelCase> {};
@@ -55,7 +55,7 @@ class PanAndVolume : public ::testing::TestWithParam<LevelCase> {};
 TEST_P(PanAndVolume, ClickIsScaledPerSide) {
     const LevelCase c = GetParam();
     ClickGenerator generator;
-    generator.initialize(floatWav(kMainSound, kRate), {}, 120, c.volume, true, 4, kRate);
+    generator.initialize(floatWav(kMainSound, kRate), {}, 120, c.level, true, 4, kRate);
     generator.setRoute(c.pan, 0);
     generator.play();
     OfflineRender render(generator, kRate);
@@ -79,15 +79,16 @@ TEST_P(PanAndVolume, ClickIsScaledPerSide) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sides, PanAndVolume,
-    ::testing::Values(LevelCase{-1.0, 100, 1.0F, 0.0F}, LevelCase{0.0, 100, 1.0F, 1.0F},
-                      LevelCase{1.0, 100, 0.0F, 1.0F}, LevelCase{0.0, 0, 0.0F, 0.0F},
-                      LevelCase{-1.0, 0, 0.0F, 0.0F}, LevelCase{1.0, 63, 0.0F, 0.63F},
-                      LevelCase{0.5, 100, 0.5F, 1.0F}, LevelCase{-7.0, 250, 1.0F, 0.0F},
-                      LevelCase{std::nan(""), -5, 0.0F, 0.0F}));
+    ::testing::Values(LevelCase{-1.0, 1.0, 1.0F, 0.0F}, LevelCase{0.0, 1.0, 1.0F, 1.0F},
+                      LevelCase{1.0, 1.0, 0.0F, 1.0F}, LevelCase{0.0, 0.0, 0.0F, 0.0F},
+                      LevelCase{-1.0, 0.0, 0.0F, 0.0F}, LevelCase{1.0, 0.63, 0.0F, 0.63F},
+                      LevelCase{1.0, 0.1089, 0.0F, 0.1089F}, LevelCase{0.5, 1.0, 0.5F, 1.0F},
+                      LevelCase{-7.0, 2.5, 1.0F, 0.0F}, LevelCase{std::nan(""), -0.05, 0.0F, 0.0F},
+                      LevelCase{0.0, std::nan(""), 0.0F, 0.0F}));
 
 TEST(ClickGeneratorOutput, AddsToWhatIsAlreadyInTheBuffer) {
     ClickGenerator generator;
-    generator.initialize(floatWav(kMainSound, kRate), {}, 120, 100, true, 4, kRate);
+    generator.initialize(floatWav(kMainSound, kRate), {}, 120, 1.0, true, 4, kRate);
     generator.play();
     std::vector<float> buffer(16, 0.25F);
     generator.renderAdd(RenderBlock{buffer.data(), 8, 0, kRate});
@@ -98,11 +99,11 @@ TEST(ClickGeneratorOutput, AddsToWhatIsAlreadyInTheBuffer) {
 
 TEST(ClickGeneratorOutput, SettingsChangedWhilePlayingTakeTheNextClick) {
     ClickGenerator generator;
-    generator.initialize(floatWav(kMainSound, kRate), {}, 120, 100, true, 4, kRate);
+    generator.initialize(floatWav(kMainSound, kRate), {}, 120, 1.0, true, 4, kRate);
     generator.play();
     OfflineRender render(generator, kRate);
     render.run(100, 100);
-    generator.setVolume(50);
+    generator.setLevel(0.5);
     generator.setRoute(1.0, 0);
     generator.setSounds(floatWav(kAccentSound, kRate), {});
     render.run(kInterval, 100);
@@ -116,13 +117,13 @@ TEST(ClickGeneratorOutput, ReplacedSoundsLetTheRingingClickFinish) {
     std::vector<float> ramp(1000);
     for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = 0.001F * static_cast<float>(i + 1);
     ClickGenerator generator;
-    generator.initialize(floatWav(ramp, kRate), {}, 120, 100, true, 4, kRate);
+    generator.initialize(floatWav(ramp, kRate), {}, 120, 1.0, true, 4, kRate);
     generator.play();
     OfflineRender render(generator, kRate);
     render.run(300, 100);
     for (int i = 0; i < 5; ++i) generator.setSounds(floatWav(kAccentSound, kRate), {});
     generator.destroy();
-    generator.initialize(floatWav(kMainSound, kRate), {}, 120, 100, true, 4, kRate);
+    generator.initialize(floatWav(kMainSound, kRate), {}, 120, 1.0, true, 4, kRate);
     generator.play();
     // The UI side frees whatever the audio side lets go of while the old click still rings.
     render.afterBlock = [&generator] { generator.deliverHeardTicks(); };
@@ -142,7 +143,7 @@ TEST(ClickGeneratorOutput, UnreadableSoundsKeepTimeAndTicks) {
     std::vector<int> ticks;
     QObject::connect(&generator, &ClickGenerator::tick, [&ticks](int t) { ticks.push_back(t); });
     // Main garbage: silent clicks. Accent garbage: the main sound stands in.
-    generator.initialize(QByteArray("RIFF\x10\0\0\0WAVEjunk", 16), QByteArray(), 120, 100, true, 4,
+    generator.initialize(QByteArray("RIFF\x10\0\0\0WAVEjunk", 16), QByteArray(), 120, 1.0, true, 4,
                          kRate);
     generator.play();
     OfflineRender render(generator, kRate);
@@ -159,9 +160,10 @@ TEST(ClickGeneratorOutput, UnreadableSoundsKeepTimeAndTicks) {
 
 TEST(ClickGeneratorOutput, CommandsIssuedWhileNoCallbackRunsAreKeptInOrder) {
     ClickGenerator generator;
-    generator.initialize(floatWav(kMainSound, kRate), {}, 120, 100, true, 4, kRate);
-    for (int v = 0; v <= 1000; ++v) generator.setVolume(v % 100);  // far more than the queue holds
-    generator.setVolume(25);
+    generator.initialize(floatWav(kMainSound, kRate), {}, 120, 1.0, true, 4, kRate);
+    for (int v = 0; v <= 1000; ++v)  // far more than the queue holds
+        generator.setLevel(static_cast<double>(v % 100) / 100.0);
+    generator.setLevel(0.25);
     generator.play();
     OfflineRender render(generator, kRate);
     for (int block = 0; block < 10; ++block) {

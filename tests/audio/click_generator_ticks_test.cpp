@@ -15,7 +15,7 @@ class ClickGeneratorTicks : public ::testing::Test {
   protected:
     void SetUp() override {
         generator.setHeardTimeline(&timeline);
-        generator.initialize(floatWav(kMainSound, kRate), {}, 120, 100, true, 4, kRate);
+        generator.initialize(floatWav(kMainSound, kRate), {}, 120, 1.0, true, 4, kRate);
         QObject::connect(&generator, &ClickGenerator::tick, [this](int t) { ticks.push_back(t); });
     }
 
@@ -59,7 +59,7 @@ TEST_F(ClickGeneratorTicks, TicksOfAStoppedRunAreNotDelivered) {
 }
 
 TEST_F(ClickGeneratorTicks, TicksOffSendsNothing) {
-    generator.initialize(floatWav(kMainSound, kRate), {}, 120, 100, false, 4, kRate);
+    generator.initialize(floatWav(kMainSound, kRate), {}, 120, 1.0, false, 4, kRate);
     generator.play();
     render.run(3 * 22050, 256);
     clock.heard = 3 * 22050;
@@ -100,7 +100,7 @@ TEST(ClickGeneratorWakeups, TheUiWakesForEachClickInsteadOfPolling) {
     RunningClock clock;
     HeardTimeline timeline{&clock};
     generator.setHeardTimeline(&timeline);
-    generator.initialize(floatWav(kMainSound, kRate), {}, 120, 100, true, 4, kRate);
+    generator.initialize(floatWav(kMainSound, kRate), {}, 120, 1.0, true, 4, kRate);
     std::vector<int> ticks;
     QObject::connect(&generator, &ClickGenerator::tick, [&](int t) { ticks.push_back(t); });
     OfflineRender render{generator, kRate};

@@ -31,7 +31,7 @@ class ClickOnsets : public ::testing::TestWithParam<TimingCase> {};
 TEST_P(ClickOnsets, EveryClickLandsOnItsIdealFrame) {
     const TimingCase c = GetParam();
     ClickGenerator generator;
-    generator.initialize(floatWav(kMainSound, c.rate), {}, c.tempo, 100, true, 4,
+    generator.initialize(floatWav(kMainSound, c.rate), {}, c.tempo, 1.0, true, 4,
                          static_cast<int>(c.rate));
     std::vector<int> ticks;
     QObject::connect(&generator, &ClickGenerator::tick, [&ticks](int t) { ticks.push_back(t); });
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(TemposRatesAndBlockSizes, ClickOnsets,
 
 TEST(ClickGeneratorTiming, RunStartsAtTheBlockThatSeesPlay) {
     ClickGenerator generator;
-    generator.initialize(floatWav(kMainSound, 44100), {}, 120, 100, true, 4, 44100);
+    generator.initialize(floatWav(kMainSound, 44100), {}, 120, 1.0, true, 4, 44100);
     OfflineRender render(generator, 44100);
     render.run(1000, 100);  // initialized but silent
     generator.play();
@@ -68,7 +68,7 @@ TEST(ClickGeneratorTiming, RunStartsAtTheBlockThatSeesPlay) {
 TEST(ClickGeneratorTiming, TempoChangeAppliesFromTheNextClick) {
     constexpr std::uint32_t kRate = 44100;
     ClickGenerator generator;
-    generator.initialize(floatWav(kMainSound, kRate), {}, 120, 100, true, 4, kRate);
+    generator.initialize(floatWav(kMainSound, kRate), {}, 120, 1.0, true, 4, kRate);
     generator.play();
     OfflineRender render(generator, kRate);
     render.run(3 * 22050 + 100, 64);  // clicks 0..3 at 120
@@ -86,7 +86,7 @@ TEST(ClickGeneratorTiming, TempoChangeAppliesFromTheNextClick) {
 TEST(ClickGeneratorTiming, BarLinesFollowAChangeWaitingForItsBarLine) {
     constexpr std::uint32_t kRate = 44100;
     ClickGenerator generator;
-    generator.initialize(floatWav(kMainSound, kRate), {}, 120, 100, true, 4, kRate);
+    generator.initialize(floatWav(kMainSound, kRate), {}, 120, 1.0, true, 4, kRate);
     EXPECT_FALSE(generator.nextBarLines()) << "not running";
     generator.play();
     OfflineRender render(generator, kRate);
@@ -109,7 +109,7 @@ TEST(ClickGeneratorTiming, BarLinesFollowAChangeWaitingForItsBarLine) {
 TEST(ClickGeneratorTiming, SpeedingUpPastTheDueClickSoundsItAtOnce) {
     constexpr std::uint32_t kRate = 44100;
     ClickGenerator generator;
-    generator.initialize(floatWav(kMainSound, kRate), {}, 40, 100, true, 4, kRate);
+    generator.initialize(floatWav(kMainSound, kRate), {}, 40, 1.0, true, 4, kRate);
     generator.play();
     OfflineRender render(generator, kRate);
     render.run(30000, 100);   // click 0 at 0; the next would be at 66150
@@ -121,7 +121,7 @@ TEST(ClickGeneratorTiming, SpeedingUpPastTheDueClickSoundsItAtOnce) {
 
 TEST(ClickGeneratorTiming, AStreamCountingFromScratchRestartsTheRun) {
     ClickGenerator generator;
-    generator.initialize(floatWav(kMainSound, 44100), {}, 120, 100, true, 4, 44100);
+    generator.initialize(floatWav(kMainSound, 44100), {}, 120, 1.0, true, 4, 44100);
     generator.play();
     std::vector<float> block(2 * 512, 0.0F);
     for (std::uint64_t first = 0; first < 30000; first += 512)
@@ -133,7 +133,7 @@ TEST(ClickGeneratorTiming, AStreamCountingFromScratchRestartsTheRun) {
 
 TEST(ClickGeneratorTiming, StopEndsTheRunAndPlayStartsAFreshOne) {
     ClickGenerator generator;
-    generator.initialize(floatWav(kMainSound, 44100), {}, 120, 100, true, 4, 44100);
+    generator.initialize(floatWav(kMainSound, 44100), {}, 120, 1.0, true, 4, 44100);
     std::vector<int> ticks;
     QObject::connect(&generator, &ClickGenerator::tick, [&ticks](int t) { ticks.push_back(t); });
     generator.play();
@@ -158,7 +158,7 @@ TEST(ClickGeneratorTiming, NothingSoundsWithoutInitializeOrAfterDestroy) {
     generator.play();
     OfflineRender render(generator, 44100);
     render.run(50000, 256);
-    generator.initialize(floatWav(kMainSound, 44100), {}, 120, 100, true, 4, 44100);
+    generator.initialize(floatWav(kMainSound, 44100), {}, 120, 1.0, true, 4, 44100);
     generator.play();
     generator.destroy();
     generator.play();
@@ -173,7 +173,7 @@ TEST(ClickGeneratorTiming, AFractionalTempoPlacesEveryClickOnItsFrame) {
     constexpr std::uint32_t kRate = 44100;
     constexpr double kTempo = 97.4;
     ClickGenerator generator;
-    generator.initialize(floatWav(kMainSound, kRate), {}, kTempo, 100, true, 4, kRate);
+    generator.initialize(floatWav(kMainSound, kRate), {}, kTempo, 1.0, true, 4, kRate);
     generator.play();
     OfflineRender render(generator, kRate);
     render.run(40 * kRate, 500);
@@ -195,7 +195,7 @@ TEST(ClickGeneratorTiming, AShiftMovesTheClicksToComeAndDropsNone) {
     };
     for (const Case c : {Case{14, 256}, Case{-14, 256}, Case{-300, 1}, Case{441, 4096}}) {
         ClickGenerator generator;
-        generator.initialize(floatWav(kMainSound, kRate), {}, 120, 100, true, 4, kRate);
+        generator.initialize(floatWav(kMainSound, kRate), {}, 120, 1.0, true, 4, kRate);
         std::vector<int> ticks;
         QObject::connect(&generator, &ClickGenerator::tick, [&](int t) { ticks.push_back(t); });
         generator.play();

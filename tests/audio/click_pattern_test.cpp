@@ -67,9 +67,10 @@ RenderFindings renderAndCompare(Metre metre, Subdivision subdivision, int bpm) {
 
     ClickGenerator generator;
     generator.initialize(floatWav({kMain, 0.25F, 0.125F}, kRate), floatWav({kAccent, 0.5F}, kRate),
-                         info.eighthNotes ? 2 * bpm : bpm, 100, false, info.beats,
+                         info.eighthNotes ? 2 * bpm : bpm, 1.0, false, info.beats,
                          static_cast<int>(kRate));
-    generator.setPattern({groupStartBits(info.defaultGroups), perBeat, kSubdivisionPercent});
+    generator.setPattern(
+        {groupStartBits(info.defaultGroups), perBeat, kSubdivisionPercent / 100.0});
     generator.setRoute(-1.0, 0);
     generator.play();
 
@@ -152,18 +153,18 @@ std::vector<std::uint64_t> onsetsBetween(const OfflineRender& render, std::uint6
 // keeps its clicks, the beats stay where they were, and the bar lines a recall aims at follow.
 TEST(ClickPatternRender, ANewDivisionStartsOnTheNextBeatWithoutMovingTheBeats) {
     ClickGenerator generator;
-    generator.initialize(floatWav({kMain}, kRate), {}, 120, 100, false, 3, kRate);
+    generator.initialize(floatWav({kMain}, kRate), {}, 120, 1.0, false, 3, kRate);
     generator.play();
     OfflineRender render(generator, kRate);
     render.run(22050 + 5000, 64);  // beats at 0 and 22050
-    generator.setPattern({0, 3, 50});
+    generator.setPattern({0, 3, 0.5});
     render.run(3 * 22050 - render.position(), 64);
     // The beat at 22050 was under way: no clicks inside it; from 44100 on, thirds of a beat.
     EXPECT_EQ(onsetsBetween(render, 0, 3 * 22050),
               (std::vector<std::uint64_t>{0, 22050, 44100, 44100 + 7350, 44100 + 14700}));
     EXPECT_EQ(generator.nextBarLines(), (std::array<std::uint64_t, 2>{66150, 132300}));
     // Switched off between two beats: the next beat comes alone, where it always would.
-    generator.setPattern({0, 1, 50});
+    generator.setPattern({0, 1, 0.5});
     render.run(2 * 22050 + 10, 64);
     EXPECT_EQ(onsetsBetween(render, 3 * 22050, render.position()),
               (std::vector<std::uint64_t>{66150, 88200, 110250}));
@@ -172,14 +173,14 @@ TEST(ClickPatternRender, ANewDivisionStartsOnTheNextBeatWithoutMovingTheBeats) {
 // A song in another metre and division takes over on the bar line with its own pattern.
 TEST(ClickPatternRender, ABarLineChangeBringsItsOwnPattern) {
     ClickGenerator generator;
-    generator.initialize(floatWav({kMain}, kRate), floatWav({kAccent}, kRate), 120, 100, false, 4,
+    generator.initialize(floatWav({kMain}, kRate), floatWav({kAccent}, kRate), 120, 1.0, false, 4,
                          kRate);
     generator.play();
     OfflineRender render(generator, kRate);
     render.run(1000, 64);
     // 7/8 at a shown 60 (eighths at 120), 2+2+3, each eighth halved.
     generator.changeAt(
-        88200, {.tempo = 120, .beatsPerBar = 7, .pattern = {(1U << 2U) | (1U << 4U), 2, 40}});
+        88200, {.tempo = 120, .beatsPerBar = 7, .pattern = {(1U << 2U) | (1U << 4U), 2, 0.4}});
     render.run(88200 + 7 * 22050 + 10 - render.position(), 64);
     const std::vector<std::uint64_t> onsets = onsetsBetween(render, 88200, render.position());
     ASSERT_EQ(onsets.size(), 15U);
@@ -194,8 +195,8 @@ TEST(ClickPatternRender, ABarLineChangeBringsItsOwnPattern) {
 // The spoken count stands alone: no click between its words, the division begins after it.
 TEST(ClickPatternRender, NothingClicksBetweenTheWordsOfTheCountIn) {
     ClickGenerator generator;
-    generator.initialize(floatWav({kMain}, kRate), {}, 120, 100, false, 2, kRate);
-    generator.setPattern({0, 2, 50});
+    generator.initialize(floatWav({kMain}, kRate), {}, 120, 1.0, false, 2, kRate);
+    generator.setPattern({0, 2, 0.5});
     generator.setCountIn({floatWav({0.9F}, kRate), floatWav({0.8F}, kRate)});
     generator.play();
     OfflineRender render(generator, kRate);

@@ -243,7 +243,7 @@ TEST(ClickScheduleTable, DivisionsPlaceEvenClicksBetweenTheBeats) {
     constexpr std::uint32_t kRate = 44100;
     constexpr double kTempo = 97.4;
     for (const int perBeat : {2, 3, 4}) {
-        ClickSchedule schedule = running(kTempo, 4, {0, perBeat, 50});
+        ClickSchedule schedule = running(kTempo, 4, {0, perBeat, 0.5});
         Stepper stepper(schedule, kRate, static_cast<unsigned>(perBeat));
         constexpr std::size_t kClicks = 4000;
         stepper.runClicks(kClicks);
@@ -303,7 +303,7 @@ TEST(ClickScheduleTable, AChangeOnABarLineStartsOverOnTheBeatItNames) {
         schedule.changeAt({.frame = kBarLine,
                            .tempo = 180,
                            .beatsPerBar = 7,
-                           .pattern = {(1U << 2U) | (1U << 4U), 1, 50},
+                           .pattern = {(1U << 2U) | (1U << 4U), 1, 0.5},
                            .beat = beat});
         const std::uint64_t firstNewBar =
             kBarLine + closedForm(0, static_cast<std::uint64_t>((7 - beat) % 7), kRate, 180);

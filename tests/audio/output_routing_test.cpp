@@ -66,7 +66,7 @@ TEST_P(OutputRoutingTest, ThePadReachesOnlyTheOutputsOfItsChannel) {
 
 TEST_P(OutputRoutingTest, TheClickReachesOnlyTheOutputsOfItsChannel) {
     ClickGenerator click;
-    click.initialize(floatWav(kMainSound, kRate), {}, 600, 100, false, 4, kRate);
+    click.initialize(floatWav(kMainSound, kRate), {}, 600, 1.0, false, 4, kRate);
     engine().attachSource(&click);
     for (const OutputChannel channel : outputChannelChoices(GetParam())) {
         SCOPED_TRACE(outputChannelLabel(channel, GetParam()));

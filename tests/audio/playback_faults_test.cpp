@@ -122,7 +122,7 @@ TEST_F(PlaybackFaultsTest, TheOutputDeviceVanishesWhilePadAndClickSoundAndComesB
     m_engine.attachSource(&m_click);
     QSignalSpy ticks(&m_click, &ClickGenerator::tick);
     // The click on the left at 600 per minute, the pad on the right only: each side tells one.
-    m_click.initialize(floatWav(std::vector<float>(400, 0.9f), kRate), {}, 600, 100, true, 4,
+    m_click.initialize(floatWav(std::vector<float>(400, 0.9f), kRate), {}, 600, 1.0, true, 4,
                        kRate);
     m_click.setRoute(-1.0, 0);
     m_click.play();

@@ -55,7 +55,7 @@ TEST_P(SinkLoss, SinkUnloadedWhilePadAndClickPlayAndLoadedAgain) {
     ClickGenerator click;
     click.setHeardTimeline(&engine.heardTimeline());
     engine.attachSource(&click);
-    click.initialize(floatWav(kMainSound, kRate), floatWav(kAccentSound, kRate), 120, 80, true, 4,
+    click.initialize(floatWav(kMainSound, kRate), floatWav(kAccentSound, kRate), 120, 0.8, true, 4,
                      kRate);
     click.play();
 
@@ -140,7 +140,7 @@ TEST(PulseAudioDeviceTest, FourChannelSinkCarriesPadAndClickOnTheirOwnPairs) {
     ClickGenerator click;
     click.setHeardTimeline(&engine.heardTimeline());
     engine.attachSource(&click);
-    click.initialize(floatWav(kMainSound, kRate), {}, 240, 100, true, 4, kRate);
+    click.initialize(floatWav(kMainSound, kRate), {}, 240, 1.0, true, 4, kRate);
     click.setRoute(0.0, 1);
     click.play();
     QTest::qWait(300);

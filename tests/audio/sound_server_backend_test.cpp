@@ -65,7 +65,7 @@ TEST(SoundServerBackendTest, FourChannelSinksOfEveryMapCarryEachPairOnItsOwnChan
         ClickGenerator click;
         click.setHeardTimeline(&engine.heardTimeline());
         engine.attachSource(&click);
-        click.initialize(floatWav(kMainSound, kRate), {}, 240, 100, true, 4, kRate);
+        click.initialize(floatWav(kMainSound, kRate), {}, 240, 1.0, true, 4, kRate);
         click.setRoute(0.0, 1);
         click.play();
         QTest::qWait(400);
@@ -245,7 +245,7 @@ TEST(SoundServerBackendTest, TicksStayWithTheHeardClickAfterTheBufferingGrew) {
     ClickGenerator click;
     click.setHeardTimeline(&engine.heardTimeline());
     engine.attachSource(&click);
-    click.initialize(floatWav(kMainSound, kRate), {}, kTempo, 100, true, 4, kRate);
+    click.initialize(floatWav(kMainSound, kRate), {}, kTempo, 1.0, true, 4, kRate);
     click.setRoute(0.0, 0);
     std::vector<std::chrono::steady_clock::time_point> ticks;
     QObject::connect(&click, &ClickGenerator::tick,

@@ -116,7 +116,7 @@ class AudioCallbackTest : public EngineTest {
     }
 
     void startClick() {
-        m_click.initialize(floatWav(kMainSound, kRate), floatWav(kAccentSound, kRate), 200, 80,
+        m_click.initialize(floatWav(kMainSound, kRate), floatWav(kAccentSound, kRate), 200, 0.8,
                            true, 4, kRate);
         m_click.play();
     }
@@ -176,7 +176,7 @@ TEST_F(AudioCallbackTest, PlayingCrossfadingFadingFilteringAndRoutingNeverAlloca
     pad.setFilters(false, 0.0);
     play("D");
     click().setSounds(floatWav(kAccentSound, kRate), floatWav(kMainSound, kRate));
-    click().setVolume(40);
+    click().setLevel(0.4);
     engine().setGlobalVolume(0.6);
     std::tie(left, right) = render(0.5);
     EXPECT_GT(right, 0.05f);

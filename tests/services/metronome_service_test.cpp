@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -36,10 +37,10 @@ class RecordingGenerator final : public ClickGeneratorCommands {
     std::string failOn;
 
     void initialize(const QByteArray& mainWav, const QByteArray& accentWav, double tempo,
-                    int volume, bool ticksOn, int beatsPerBar, int sampleRate) override {
+                    double level, bool ticksOn, int beatsPerBar, int sampleRate) override {
         record("initialize",
                soundName(mainWav) + " " + soundName(accentWav) + " tempo=" + tempoText(tempo) +
-                   " vol=" + std::to_string(volume) + " ticks=" + (ticksOn ? "on" : "off") +
+                   " level=" + numberText(level) + " ticks=" + (ticksOn ? "on" : "off") +
                    " beats=" + std::to_string(beatsPerBar) + " rate=" + std::to_string(sampleRate));
     }
     void play() override { record("play"); }
@@ -48,14 +49,18 @@ class RecordingGenerator final : public ClickGeneratorCommands {
     void restart(std::uint64_t frame, const ClickTrack::RunChange& change) override {
         record("restart", std::to_string(frame) + " tempo=" + tempoText(change.tempo) +
                               " beats=" + std::to_string(change.beatsPerBar) +
-                              " vol=" + std::to_string(change.volume) +
+                              " level=" + numberText(change.level) +
                               " beat=" + std::to_string(change.beat));
     }
     void setTempo(double tempo) override { record("setTempo", tempoText(tempo)); }
     void shiftAt(std::uint64_t expected, std::int64_t shift) override {
         record("shiftAt", std::to_string(expected) + " " + std::to_string(shift));
     }
-    void setVolume(int volume) override { record("setVolume", std::to_string(volume)); }
+    void setLevel(double level) override {
+        levels.push_back(level);
+        record("setLevel", numberText(level));
+    }
+    std::vector<double> levels;
     void setRoute(double pan, int pair) override {
         record("setRoute", std::to_string(static_cast<int>(pan)) + " " + std::to_string(pair));
     }
@@ -82,7 +87,8 @@ class RecordingGenerator final : public ClickGeneratorCommands {
 
   private:
     // Whole tempos as the numbers they are ("120"), fractional ones with their fraction.
-    static std::string tempoText(double tempo) { return QString::number(tempo).toStdString(); }
+    static std::string tempoText(double tempo) { return numberText(tempo); }
+    static std::string numberText(double value) { return QString::number(value).toStdString(); }
     void record(const std::string& name, const std::string& arguments = {}) {
         if (failOn == "*" || name == failOn) throw std::runtime_error("device gone");
         commands.push_back(arguments.empty() ? name : name + " " + arguments);
@@ -109,7 +115,7 @@ TEST_F(MetronomeServiceTest, LoadSoundsInitializesWithTheServicesOwnSettings) {
     LogCapture log;
     service.loadSounds();
     EXPECT_EQ(generator.commands,
-              (Commands{"initialize beep beep tempo=120 vol=100 ticks=on beats=4 rate=44100",
+              (Commands{"initialize beep beep tempo=120 level=1 ticks=on beats=4 rate=44100",
                         "setRoute 0 0"}));
     EXPECT_TRUE(log.contains("[Metronome] Loaded (bpm=120, ts=4, sound=beep, vol=100)"));
     EXPECT_TRUE(service.nativeReady());
@@ -150,8 +156,8 @@ TEST_F(MetronomeServiceTest, StartAndStopSendTheirCommandsOnce) {
     generator.commands.clear();
     service.start();
     service.start();
-    EXPECT_EQ(generator.commands, (Commands{"setBeatsPerBar 4", "setVolume 100", "setTempo 120",
-                                            "setRoute 1 0", "play"}));
+    EXPECT_EQ(generator.commands,
+              (Commands{"setBeatsPerBar 4", "setLevel 1", "setTempo 120", "setRoute 1 0", "play"}));
     generator.commands.clear();
     service.stop();
     service.stop();
@@ -188,27 +194,29 @@ TEST_F(MetronomeServiceTest, CompoundMetreDoublesTheGeneratorTempo) {
     EXPECT_EQ(generator.commands.back(), "play");
     EXPECT_EQ(generator.commands[generator.commands.size() - 3], "setTempo 200");
     EXPECT_NE(std::find(generator.commands.begin(), generator.commands.end(),
-                        "initialize beep beep tempo=200 vol=100 ticks=on beats=6 rate=44100"),
+                        "initialize beep beep tempo=200 level=1 ticks=on beats=6 rate=44100"),
               generator.commands.end());
 }
 
-TEST_F(MetronomeServiceTest, VolumeIsTheRoundedProductOfBothFractions) {
+TEST_F(MetronomeServiceTest, ClickLevelIsTheUnroundedProductOfBothGains) {
     loadAndClear();
     struct Case {
         double met;
         double master;
-        int sent;
+        double sent;
     };
-    const std::vector<Case> cases{{0.7, 0.9, 63},  {1.0, 0.0, 0},   {1.0, 0.125, 13},
-                                  {0.125, 0.5, 6}, {1.5, 2.0, 100}, {-0.5, 1.0, 0},
-                                  {0.0, 0.0, 0},   {0.005, 1.0, 1}};
-    Commands expected;
+    // 0.33 x 0.33 and 0.005 used to reach the click as 11 % and 1 %.
+    const std::vector<Case> cases{{0.7, 0.9, 0.7 * 0.9},    {1.0, 0.0, 0.0},
+                                  {1.0, 0.125, 0.125},      {0.33, 0.33, 0.33 * 0.33},
+                                  {1.5, 2.0, 1.0},          {-0.5, 1.0, 0.0},
+                                  {std::nan(""), 1.0, 0.0}, {0.005, 1.0, 0.005}};
+    std::vector<double> expected;
     for (const Case& c : cases) {
         service.setVolume(c.met, c.master);
-        EXPECT_EQ(service.nativeVolume(), c.sent) << c.met << " x " << c.master;
-        expected.push_back("setVolume " + std::to_string(c.sent));
+        EXPECT_EQ(service.clickLevel(), c.sent) << c.met << " x " << c.master;
+        expected.push_back(c.sent);
     }
-    EXPECT_EQ(generator.commands, expected);
+    EXPECT_EQ(generator.levels, expected);
     EXPECT_DOUBLE_EQ(service.metVolume(), 0.005);
 }
 
@@ -287,8 +295,8 @@ TEST_F(MetronomeServiceTest, AStartAfterADroppedBarLineChangeSendsItsSettings) {
     service.stop();
     generator.commands.clear();
     service.start();
-    EXPECT_EQ(generator.commands, (Commands{"setBeatsPerBar 6", "setVolume 100", "setTempo 200",
-                                            "setRoute 0 0", "play"}));
+    EXPECT_EQ(generator.commands,
+              (Commands{"setBeatsPerBar 6", "setLevel 1", "setTempo 200", "setRoute 0 0", "play"}));
 }
 
 TEST_F(MetronomeServiceTest, ApplyBpmRestartsARunningClick) {
@@ -303,7 +311,7 @@ TEST_F(MetronomeServiceTest, ApplyBpmRestartsARunningClick) {
     service.setBpm(90);
     service.applyBpm();
     EXPECT_EQ(generator.commands,
-              (Commands{"setTempo 90", "restart 0 tempo=90 beats=4 vol=100 beat=0"}))
+              (Commands{"setTempo 90", "restart 0 tempo=90 beats=4 level=1 beat=0"}))
         << "the restart is one command, with every setting of the new run";
     EXPECT_TRUE(service.running());
     EXPECT_EQ(service.currentBeat(), 0);
@@ -314,7 +322,7 @@ TEST_F(MetronomeServiceTest, ApplyBpmRestartsARunningClick) {
     service.stop();
     service.changeTempo(110);
     EXPECT_EQ(generator.commands,
-              (Commands{"restart 48000 tempo=100 beats=4 vol=100 beat=2", "stop", "setTempo 110"}));
+              (Commands{"restart 48000 tempo=100 beats=4 level=1 beat=2", "stop", "setTempo 110"}));
 }
 
 TEST_F(MetronomeServiceTest, ChannelSetsThePan) {
@@ -335,7 +343,7 @@ TEST_F(MetronomeServiceTest, SettingsWaitForTheGeneratorUntilItIsReady) {
     EXPECT_TRUE(generator.commands.empty());
     service.loadSounds();
     EXPECT_EQ(generator.commands,
-              (Commands{"initialize click click_accent tempo=300 vol=25 ticks=on beats=6 "
+              (Commands{"initialize click click_accent tempo=300 level=0.25 ticks=on beats=6 "
                         "rate=44100",
                         "setRoute -1 0"}));
 }
@@ -391,7 +399,7 @@ TEST_F(MetronomeServiceTest, SettersKeepTheirValuesAndStaySilentOnErrors) {
     service.dispose();
     EXPECT_TRUE(log.lines().filter(QStringLiteral("[Metronome]")).isEmpty());
     EXPECT_EQ(service.generatorTempo(), 200);
-    EXPECT_EQ(service.nativeVolume(), 50);
+    EXPECT_EQ(service.clickLevel(), 0.5);
     EXPECT_EQ(service.soundPaths().accent, QStringLiteral("assets/audio/click_accent.wav"));
     EXPECT_EQ(service.startPan(), 1.0);
     EXPECT_FALSE(service.nativeReady());
@@ -448,11 +456,11 @@ TEST_F(MetronomeServiceTest, ADivisionOfTheBeatGoesOutWithoutRestartingTheClick)
     loadAndClear();
     service.start();
     generator.commands.clear();
-    service.setSubdivision(3, 40);
+    service.setSubdivision(3, 0.37);
     EXPECT_TRUE(generator.commands.empty()) << "no stop, no play";
-    EXPECT_EQ(generator.patterns.back(), (ClickPattern{0U, 3, 40}));
-    service.setSubdivision(9, 300);
-    EXPECT_EQ(generator.patterns.back(), (ClickPattern{0U, ClickPattern::kMaxClicksPerBeat, 100}));
+    EXPECT_EQ(generator.patterns.back(), (ClickPattern{0U, 3, 0.37}));
+    service.setSubdivision(9, 3.0);
+    EXPECT_EQ(generator.patterns.back(), (ClickPattern{0U, ClickPattern::kMaxClicksPerBeat, 1.0}));
     // A start and a bar-line change carry the pattern too.
     service.stop();
     generator.patterns.clear();

@@ -24,11 +24,15 @@ class CountingClickGenerator : public ClickGeneratorCommands {
     }
 
     int commands = 0;
+    // The last level and pattern handed on, as the click track gets them.
+    double level = -1.0;
+    ClickPattern pattern;
 
     void initialize(const QByteArray& mainWav, const QByteArray& accentWav, double tempo,
-                    int volume, bool ticksOn, int beatsPerBar, int sampleRate) override {
+                    double startLevel, bool ticksOn, int beatsPerBar, int sampleRate) override {
         ++commands;
-        m_inner.initialize(mainWav, accentWav, tempo, volume, ticksOn, beatsPerBar, sampleRate);
+        m_inner.initialize(mainWav, accentWav, tempo, startLevel, ticksOn, beatsPerBar,
+                           sampleRate);
     }
     void play() override {
         ++commands;
@@ -54,9 +58,10 @@ class CountingClickGenerator : public ClickGeneratorCommands {
         ++commands;
         m_inner.shiftAt(expected, shift);
     }
-    void setVolume(int volume) override {
+    void setLevel(double gain) override {
         ++commands;
-        m_inner.setVolume(volume);
+        level = gain;
+        m_inner.setLevel(gain);
     }
     void setRoute(double pan, int outputPair) override {
         ++commands;
@@ -66,9 +71,10 @@ class CountingClickGenerator : public ClickGeneratorCommands {
         ++commands;
         m_inner.setBeatsPerBar(beats);
     }
-    void setPattern(const ClickPattern& pattern) override {
+    void setPattern(const ClickPattern& sent) override {
         ++commands;
-        m_inner.setPattern(pattern);
+        pattern = sent;
+        m_inner.setPattern(sent);
     }
     void setSounds(const QByteArray& mainWav, const QByteArray& accentWav) override {
         ++commands;
@@ -166,7 +172,8 @@ TEST_F(FaderWalkTest, EachMixerStepSendsTheOneValueThatChanged) {
     const Sent again = report(&StageSession::applyMixerConfig, state->config());
     EXPECT_EQ(again.engineCommands + static_cast<std::uint64_t>(again.clickCommands), 0u);
     EXPECT_DOUBLE_EQ(services->pad().volume(), 0.48);
-    EXPECT_EQ(services->metronome().nativeVolume(), 68);  // 73 % of 93 %
+    // 73 % of 93 %, no longer rounded to 68 % on the way.
+    EXPECT_DOUBLE_EQ(services->metronome().clickLevel(), 0.73 * 0.93);
 }
 
 TEST_F(FaderWalkTest, AMetronomeReportSendsOnlyWhatChanged) {
@@ -182,6 +189,41 @@ TEST_F(FaderWalkTest, AMetronomeReportSendsOnlyWhatChanged) {
     EXPECT_EQ(sent.engineCommands, 0u);
     EXPECT_GE(sent.clickCommands, 1);
     EXPECT_TRUE(services->metronome().running());
+}
+
+// Every whole percent of every fader reaches the click and the engine as exactly percent / 100:
+// converted once, never rounded to a coarser step on the way (the click used to get its level
+// as the rounded whole percent of the product).
+TEST_F(FaderWalkTest, EveryWholePercentReachesTheClickAndTheEngineAsExactGain) {
+    using stage_command::Fader;
+    state->perform(stage_command::SetFader{Fader::master, 100});
+    state->perform(stage_command::SetFader{Fader::click, 100});
+    for (int percent = 0; percent <= 100; ++percent) {
+        SCOPED_TRACE(percent);
+        const double gain = static_cast<double>(percent) / 100.0;
+        state->perform(stage_command::SetFader{Fader::click, percent});
+        EXPECT_EQ(counting.level, gain);
+        state->perform(stage_command::SetFader{Fader::pad, percent});
+        EXPECT_EQ(services->pad().volume(), gain);
+    }
+    state->perform(stage_command::SetFader{Fader::click, 100});
+    for (int percent = 0; percent <= 100; ++percent) {
+        SCOPED_TRACE(percent);
+        const double gain = static_cast<double>(percent) / 100.0;
+        state->perform(stage_command::SetFader{Fader::master, percent});
+        EXPECT_EQ(engine->globalVolume(), gain);
+        // The click is mixed at its own level times the master's.
+        EXPECT_EQ(counting.level, gain);
+        AppConfig divided = state->config();
+        divided.subdivision = Subdivision::sixteenths;
+        divided.subdivisionVol = percent;
+        state->applyMetronomeConfig(divided);
+        EXPECT_EQ(counting.pattern.subdivisionLevel, gain);
+    }
+    // A step between two whole percents of both faders is not rounded either.
+    state->perform(stage_command::SetFader{Fader::click, 33});
+    state->perform(stage_command::SetFader{Fader::master, 33});
+    EXPECT_EQ(counting.level, 0.33 * 0.33);
 }
 
 }  // namespace

@@ -253,7 +253,7 @@ TEST_F(StageSessionTest, RecallAppliesEverySettingAndRestartsOnlyWhatTheSongSays
     EXPECT_EQ(metronome.bpm(), 97);
     EXPECT_EQ(metronome.beatsPerMeasure(), 6);
     EXPECT_TRUE(metronome.accent());
-    EXPECT_EQ(metronome.nativeVolume(), 40);
+    EXPECT_DOUBLE_EQ(metronome.clickLevel(), 0.5 * 0.8);
     EXPECT_EQ(metronome.channel(), OutputChannel::ch1);
     PadAudioService& pad = services->pad();
     EXPECT_EQ(pad.currentNoteId(), "Db");
@@ -515,7 +515,7 @@ TEST_F(StageSessionTest, MixerReportsReachEveryService) {
     config.metChannel = OutputChannel::ch2;
     config.lowCut = 0.25;
     state->applyMixerConfig(config);
-    EXPECT_EQ(services->metronome().nativeVolume(), 63);
+    EXPECT_DOUBLE_EQ(services->metronome().clickLevel(), 0.7 * 0.9);
     EXPECT_EQ(services->metronome().channel(), OutputChannel::ch2);
     EXPECT_DOUBLE_EQ(services->pad().volume(), 0.6);
     EXPECT_EQ(services->pad().channel(), OutputChannel::ch1);
@@ -586,7 +586,9 @@ TEST_F(StageSessionTest, TheFirstPressSoundsWhatThePanelsShow) {
     startState();
     const AppConfig& shown = state->config();
     EXPECT_EQ(services->metronome().bpm(), shown.bpm);
-    EXPECT_EQ(services->metronome().nativeVolume(), shown.metVol * shown.masterVol / 100);
+    EXPECT_DOUBLE_EQ(
+        services->metronome().clickLevel(),
+        static_cast<double>(shown.metVol) / 100.0 * static_cast<double>(shown.masterVol) / 100.0);
     EXPECT_DOUBLE_EQ(services->pad().volume(), static_cast<double>(shown.padVol) / 100.0);
     EXPECT_DOUBLE_EQ(engine->globalVolume(), static_cast<double>(shown.masterVol) / 100.0);
 }

@@ -70,9 +70,9 @@ TEST_F(StoredValuesTest, LevelsAndTempoOutsideTheControlsPlayAtTheirNearestEnd) 
             << "the song keeps its values";
         std::cout << "| " << c.stored << " | " << engine->globalVolume() * 100 << " % | "
                   << services->pad().volume() * 100 << " % | "
-                  << services->metronome().nativeVolume() << " % | " << services->metronome().bpm()
-                  << " | " << shown.masterVol << "/" << shown.padVol << "/" << shown.metVol << "/"
-                  << shown.bpm << " |\n";
+                  << services->metronome().clickLevel() * 100 << " % | "
+                  << services->metronome().bpm() << " | " << shown.masterVol << "/" << shown.padVol
+                  << "/" << shown.metVol << "/" << shown.bpm << " |\n";
     }
     // Stored back as they were, whatever was played.
     EXPECT_EQ(SetlistStorage(store).load(), songs);

@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
             it != options.tempoChanges.end())
             generator.setTempo(it->second);
     });
-    generator.initialize(sound(options.sound), sound(accentName), tempo, 100, true,
+    generator.initialize(sound(options.sound), sound(accentName), tempo, 1.0, true,
                          options.beatsPerBar, static_cast<int>(kRate));
     generator.setRoute(options.pan, 0);
     generator.play();

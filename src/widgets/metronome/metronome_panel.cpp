@@ -174,7 +174,7 @@ void MetronomePanel::typedTempo(const QString& text) {
     if (!bpm || !MetronomeTempo::inRange(*bpm)) return;
     proposeTempo(*bpm);
     // No further digit can make a valid tempo: the stage keys are the musician's again.
-    if (*bpm * 10 > MetronomeTempo::kMax) m_display->finishEditing();
+    if (*bpm * 10 > params::tempo.wholeMaximum()) m_display->finishEditing();
 }
 
 void MetronomePanel::pickSound(int index) {

@@ -5,10 +5,6 @@
 
 namespace velmora {
 
-std::int64_t MetronomeTempo::clamp(std::int64_t bpm) {
-    return std::clamp(bpm, kMin, kMax);
-}
-
 std::optional<std::int64_t> MetronomeTempo::parseTyped(const QString& text) {
     const QString trimmed = text.trimmed();
     qsizetype at = 0;

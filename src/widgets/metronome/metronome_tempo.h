@@ -4,16 +4,15 @@
 #include <cstdint>
 #include <optional>
 
+#include "models/parameter_table.h"
+
 namespace velmora {
 
-// The tempo limits of the metronome panel, in beats per minute, and its typed-tempo rule.
+// The metronome panel's tempo rules: the table's tempo range and the typed-tempo rule.
 class MetronomeTempo {
   public:
-    static constexpr std::int64_t kMin = 40;
-    static constexpr std::int64_t kMax = 240;
-
-    static std::int64_t clamp(std::int64_t bpm);
-    static bool inRange(std::int64_t bpm) { return bpm >= kMin && bpm <= kMax; }
+    static std::int64_t clamp(std::int64_t bpm) { return params::tempo.clampWhole(bpm); }
+    static bool inRange(std::int64_t bpm) { return params::tempo.containsWhole(bpm); }
 
     // The whole text as a decimal integer: optional sign, digits, surrounding white space
     // ignored. Anything else gives nothing. Numbers too long to hold saturate (and so fall

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "desktop/display_fonts.h"
+#include "models/parameter_table.h"
 #include "widgets/kit/kit_style.h"
 #include "widgets/kit/styled_label.h"
 #include "widgets/kit/well_selector.h"
@@ -18,8 +19,7 @@ constexpr qreal kCaptionSize = 9;
 constexpr int kCaptionWeight = 700;
 constexpr qreal kCaptionSpacing = 1.5;
 // The level steps offered; a stored level between them is shown as it is.
-constexpr int kLevelStep = 10;
-constexpr int kMaxLevel = 100;
+constexpr std::int64_t kLevelStep = 10;
 
 // Shown in the order kAllSubdivisions lists them.
 constexpr std::array<const char*, kAllSubdivisions.size()> kSubdivisionShown = {"OFF", "1/8",
@@ -60,7 +60,8 @@ QStringList subdivisionEntries(const AppConfig& config) {
 
 QStringList levelEntries() {
     QStringList entries;
-    for (int level = 0; level <= kMaxLevel; level += kLevelStep)
+    for (std::int64_t level = params::subdivisionLevel.wholeMinimum();
+         level <= params::subdivisionLevel.wholeMaximum(); level += kLevelStep)
         entries << QStringLiteral("%1 %").arg(level);
     return entries;
 }
@@ -159,9 +160,10 @@ void RhythmControls::pickSubdivision(int index) {
 }
 
 void RhythmControls::pickLevel(int index) {
-    if (index < 0 || index * kLevelStep > kMaxLevel) return;
+    const std::int64_t level = params::subdivisionLevel.wholeMinimum() + index * kLevelStep;
+    if (index < 0 || !params::subdivisionLevel.containsWhole(level)) return;
     AppConfigChanges changes;
-    changes.subdivisionVol = index * kLevelStep;
+    changes.subdivisionVol = level;
     emit changesProposed(changes);
 }
 

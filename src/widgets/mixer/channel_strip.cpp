@@ -19,8 +19,9 @@ QLabel* centredLabel(const QString& text, QRgb colour, const QFont& font, QWidge
 }
 }  // namespace
 
-ChannelStrip::ChannelStrip(const QString& label, int value, QRgb color, QWidget* parent)
-    : QWidget(parent), m_value(value) {
+ChannelStrip::ChannelStrip(const QString& label, const Parameter& level, int value, QRgb color,
+                           QWidget* parent)
+    : QWidget(parent), m_level(level), m_value(value) {
     setFocusPolicy(Qt::NoFocus);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -30,11 +31,9 @@ ChannelStrip::ChannelStrip(const QString& label, int value, QRgb color, QWidget*
     caption->setObjectName(QStringLiteral("stripLabel"));
     column->addWidget(caption);
 
-    m_fader = new VerticalFader(value, QColor::fromRgba(color), this);
-    connect(m_fader, &VerticalFader::moved, this, [this](double position) {
-        // std::lround rounds halves away from zero: 69.5 gives 70.
-        emit valueMoved(static_cast<int>(std::lround(position)));
-    });
+    m_fader = new VerticalFader(positionOf(value), QColor::fromRgba(color), this);
+    connect(m_fader, &VerticalFader::moved, this,
+            [this](double position) { emit valueMoved(valueAt(position)); });
     column->addWidget(m_fader, 1, Qt::AlignHCenter);
 
     m_readout = centredLabel(QString::number(value), ChannelStrip::kDefaultColor,
@@ -43,9 +42,22 @@ ChannelStrip::ChannelStrip(const QString& label, int value, QRgb color, QWidget*
     column->addWidget(m_readout);
 }
 
+double ChannelStrip::positionOf(int value) const {
+    return (m_level.clamp(value) - m_level.minimum) * VerticalFader::kMaximum /
+           (m_level.maximum - m_level.minimum);
+}
+
+int ChannelStrip::valueAt(double position) const {
+    // Multiplied before divided, so a whole or half position of a 0..100 level stays exact;
+    // std::lround rounds halves away from zero: 69.5 gives 70.
+    const double value =
+        m_level.minimum + position * (m_level.maximum - m_level.minimum) / VerticalFader::kMaximum;
+    return static_cast<int>(m_level.clampWhole(std::lround(value)));
+}
+
 void ChannelStrip::setValue(int value) {
     m_value = value;
-    m_fader->setPosition(value);
+    m_fader->setPosition(positionOf(value));
     m_readout->setText(QString::number(value));
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "models/parameter_table.h"
 #include "widgets/kit/palette.h"
 
 class QLabel;
@@ -12,18 +13,18 @@ namespace velmora {
 
 class VerticalFader;
 
-// One volume of the mixer: the caption in `color`, a vertical fader and the value in figures of
-// equal width. Every fader movement is rounded to a whole number (halves away from zero) and
-// reported by valueMoved(), also when it rounds to the value already shown. Shows `value` until the
-// owner sets another. UI thread.
+// One volume of the mixer: the caption in `color`, a vertical fader spanning the level's range
+// (parameter table) and the value in figures of equal width. Every fader movement is rounded to
+// a whole number (halves away from zero) and reported by valueMoved(), also when it rounds to the
+// value already shown. Shows `value` until the owner sets another. UI thread.
 class ChannelStrip : public QWidget {
     Q_OBJECT
   public:
     static constexpr QRgb kDefaultColor = kit::kText;
 
-    // `value` 0..100.
-    ChannelStrip(const QString& label, int value, QRgb color = kDefaultColor,
-                 QWidget* parent = nullptr);
+    // `value` within `level`'s range, in its unit (percent).
+    ChannelStrip(const QString& label, const Parameter& level, int value,
+                 QRgb color = kDefaultColor, QWidget* parent = nullptr);
 
     void setValue(int value);
     int value() const { return m_value; }
@@ -35,6 +36,10 @@ class ChannelStrip : public QWidget {
     void valueMoved(int value);
 
   private:
+    double positionOf(int value) const;
+    int valueAt(double position) const;
+
+    const Parameter& m_level;
     int m_value;
     QLabel* m_readout;
     VerticalFader* m_fader;

@@ -27,18 +27,18 @@ MixerPanel::MixerPanel(MixerPanelInputs inputs, QWidget* parent)
     m_column->setSpacing(kSectionGap);
     const AppConfig& config = m_inputs.config;
 
-    m_met = new ChannelStrip(QStringLiteral("MET"), percent(config.metVol),
+    m_met = new ChannelStrip(QStringLiteral("MET"), params::clickLevel, percent(config.metVol),
                              ChannelStrip::kDefaultColor, this);
     m_met->setObjectName(QStringLiteral("metStrip"));
     connect(m_met, &ChannelStrip::valueMoved, this,
             [this](int volume) { report({.metVol = volume}); });
-    m_pad = new ChannelStrip(QStringLiteral("PAD"), percent(config.padVol),
+    m_pad = new ChannelStrip(QStringLiteral("PAD"), params::padLevel, percent(config.padVol),
                              ChannelStrip::kDefaultColor, this);
     m_pad->setObjectName(QStringLiteral("padStrip"));
     connect(m_pad, &ChannelStrip::valueMoved, this,
             [this](int volume) { report({.padVol = volume}); });
-    m_master = new ChannelStrip(QStringLiteral("MASTER"), percent(config.masterVol),
-                                kit::kAccentRed, this);
+    m_master = new ChannelStrip(QStringLiteral("MASTER"), params::masterLevel,
+                                percent(config.masterVol), kit::kAccentRed, this);
     m_master->setObjectName(QStringLiteral("masterStrip"));
     connect(m_master, &ChannelStrip::valueMoved, this,
             [this](int volume) { report({.masterVol = volume}); });
