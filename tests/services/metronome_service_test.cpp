@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "services/click_generator_commands.h"
-#include "support/log_capture.h"
+#include "support/session/log_capture.h"
 
 namespace velmora::test {
 namespace {

@@ -9,9 +9,9 @@
 #include "services/notes_loader.h"
 #include "services/notes_path_service.h"
 #include "services/pad_audio_service.h"
-#include "support/log_capture.h"
-#include "support/offline_stage_session.h"
-#include "support/tone_wav.h"
+#include "support/session/log_capture.h"
+#include "support/session/offline_stage_session.h"
+#include "support/session/tone_wav.h"
 
 namespace velmora {
 namespace {
