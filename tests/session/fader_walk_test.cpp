@@ -11,84 +11,11 @@
 #include "services/pad_audio_service.h"
 #include "support/session/log_capture.h"
 #include "support/session/offline_stage_session.h"
+#include "support/session/recording_click_generator.h"
 #include "support/session/tone_wav.h"
 
 namespace velmora {
 namespace {
-
-// The program's click generator, with every command the session gives it counted on the way.
-class CountingClickGenerator : public ClickGeneratorCommands {
-  public:
-    explicit CountingClickGenerator(ClickGenerator& inner) : m_inner(inner) {
-        connect(&inner, &ClickGenerator::tick, this, &ClickGeneratorCommands::tick);
-    }
-
-    int commands = 0;
-
-    void initialize(const QByteArray& mainWav, const QByteArray& accentWav, double tempo,
-                    int volume, bool ticksOn, int beatsPerBar, int sampleRate) override {
-        ++commands;
-        m_inner.initialize(mainWav, accentWav, tempo, volume, ticksOn, beatsPerBar, sampleRate);
-    }
-    void play() override {
-        ++commands;
-        m_inner.play();
-    }
-    void playAt(std::uint64_t frame) override {
-        ++commands;
-        m_inner.playAt(frame);
-    }
-    void stop() override {
-        ++commands;
-        m_inner.stop();
-    }
-    void setTempo(double tempo) override {
-        ++commands;
-        m_inner.setTempo(tempo);
-    }
-    void shiftAt(std::uint64_t expected, std::int64_t shift) override {
-        ++commands;
-        m_inner.shiftAt(expected, shift);
-    }
-    void setVolume(int volume) override {
-        ++commands;
-        m_inner.setVolume(volume);
-    }
-    void setRoute(double pan, int outputPair) override {
-        ++commands;
-        m_inner.setRoute(pan, outputPair);
-    }
-    void setBeatsPerBar(int beats) override {
-        ++commands;
-        m_inner.setBeatsPerBar(beats);
-    }
-    void setPattern(const ClickPattern& pattern) override {
-        ++commands;
-        m_inner.setPattern(pattern);
-    }
-    void setSounds(const QByteArray& mainWav, const QByteArray& accentWav) override {
-        ++commands;
-        m_inner.setSounds(mainWav, accentWav);
-    }
-    void destroy() override {
-        ++commands;
-        m_inner.destroy();
-    }
-    void changeAt(std::uint64_t frame, const ClickTrack::RunChange& change) override {
-        ++commands;
-        m_inner.changeAt(frame, change);
-    }
-    void setCountIn(const QList<QByteArray>& words) override {
-        ++commands;
-        m_inner.setCountIn(words);
-    }
-    std::optional<std::array<std::uint64_t, 2>> nextBarLines() const override {
-        return m_inner.nextBarLines();
-    }
-
-  private:
-    ClickGenerator& m_inner;
-};
 
 class FaderWalkTest : public test::OfflineStageSession {
   protected:
@@ -125,14 +52,16 @@ class FaderWalkTest : public test::OfflineStageSession {
     };
     Sent report(void (StageSession::*apply)(const AppConfig&), const AppConfig& config) {
         const std::uint64_t engineBefore = engine->commandsSent();
-        const int clickBefore = counting.commands;
+        const std::size_t clickBefore = counting.commandCount();
         test::LogCapture log;
         (state.get()->*apply)(config);
-        return {engine->commandsSent() - engineBefore, counting.commands - clickBefore,
+        return {engine->commandsSent() - engineBefore,
+                static_cast<int>(counting.commandCount() - clickBefore),
                 static_cast<int>(log.lines().size())};
     }
 
-    CountingClickGenerator counting{generator};
+    // The program's click generator, with every command the session gives it counted on the way.
+    test::RecordingClickGenerator counting{generator};
 };
 
 TEST_F(FaderWalkTest, EachMixerStepSendsTheOneValueThatChanged) {
