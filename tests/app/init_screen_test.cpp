@@ -14,8 +14,8 @@
 #include "services/audio_controller.h"
 #include "services/notes_path_service.h"
 #include "session/stage_services.h"
-#include "support/log_capture.h"
-#include "support/temp_home.h"
+#include "support/session/log_capture.h"
+#include "support/session/temp_home.h"
 
 namespace velmora {
 namespace {

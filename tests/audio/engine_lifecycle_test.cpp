@@ -6,7 +6,7 @@
 
 #include "engine_test_fixture.h"
 #include "services/audio_controller.h"
-#include "support/log_capture.h"
+#include "support/session/log_capture.h"
 
 namespace velmora::test {
 namespace {

@@ -26,7 +26,7 @@
 #include "services/audio_controller.h"
 #include "services/notes_loader.h"
 #include "services/pad_audio_service.h"
-#include "support/temp_home.h"
+#include "support/session/temp_home.h"
 
 namespace velmora::test {
 

@@ -28,8 +28,8 @@
 #include "services/click_generator.h"
 #include "services/notes_loader.h"
 #include "services/pad_audio_service.h"
-#include "support/log_capture.h"
-#include "support/temp_home.h"
+#include "support/session/log_capture.h"
+#include "support/session/temp_home.h"
 
 namespace velmora::test {
 namespace {

@@ -1,5 +1,6 @@
 """The scenarios: what a musician does with the program, and what must be seen and heard."""
 
+import contextlib
 import filecmp
 import json
 import math
@@ -54,17 +55,57 @@ class Context:
             self._library = sound_library.build(os.path.join(self.work_dir, "library"))
         return self._library
 
-    def start(self, session, name="velmora"):
-        app = VelmoraApp(session, self.options.velmora, name=name)
-        self.apps.append(app)
+
+@contextlib.contextmanager
+def running(context, session, name="velmora", extra_env=None, check_underruns=True):
+    """The program started in `session`, its window shown, for the block. However the block is
+    left, the window is then closed as the user's close command does, and the program must end
+    with status 0; with `check_underruns`, a dropout in its output fails the scenario as well.
+
+    A skipped block is checked the same. After a failing block the failure is what is reported:
+    the screen is taken as the failure left it, and how the program then ended is only noted. A
+    run stopped by a signal (its time is up) leaves the program to the session to end."""
+    app = VelmoraApp(session, context.options.velmora, name=name, extra_env=extra_env)
+    context.apps.append(app)
+    try:
         app.wait_window()
-        return app
+        yield app
+    except Skipped:
+        _close_checked(app)
+        raise
+    except Exception:
+        session.screenshot_failure()
+        _note_end_after_failure(context, app)
+        raise
+    _close_checked(app)
+    if check_underruns:
+        _report_underruns(context, app)
 
 
-def close_checked(app):
-    """Closes the window as the user's close command does; the program must end with status 0."""
+def _close_checked(app):
     code = app.close_window()
     expect(code == 0, "Velmora ended with status %s when its window was closed" % code)
+
+
+def _note_end_after_failure(context, app):
+    if not app.running():
+        context.log("noticed: Velmora had ended with status %s" % app.process.returncode)
+        return
+    if app.window is None:
+        return  # no window to close: the session ends it
+    try:
+        code = app.close_window()
+        context.log("noticed: after the failure Velmora ended with status %s when its window "
+                    "was closed" % code)
+    except Exception as error:
+        context.log("noticed: after the failure Velmora could not be closed: %s" % error)
+
+
+def _report_underruns(context, app):
+    """A dropout in the program's output is heard by the whole room: none may happen."""
+    lines = app.log_lines(r"\[Audio\] Output underrun")
+    context.figure("output underruns the program reported", "%d" % len(lines))
+    expect(not lines, "the output ran dry: %s" % lines[-1] if lines else "")
 
 
 def notes_folder(session):
@@ -150,61 +191,63 @@ def first_start(context):
             port, cert, key = endpoint
             server = _start_library_server(context, session, port, cert, key,
                                            os.path.dirname(archive))
-        app = context.start(session)
-        check_full_screen_window(context, session, app)
+        # Nothing plays on a first start, so there is no dropout to hear.
+        with running(context, session, check_underruns=False) as app:
+            check_full_screen_window(context, session, app)
 
-        app.wait_widget(name="DownloadScreen", timeout=20)
-        shown = app.widget_map()
-        expect(not shown.find(name="HomeScreen"), "the main screen is shown on a first start")
-        session.screenshot("download-screen")
-        context.log("first start shows the download screen")
+            app.wait_widget(name="DownloadScreen", timeout=20)
+            shown = app.widget_map()
+            expect(not shown.find(name="HomeScreen"), "the main screen is shown on a first start")
+            session.screenshot("download-screen")
+            context.log("first start shows the download screen")
 
-        folder_line = "Pasta: " + notes_folder(session)
-        app.wait_widget(text=folder_line)
-        expect(shown.first(text="Baixar sons"), "no \"Baixar sons\" button")
-        expect(shown.first(text="Continuar sem sons"), "no \"Continuar sem sons\" button")
-        if no_download:
-            raise Skipped("download not tried: " + no_download)
+            folder_line = "Pasta: " + notes_folder(session)
+            app.wait_widget(text=folder_line)
+            expect(shown.first(text="Baixar sons"), "no \"Baixar sons\" button")
+            expect(shown.first(text="Continuar sem sons"), "no \"Continuar sem sons\" button")
+            if no_download:
+                raise Skipped("download not tried: " + no_download)
 
-        app.focus()
-        app.click_widget(text="Baixar sons")
-        app.wait_widget(name="HomeScreen", timeout=60)
-        # The library's own timbre in the selector: the main screen reads the downloaded
-        # catalogue, so no download hint may be shown.
-        app.wait_map(lambda m: m.first(cls="WellSelector", under="PadPanel", clickable=False)
-                     and m.first(cls="WellSelector", under="PadPanel",
-                                 clickable=False).get("currentText") == sound_library.PAD_FOLDER,
-                     15, "the pad panel to offer %r" % sound_library.PAD_FOLDER)
-        shown = app.widget_map()
-        expect(len(shown.find(cls="RidiPad", clickable=False)) == len(sound_library.KEYS),
-               "%d key pads on the main screen" % len(shown.find(cls="RidiPad", clickable=False)))
-        expect(not shown.find(text=re.compile("^Baixe os sons"), clickable=False),
-               "the main screen asks to download the sounds after they were downloaded")
-        session.screenshot("main-screen-after-download")
-        context.log("after \"Baixar sons\" the main screen is shown with the downloaded library")
+            app.focus()
+            app.click_widget(text="Baixar sons")
+            app.wait_widget(name="HomeScreen", timeout=60)
+            # The library's own timbre in the selector: the main screen reads the downloaded
+            # catalogue, so no download hint may be shown.
+            app.wait_map(lambda m: m.first(cls="WellSelector", under="PadPanel", clickable=False)
+                         and m.first(cls="WellSelector", under="PadPanel", clickable=False)
+                         .get("currentText") == sound_library.PAD_FOLDER,
+                         15, "the pad panel to offer %r" % sound_library.PAD_FOLDER)
+            shown = app.widget_map()
+            pads = shown.find(cls="RidiPad", clickable=False)
+            expect(len(pads) == len(sound_library.KEYS),
+                   "%d key pads on the main screen" % len(pads))
+            expect(not shown.find(text=re.compile("^Baixe os sons"), clickable=False),
+                   "the main screen asks to download the sounds after they were downloaded")
+            session.screenshot("main-screen-after-download")
+            context.log("after \"Baixar sons\" the main screen is shown with the downloaded "
+                        "library")
 
-        with open(server.log_path, errors="replace") as source:
-            requests = [line for line in source if "GET /notes-data.zip" in line and
-                        '" 200 ' in line]
-        expect(requests, "the server saw no request for /notes-data.zip")
-        context.figure("library archive served", "%d bytes" % os.path.getsize(archive))
+            with open(server.log_path, errors="replace") as source:
+                requests = [line for line in source if "GET /notes-data.zip" in line and
+                            '" 200 ' in line]
+            expect(requests, "the server saw no request for /notes-data.zip")
+            context.figure("library archive served", "%d bytes" % os.path.getsize(archive))
 
-        installed = notes_folder(session)
-        mismatch = filecmp.dircmp(notes, installed)
-        expect(not mismatch.left_only and not mismatch.diff_files,
-               "the notes folder differs from the library: missing %s, different %s"
-               % (mismatch.left_only, mismatch.diff_files))
-        for pad_folder in mismatch.common_dirs:
-            sub = mismatch.subdirs[pad_folder]
-            expect(not sub.left_only and not sub.diff_files,
-                   "%s: missing %s, different %s" % (pad_folder, sub.left_only, sub.diff_files))
-        expect(not os.path.exists(os.path.join(session.tmp_dir, "notes-data.zip")),
-               "the downloaded archive was left in the temporary folder")
-        expect(preferences(session).get("notes_downloaded") is True,
-               "\"notes_downloaded\" was not stored as true")
-        # The greeting holds the keyboard, the window manager's close command included.
-        expect(HomeScreen(app).dismiss_blessing(), "the main screen came without the greeting")
-        close_checked(app)
+            installed = notes_folder(session)
+            mismatch = filecmp.dircmp(notes, installed)
+            expect(not mismatch.left_only and not mismatch.diff_files,
+                   "the notes folder differs from the library: missing %s, different %s"
+                   % (mismatch.left_only, mismatch.diff_files))
+            for pad_folder in mismatch.common_dirs:
+                sub = mismatch.subdirs[pad_folder]
+                expect(not sub.left_only and not sub.diff_files,
+                       "%s: missing %s, different %s" % (pad_folder, sub.left_only, sub.diff_files))
+            expect(not os.path.exists(os.path.join(session.tmp_dir, "notes-data.zip")),
+                   "the downloaded archive was left in the temporary folder")
+            expect(preferences(session).get("notes_downloaded") is True,
+                   "\"notes_downloaded\" was not stored as true")
+            # The greeting holds the keyboard, the window manager's close command included.
+            expect(HomeScreen(app).dismiss_blessing(), "the main screen came without the greeting")
 
 
 # ---- shared by the sound scenarios ------------------------------------------------------------
@@ -220,21 +263,16 @@ CROSSFADE_LIMIT_MS = 350.0
 PAD_LEVEL_TOLERANCE_DB = 0.6
 
 
-def start_with_library(context, session):
-    """Starts the program with the test library already in the notes folder."""
+@contextlib.contextmanager
+def running_with_library(context, session, **options):
+    """running() with the test library already in the notes folder: (app, its main screen),
+    ready."""
     notes, _ = context.library()
     sound_library.install(notes, session.home)
-    app = context.start(session)
-    home = HomeScreen(app)
-    home.wait_ready()
-    return app, home
-
-
-def report_underruns(context, app):
-    """A dropout in the program's output is heard by the whole room: none may happen."""
-    lines = app.log_lines(r"\[Audio\] Output underrun")
-    context.figure("output underruns the program reported", "%d" % len(lines))
-    expect(not lines, "the output ran dry: %s" % lines[-1] if lines else "")
+    with running(context, session, **options) as app:
+        home = HomeScreen(app)
+        home.wait_ready()
+        yield app, home
 
 
 def network_sockets(pid):
@@ -298,25 +336,23 @@ def check_pitch(context, recording, channel, key_id, start_seconds, label):
 def pad_keys(context):
     with context.session() as session:
         recorder = session.record("pads")
-        app, home = start_with_library(context, session)
-        hold = 1.2
-        marks = []
-        for index, key_id in enumerate(KEY_IDS):
-            marks.append(recorder.mark(home.click_pad(index)))
-            app.pause(hold)
-        session.screenshot("last-key-lit")
-        # A wide jump (B down to D) so the two tones stay apart in the analysis.
-        switch_index = KEY_IDS.index("D")
-        switch_mark = recorder.mark(home.click_pad(switch_index))
-        app.pause(1.5)
-        stop_mark = recorder.mark(home.click_pad(switch_index))
-        app.pause(1.5)
-        session.screenshot("after-stop")
-        recording = aa.read_wav(recorder.stop())
-        check_no_network_sockets(context, app)
-        close_checked(app)
+        with running_with_library(context, session) as (app, home):
+            hold = 1.2
+            marks = []
+            for index, key_id in enumerate(KEY_IDS):
+                marks.append(recorder.mark(home.click_pad(index)))
+                app.pause(hold)
+            session.screenshot("last-key-lit")
+            # A wide jump (B down to D) so the two tones stay apart in the analysis.
+            switch_index = KEY_IDS.index("D")
+            switch_mark = recorder.mark(home.click_pad(switch_index))
+            app.pause(1.5)
+            stop_mark = recorder.mark(home.click_pad(switch_index))
+            app.pause(1.5)
+            session.screenshot("after-stop")
+            recording = aa.read_wav(recorder.stop())
+            check_no_network_sockets(context, app)
 
-    report_underruns(context, app)
     onset = first_sound(recording, marks[0] + 1.0)
     expect(onset is not None, "nothing was heard within 1 s of clicking the first key pad")
     latency = onset - marks[0]
@@ -424,18 +460,17 @@ def channel_routing(context):
     key_id, bpm = "A", 120
     with context.session() as session:
         recorder = session.record("routing")
-        app, home = start_with_library(context, session)
-        home.route("PAD", "ch2")
-        home.route("MET", "ch1")
-        home.set_tempo(bpm)
-        home.click_pad(KEY_IDS.index(key_id))
-        app.pause(0.5)
-        start = recorder.mark(app.key("space"))
-        app.pause(6.5)
-        session.screenshot("click-left-pad-right")
-        recording = aa.read_wav(recorder.stop())
-        close_checked(app)
-    report_underruns(context, app)
+        with running_with_library(context, session) as (app, home):
+            home.route("PAD", "ch2")
+            home.route("MET", "ch1")
+            home.set_tempo(bpm)
+            home.click_pad(KEY_IDS.index(key_id))
+            app.pause(0.5)
+            start = recorder.mark(app.key("space"))
+            app.pause(6.5)
+            session.screenshot("click-left-pad-right")
+            recording = aa.read_wav(recorder.stop())
+
     # The first change on the mixer puts its volumes into effect: PAD 45 under MASTER 90.
     level = sound_library.AMPLITUDE * 0.45 * 0.90
     check_routing(context, recording, "MET CH 1 / PAD CH 2", start + 0.8, start + 6.3, key_id,
@@ -492,84 +527,82 @@ def setlist_recall(context):
     songs = setlist_songs()
     with context.session() as session:
         recorder = session.record("setlist")
-        app, home = start_with_library(context, session)
-        click_running = False
-        for song in songs:
-            home.set_tempo(song.bpm)
-            home.route("MET", song.met)
-            home.route("PAD", song.pad)
-            if song.pad_height is not None:
-                home.set_fader("padStrip", song.pad_height)
-            song.pad_volume = home.fader_value("padStrip")
-            home.click_pad(KEY_IDS.index(song.key_id))
-            if song.click_on != click_running:
-                app.key("space")
-                click_running = song.click_on
-            app.pause(0.5)
-            home.save_song(song.name)
-        context.figure("pad volumes saved", ", ".join("%s %d" % (s.name, s.pad_volume)
-                                                      for s in songs))
-        stored = home_stored(session, songs)
-        context.log("three songs saved; the last one is active")
+        with running_with_library(context, session) as (app, home):
+            click_running = False
+            for song in songs:
+                home.set_tempo(song.bpm)
+                home.route("MET", song.met)
+                home.route("PAD", song.pad)
+                if song.pad_height is not None:
+                    home.set_fader("padStrip", song.pad_height)
+                song.pad_volume = home.fader_value("padStrip")
+                home.click_pad(KEY_IDS.index(song.key_id))
+                if song.click_on != click_running:
+                    app.key("space")
+                    click_running = song.click_on
+                app.pause(0.5)
+                home.save_song(song.name)
+            context.figure("pad volumes saved", ", ".join("%s %d" % (s.name, s.pad_volume)
+                                                          for s in songs))
+            stored = home_stored(session, songs)
+            context.log("three songs saved; the last one is active")
 
-        app.key("Escape")
-        app.pause(1.0)
-        # Every song recalled at least once: Left twice from the last, then Right twice. A song
-        # with the click is held until 4 of its clicks fit after the first second however late
-        # the first one comes (up to half a second on a busy machine).
-        visits = []
-        for key, position, hold in (("Left", 1, 3.0), ("Left", 0, 4.0), ("Right", 1, 3.0),
-                                    ("Right", 2, 3.5)):
-            visits.append((songs[position], key, recorder.mark(app.key(key)), hold))
-            app.pause(hold)
-            expect(home.tempo_shown() == str(songs[position].bpm),
-                   "after %s the tempo shows %s, expected %d"
-                   % (key, home.tempo_shown(), songs[position].bpm))
-            expect(home.fader_value("padStrip") == songs[position].pad_volume,
-                   "after %s the PAD fader shows %s, expected %d"
-                   % (key, home.fader_value("padStrip"), songs[position].pad_volume))
-            check_key_shown(home, songs[position], key)
-        session.screenshot("last-song-recalled")
-        escape = recorder.mark(app.key("Escape"))
-        app.pause(2.0)
-        recording = aa.read_wav(recorder.stop())
-        report_underruns(context, app)
+            app.key("Escape")
+            app.pause(1.0)
+            # Every song recalled at least once: Left twice from the last, then Right twice. A song
+            # with the click is held until 4 of its clicks fit after the first second however late
+            # the first one comes (up to half a second on a busy machine).
+            visits = []
+            for key, position, hold in (("Left", 1, 3.0), ("Left", 0, 4.0), ("Right", 1, 3.0),
+                                        ("Right", 2, 3.5)):
+                visits.append((songs[position], key, recorder.mark(app.key(key)), hold))
+                app.pause(hold)
+                expect(home.tempo_shown() == str(songs[position].bpm),
+                       "after %s the tempo shows %s, expected %d"
+                       % (key, home.tempo_shown(), songs[position].bpm))
+                expect(home.fader_value("padStrip") == songs[position].pad_volume,
+                       "after %s the PAD fader shows %s, expected %d"
+                       % (key, home.fader_value("padStrip"), songs[position].pad_volume))
+                check_key_shown(home, songs[position], key)
+            session.screenshot("last-song-recalled")
+            escape = recorder.mark(app.key("Escape"))
+            app.pause(2.0)
+            recording = aa.read_wav(recorder.stop())
 
-        for song, key, mark, hold in visits:
-            check_song(context, recording, song, key, mark + 1.0, mark + hold - 0.1)
-        quiet = aa.silence_db(recording, recording.index(escape + 0.8),
-                              recording.index(escape + 1.9))
-        context.figure("after Escape", aa.format_dbfs(quiet))
-        expect(quiet < SILENCE_DBFS, "Escape left sound at %.1f dBFS" % quiet)
+            for song, key, mark, hold in visits:
+                check_song(context, recording, song, key, mark + 1.0, mark + hold - 0.1)
+            quiet = aa.silence_db(recording, recording.index(escape + 0.8),
+                                  recording.index(escape + 1.9))
+            context.figure("after Escape", aa.format_dbfs(quiet))
+            expect(quiet < SILENCE_DBFS, "Escape left sound at %.1f dBFS" % quiet)
 
-        # ---- the program closed and started again -------------------------------------------
-        close_checked(app)
+            # ---- the program closed and started again -------------------------------------------
         recorder = session.record("restart")
-        app = context.start(session, name="velmora-again")
-        home = HomeScreen(app)
-        seen = set()
+        with running(context, session, name="velmora-again") as app:
+            home = HomeScreen(app)
+            seen = set()
 
-        def main_screen(current):
-            seen.update(w.get("name") for w in current.widgets if w.get("name") in
-                        ("DownloadScreen", "HomeScreen"))
-            return current.first(name="HomeScreen")
+            def main_screen(current):
+                seen.update(w.get("name") for w in current.widgets if w.get("name") in
+                            ("DownloadScreen", "HomeScreen"))
+                return current.first(name="HomeScreen")
 
-        app.wait_map(main_screen, 30, "the main screen")
-        expect("DownloadScreen" not in seen, "the download screen was shown on the second start")
-        expect(home.blessing_shown(), "the greeting was not shown on the second start")
-        session.screenshot("second-start")
-        home.wait_ready()
-        expect(len(home.song_cards()) == len(songs), "%d songs in the setlist after the restart"
-               % len(home.song_cards()))
-        expect(home_stored(session, songs) == stored,
-               "the stored setlist changed across the restart")
-        context.log("second start: main screen, greeting, setlist of %d songs" % len(songs))
-        mark = recorder.mark(home.select_song(0))
-        app.pause(4.0)
-        check_key_shown(home, songs[0], "the first card")
-        recording = aa.read_wav(recorder.stop())
-        close_checked(app)
-    report_underruns(context, app)
+            app.wait_map(main_screen, 30, "the main screen")
+            expect("DownloadScreen" not in seen,
+                   "the download screen was shown on the second start")
+            expect(home.blessing_shown(), "the greeting was not shown on the second start")
+            session.screenshot("second-start")
+            home.wait_ready()
+            expect(len(home.song_cards()) == len(songs), "%d songs in the setlist after the restart"
+                   % len(home.song_cards()))
+            expect(home_stored(session, songs) == stored,
+                   "the stored setlist changed across the restart")
+            context.log("second start: main screen, greeting, setlist of %d songs" % len(songs))
+            mark = recorder.mark(home.select_song(0))
+            app.pause(4.0)
+            check_key_shown(home, songs[0], "the first card")
+            recording = aa.read_wav(recorder.stop())
+
     check_song(context, recording, songs[0], "restarted, first card", mark + 1.0, mark + 3.9)
 
 
@@ -624,44 +657,38 @@ def midi_pedal(context):
             json.dump({"midi_port": "*", "midi_mapping": json.dumps(mapping)}, out)
 
         recorder = session.record("midi")
-        notes, _ = context.library()
-        sound_library.install(notes, session.home)
-        app = VelmoraApp(session, context.options.velmora, extra_env=jack_env)
-        context.apps.append(app)
-        app.wait_window()
-        home = HomeScreen(app)
-        home.wait_ready()
-        for name, bpm in (("Primeira", 90), ("Segunda", 140)):
-            home.set_tempo(bpm)
-            home.save_song(name)
-        app.key("Escape")
+        with running_with_library(context, session, extra_env=jack_env) as (app, home):
+            for name, bpm in (("Primeira", 90), ("Segunda", 140)):
+                home.set_tempo(bpm)
+                home.save_song(name)
+            app.key("Escape")
 
-        pedal = MidiPedal(session, context.options.midi_sender, session.env(**jack_env))
-        try:
-            for program, bpm in ((0, 90), (1, 140), (0, 90)):
-                sent = pedal.send(0xC0, program)
-                app.wait_map(lambda m, bpm=bpm: (m.first(cls="QLineEdit", under="MetronomePanel")
-                                                 or {}).get("text") == str(bpm),
-                             5, "program change %d to recall the song at %d BPM" % (program, bpm))
-                context.figure("program change %d recalled %d BPM" % (program, bpm),
-                               "within %.0f ms (screen polled)"
-                               % (1000 * (time.monotonic() - sent)))
-            app.pause(1.0)
-            click = recorder.mark(pedal.send(0x90, 36, 100))
-            app.pause(1.5)
-        finally:
-            pedal.close()
-        recording = aa.read_wav(recorder.stop())
-        heard = first_sound(recording, click + 1.0)
-        expect(heard is not None, "the taught pedal did not start the click")
-        context.figure("pedal to first click heard", "%.1f ms" % (1000 * (heard - click)))
-        expect(heard >= click - 0.01, "a sound came before the pedal (%.3f s)" % (heard - click))
-        expect(heard - click <= MIDI_CLICK_LIMIT_S,
-               "the click came %.0f ms after the pedal" % (1000 * (heard - click)))
-        listened = app.log_lines(r"\[MIDI\] Listening to JACK: pedal:out")
-        expect(listened, "Velmora never logged listening to the pedal")
-        report_underruns(context, app)
-        close_checked(app)
+            pedal = MidiPedal(session, context.options.midi_sender, session.env(**jack_env))
+            try:
+                for program, bpm in ((0, 90), (1, 140), (0, 90)):
+                    sent = pedal.send(0xC0, program)
+                    app.wait_map(
+                        lambda m, bpm=bpm: (m.first(cls="QLineEdit", under="MetronomePanel")
+                                            or {}).get("text") == str(bpm),
+                        5, "program change %d to recall the song at %d BPM" % (program, bpm))
+                    context.figure("program change %d recalled %d BPM" % (program, bpm),
+                                   "within %.0f ms (screen polled)"
+                                   % (1000 * (time.monotonic() - sent)))
+                app.pause(1.0)
+                click = recorder.mark(pedal.send(0x90, 36, 100))
+                app.pause(1.5)
+            finally:
+                pedal.close()
+            recording = aa.read_wav(recorder.stop())
+            heard = first_sound(recording, click + 1.0)
+            expect(heard is not None, "the taught pedal did not start the click")
+            context.figure("pedal to first click heard", "%.1f ms" % (1000 * (heard - click)))
+            expect(heard >= click - 0.01,
+                   "a sound came before the pedal (%.3f s)" % (heard - click))
+            expect(heard - click <= MIDI_CLICK_LIMIT_S,
+                   "the click came %.0f ms after the pedal" % (1000 * (heard - click)))
+            listened = app.log_lines(r"\[MIDI\] Listening to JACK: pedal:out")
+            expect(listened, "Velmora never logged listening to the pedal")
 
 
 # ---- 6. a song that comes in on the bar line ----------------------------------------------------
@@ -674,31 +701,29 @@ def downbeat_change(context):
     with context.session() as session:
         write_preferences(session, {"change_on_downbeat": True})
         recorder = session.record("downbeat")
-        app, home = start_with_library(context, session)
-        home.set_tempo(120)
-        app.key("space")
-        home.save_song("Primeira")
-        home.set_tempo(90)
-        home.save_song("Segunda")
-        app.key("Escape")
-        app.pause(1.0)
+        with running_with_library(context, session) as (app, home):
+            home.set_tempo(120)
+            app.key("space")
+            home.save_song("Primeira")
+            home.set_tempo(90)
+            home.save_song("Segunda")
+            app.key("Escape")
+            app.pause(1.0)
 
-        # The click is stopped: the first song comes in at once.
-        start = recorder.mark(app.key("Left"))
-        app.pause(2.3)
-        armed = recorder.mark(app.key("Right"))
-        app.pause(0.3)
-        expect(home.tempo_shown() == "120", "the armed song took over before its bar line "
-               "(tempo %s)" % home.tempo_shown())
-        app.pause(3.5)
-        expect(home.tempo_shown() == "90", "the armed song never came in (tempo %s)"
-               % home.tempo_shown())
-        session.screenshot("after-the-bar-line")
-        app.key("Escape")
-        app.pause(0.5)
-        recording = aa.read_wav(recorder.stop())
-        report_underruns(context, app)
-        close_checked(app)
+            # The click is stopped: the first song comes in at once.
+            start = recorder.mark(app.key("Left"))
+            app.pause(2.3)
+            armed = recorder.mark(app.key("Right"))
+            app.pause(0.3)
+            expect(home.tempo_shown() == "120", "the armed song took over before its bar line "
+                   "(tempo %s)" % home.tempo_shown())
+            app.pause(3.5)
+            expect(home.tempo_shown() == "90", "the armed song never came in (tempo %s)"
+                   % home.tempo_shown())
+            session.screenshot("after-the-bar-line")
+            app.key("Escape")
+            app.pause(0.5)
+            recording = aa.read_wav(recorder.stop())
 
     rate = recording.rate
     onsets, intervals = aa.measure_clicks(recording.left, rate, recording.index(start),
@@ -782,29 +807,27 @@ def metres(context):
     with context.session() as session:
         write_preferences(session, {"pad_setlist": json.dumps(songs)})
         recorder = session.record("metres")
-        app, home = start_with_library(context, session)
-        expect(len(home.song_cards()) == 3, "%d songs in the setlist, expected 3"
-               % len(home.song_cards()))
-        # Each song is held for three of its bars: a recall that lands just after a beat of the
-        # song before it can hide its first downbeat inside that click's ring, and two whole
-        # bars are measured from the first downbeat heard.
-        visits = [(0, recorder.mark(home.select_song(0)), 11.5)]
-        app.pause(11.5)
-        home.give_focus_to_screen()
-        for key, position, hold in (("Right", 1, 7.5), ("Left", 0, 11.5)):
-            visits.append((position, recorder.mark(app.key(key)), hold))
-            app.pause(hold)
-            expect(home.tempo_shown() == str(songs[position]["config"]["bpm"]),
-                   "after %s the tempo shows %s" % (key, home.tempo_shown()))
-        app.key("Right")
-        app.key("Right")
-        app.pause(1.5)
-        session.screenshot("metronome-in-12-8")
-        app.key("Escape")
-        app.pause(0.5)
-        recording = aa.read_wav(recorder.stop())
-        report_underruns(context, app)
-        close_checked(app)
+        with running_with_library(context, session) as (app, home):
+            expect(len(home.song_cards()) == 3, "%d songs in the setlist, expected 3"
+                   % len(home.song_cards()))
+            # Each song is held for three of its bars: a recall that lands just after a beat of the
+            # song before it can hide its first downbeat inside that click's ring, and two whole
+            # bars are measured from the first downbeat heard.
+            visits = [(0, recorder.mark(home.select_song(0)), 11.5)]
+            app.pause(11.5)
+            home.give_focus_to_screen()
+            for key, position, hold in (("Right", 1, 7.5), ("Left", 0, 11.5)):
+                visits.append((position, recorder.mark(app.key(key)), hold))
+                app.pause(hold)
+                expect(home.tempo_shown() == str(songs[position]["config"]["bpm"]),
+                       "after %s the tempo shows %s" % (key, home.tempo_shown()))
+            app.key("Right")
+            app.key("Right")
+            app.pause(1.5)
+            session.screenshot("metronome-in-12-8")
+            app.key("Escape")
+            app.pause(0.5)
+            recording = aa.read_wav(recorder.stop())
 
     rate = recording.rate
     for position, mark, hold in visits:
@@ -878,59 +901,57 @@ def phone_remote(context):
         port = free_port()
         write_preferences(session, {"remote_enabled": True, "remote_interface": "lo",
                                     "remote_port": port})
-        app, home = start_with_library(context, session)
-        for name, bpm in (("Primeira", 90), ("Segunda", 140), ("Terceira", 120)):
-            home.set_tempo(bpm)
-            home.save_song(name)
-        app.key("Escape")
-        stored = preferences(session)
-        token = stored.get("remote_token", "")
-        expect(re.fullmatch(r"[0-9a-f]{32}", token), "no token of 128 bits was stored")
-        mode = os.stat(os.path.join(session.config_home, "Velmora", "preferences.json")).st_mode
-        expect(mode & 0o077 == 0, "the preferences file is readable by others (%o)" % mode)
-        context.figure("preferences file mode", "%o" % (mode & 0o777))
-        expect(app.log_lines(r"\[Remote\] Listening on port %d" % port),
-               "Velmora never logged listening for the remote")
+        with running_with_library(context, session) as (app, home):
+            for name, bpm in (("Primeira", 90), ("Segunda", 140), ("Terceira", 120)):
+                home.set_tempo(bpm)
+                home.save_song(name)
+            app.key("Escape")
+            stored = preferences(session)
+            token = stored.get("remote_token", "")
+            expect(re.fullmatch(r"[0-9a-f]{32}", token), "no token of 128 bits was stored")
+            mode = os.stat(os.path.join(session.config_home, "Velmora", "preferences.json")).st_mode
+            expect(mode & 0o077 == 0, "the preferences file is readable by others (%o)" % mode)
+            context.figure("preferences file mode", "%o" % (mode & 0o777))
+            expect(app.log_lines(r"\[Remote\] Listening on port %d" % port),
+                   "Velmora never logged listening for the remote")
 
-        out = os.path.join(context.work_dir, "remote")
-        os.makedirs(out, exist_ok=True)
-        url = "http://127.0.0.1:%d/?token=%s" % (port, token)
-        driver = subprocess.Popen(
-            [node, os.path.join(E2E_DIR, "remote_browser.mjs"), "--url", url, "--out", out,
-             "--rounds", "50", "--chromium", chromium, "--reconnect"],
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        try:
-            for line in driver.stdout:
-                line = line.rstrip()
-                context.log("  browser: " + line)
-                found = re.match(r"(tap to .*) over (\d+): (.*)$", line)
-                if found:
-                    context.figure("%s (%s taps)" % (found.group(1), found.group(2)),
-                                   found.group(3))
-                if line.startswith("reconnect: back"):
-                    context.figure("page reconnected by itself", line.split("itself ")[1])
-                if line == "reconnect: drop it now":
-                    # As a Wi-Fi drop would: the server goes, and comes back a moment later.
-                    toggle_remote(app)
-                    app.pause(2.0)
-                    toggle_remote(app)
-            driver.wait(timeout=60)
-        finally:
-            if driver.poll() is None:
-                driver.kill()
-        expect(driver.returncode == 0, "the browser run failed: %s"
-               % (driver.stderr.read().strip().splitlines() or ["(no message)"])[-1])
-        for shot in ("remote_phone.png", "remote_phone_playing.png"):
-            expect(os.path.exists(os.path.join(out, shot)), "no screenshot %s" % shot)
-        # What the musician at the computer sees of it.
-        app.click_widget(name="remoteChip")
-        app.wait_widget(name="remoteCode")
-        session.screenshot("remote-panel")
-        app.key("Escape")
-        expect(not any(token in line for line in app.log_lines(r".")),
-               "the token was written to the log")
-        report_underruns(context, app)
-        close_checked(app)
+            out = os.path.join(context.work_dir, "remote")
+            os.makedirs(out, exist_ok=True)
+            url = "http://127.0.0.1:%d/?token=%s" % (port, token)
+            driver = subprocess.Popen(
+                [node, os.path.join(E2E_DIR, "remote_browser.mjs"), "--url", url, "--out", out,
+                 "--rounds", "50", "--chromium", chromium, "--reconnect"],
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            try:
+                for line in driver.stdout:
+                    line = line.rstrip()
+                    context.log("  browser: " + line)
+                    found = re.match(r"(tap to .*) over (\d+): (.*)$", line)
+                    if found:
+                        context.figure("%s (%s taps)" % (found.group(1), found.group(2)),
+                                       found.group(3))
+                    if line.startswith("reconnect: back"):
+                        context.figure("page reconnected by itself", line.split("itself ")[1])
+                    if line == "reconnect: drop it now":
+                        # As a Wi-Fi drop would: the server goes, and comes back a moment later.
+                        toggle_remote(app)
+                        app.pause(2.0)
+                        toggle_remote(app)
+                driver.wait(timeout=60)
+            finally:
+                if driver.poll() is None:
+                    driver.kill()
+            expect(driver.returncode == 0, "the browser run failed: %s"
+                   % (driver.stderr.read().strip().splitlines() or ["(no message)"])[-1])
+            for shot in ("remote_phone.png", "remote_phone_playing.png"):
+                expect(os.path.exists(os.path.join(out, shot)), "no screenshot %s" % shot)
+            # What the musician at the computer sees of it.
+            app.click_widget(name="remoteChip")
+            app.wait_widget(name="remoteCode")
+            session.screenshot("remote-panel")
+            app.key("Escape")
+            expect(not any(token in line for line in app.log_lines(r".")),
+                   "the token was written to the log")
 
 
 # ---- 9. the packages as a musician installs them -------------------------------------------------
@@ -970,40 +991,38 @@ def installed_package(context):
     with context.session() as session:
         recorder = session.record("first-run")
         started = recorder.mark()
-        app = context.start(session)
-        app.wait_widget(name="DownloadScreen", timeout=20)
-        app.wait_widget(text="Pasta: " + notes_folder(session))
-        shown_at = recorder.mark()
-        session.screenshot("download-screen")
-        app.focus()
-        asked = recorder.mark(app.click(app.wait_widget(text="Baixar sons")))
-        app.wait_widget(name="HomeScreen", timeout=120)
-        arrived = recorder.mark()
-        home = HomeScreen(app)
-        home.wait_ready()
-        expect(not app.widget_map().find(text=re.compile("^Baixe os sons"), clickable=False),
-               "the main screen asks to download the sounds after they were unpacked")
-        session.screenshot("main-screen")
+        with running(context, session) as app:
+            app.wait_widget(name="DownloadScreen", timeout=20)
+            app.wait_widget(text="Pasta: " + notes_folder(session))
+            shown_at = recorder.mark()
+            session.screenshot("download-screen")
+            app.focus()
+            asked = recorder.mark(app.click(app.wait_widget(text="Baixar sons")))
+            app.wait_widget(name="HomeScreen", timeout=120)
+            arrived = recorder.mark()
+            home = HomeScreen(app)
+            home.wait_ready()
+            expect(not app.widget_map().find(text=re.compile("^Baixe os sons"), clickable=False),
+                   "the main screen asks to download the sounds after they were unpacked")
+            session.screenshot("main-screen")
 
-        folder = notes_folder(session)
-        files = check_unpacked(PACKAGED_ARCHIVE, folder)
-        context.figure("library unpacked from the package", "%d files from a %.1f MB archive"
-                       % (files, os.path.getsize(PACKAGED_ARCHIVE) / 1e6))
-        expect(not os.path.exists(os.path.join(session.tmp_dir, "notes-data.zip")),
-               "the archive's copy was left in the temporary folder")
-        expect(preferences(session).get("notes_downloaded") is True,
-               "\"notes_downloaded\" was not stored as true")
-        with open(os.path.join(folder, "notes.json"), encoding="utf-8") as source:
-            keys = json.load(source)
-        ids = [key["id"] for key in keys]
-        cifra = keys[ids.index(INSTALLED_FIRST_KEY)]["cifra"]
-        pressed = recorder.mark(home.click_pad(ids.index(INSTALLED_FIRST_KEY)))
-        app.pause(4.0)
-        session.screenshot("first-pad")
-        recording = aa.read_wav(recorder.stop())
-        close_checked(app)
+            folder = notes_folder(session)
+            files = check_unpacked(PACKAGED_ARCHIVE, folder)
+            context.figure("library unpacked from the package", "%d files from a %.1f MB archive"
+                           % (files, os.path.getsize(PACKAGED_ARCHIVE) / 1e6))
+            expect(not os.path.exists(os.path.join(session.tmp_dir, "notes-data.zip")),
+                   "the archive's copy was left in the temporary folder")
+            expect(preferences(session).get("notes_downloaded") is True,
+                   "\"notes_downloaded\" was not stored as true")
+            with open(os.path.join(folder, "notes.json"), encoding="utf-8") as source:
+                keys = json.load(source)
+            ids = [key["id"] for key in keys]
+            cifra = keys[ids.index(INSTALLED_FIRST_KEY)]["cifra"]
+            pressed = recorder.mark(home.click_pad(ids.index(INSTALLED_FIRST_KEY)))
+            app.pause(4.0)
+            session.screenshot("first-pad")
+            recording = aa.read_wav(recorder.stop())
 
-    report_underruns(context, app)
     onset = first_sound(recording, pressed + 2.0)
     expect(onset is not None, "nothing was heard within 2 s of clicking the %s pad" % cifra)
     expect(onset >= pressed, "sound %.2f s before the pad was clicked" % (pressed - onset))
@@ -1022,41 +1041,40 @@ def installed_package(context):
 
     # ---- a musician who skipped the download comes back to it after a restart --------------
     with context.session() as session:
-        app = context.start(session, name="velmora-skips")
-        app.wait_widget(name="DownloadScreen", timeout=20)
-        app.focus()
-        app.click(app.wait_widget(text="Continuar sem sons"))
-        app.wait_widget(name="HomeScreen", timeout=30)
-        expect(preferences(session).get("notes_skipped") is True,
-               "\"notes_skipped\" was not stored as true")
-        close_checked(app)
+        # Nothing plays before the sounds are there.
+        with running(context, session, name="velmora-skips", check_underruns=False) as app:
+            app.wait_widget(name="DownloadScreen", timeout=20)
+            app.focus()
+            app.click(app.wait_widget(text="Continuar sem sons"))
+            app.wait_widget(name="HomeScreen", timeout=30)
+            expect(preferences(session).get("notes_skipped") is True,
+                   "\"notes_skipped\" was not stored as true")
 
         recorder = session.record("after-the-skip")
         started = recorder.mark()
-        app = context.start(session, name="velmora-comes-back")
-        home = HomeScreen(app)
-        home.wait_ready()
-        session.screenshot("pad-offer")
-        asked = recorder.mark(app.click(app.wait_widget(name="downloadSoundsButton")))
-        app.wait_widget(name="DownloadScreen", timeout=20)
-        app.focus()
-        app.click(app.wait_widget(text="Baixar sons"))
-        app.wait_widget(name="HomeScreen", timeout=120)
-        arrived = recorder.mark()
-        home.wait_ready()
-        expect(not app.widget_map().find(text=re.compile("^Baixe os sons"), clickable=False),
-               "the main screen still asks for the sounds after the download it offered")
-        session.screenshot("main-screen-after-the-offer")
-        with open(os.path.join(notes_folder(session), "notes.json"), encoding="utf-8") as source:
-            keys = json.load(source)
-        ids = [key["id"] for key in keys]
-        cifra = keys[ids.index(INSTALLED_FIRST_KEY)]["cifra"]
-        pressed = recorder.mark(home.click_pad(ids.index(INSTALLED_FIRST_KEY)))
-        app.pause(4.0)
-        recording = aa.read_wav(recorder.stop())
-        close_checked(app)
+        with running(context, session, name="velmora-comes-back") as app:
+            home = HomeScreen(app)
+            home.wait_ready()
+            session.screenshot("pad-offer")
+            asked = recorder.mark(app.click(app.wait_widget(name="downloadSoundsButton")))
+            app.wait_widget(name="DownloadScreen", timeout=20)
+            app.focus()
+            app.click(app.wait_widget(text="Baixar sons"))
+            app.wait_widget(name="HomeScreen", timeout=120)
+            arrived = recorder.mark()
+            home.wait_ready()
+            expect(not app.widget_map().find(text=re.compile("^Baixe os sons"), clickable=False),
+                   "the main screen still asks for the sounds after the download it offered")
+            session.screenshot("main-screen-after-the-offer")
+            catalogue = os.path.join(notes_folder(session), "notes.json")
+            with open(catalogue, encoding="utf-8") as source:
+                keys = json.load(source)
+            ids = [key["id"] for key in keys]
+            cifra = keys[ids.index(INSTALLED_FIRST_KEY)]["cifra"]
+            pressed = recorder.mark(home.click_pad(ids.index(INSTALLED_FIRST_KEY)))
+            app.pause(4.0)
+            recording = aa.read_wav(recorder.stop())
 
-    report_underruns(context, app)
     onset = first_sound(recording, pressed + 2.0)
     expect(onset is not None, "nothing was heard within 2 s of clicking the %s pad after the "
            "offered download" % cifra)

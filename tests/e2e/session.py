@@ -80,6 +80,7 @@ class Session:
         self.display = None
         self._children = []
         self._shot = 0
+        self._failure_shot = False
 
     # ---- life cycle -------------------------------------------------------------------------
 
@@ -104,13 +105,21 @@ class Session:
         return self
 
     def __exit__(self, kind, value, trace):
-        if kind is not None and not issubclass(kind, Skipped) and self.display is not None:
-            try:
-                self.screenshot("failure")
-            except Exception as error:  # the failure itself matters more than its picture
-                self.log("(no failure screenshot: %s)" % error)
+        if kind is not None and not issubclass(kind, Skipped):
+            self.screenshot_failure()
         self.close()
         return False
+
+    def screenshot_failure(self):
+        """The screen as the failing step left it, taken once: whoever sees the failure first
+        takes it, before anything is closed."""
+        if self._failure_shot or self.display is None:
+            return
+        self._failure_shot = True
+        try:
+            self.screenshot("failure")
+        except Exception as error:  # the failure itself matters more than its picture
+            self.log("(no failure screenshot: %s)" % error)
 
     def close(self):
         for child in reversed(self._children):

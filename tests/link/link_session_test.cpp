@@ -18,9 +18,9 @@
 #include "services/setlist_storage.h"
 #include "session/setlist_session.h"
 #include "stage/stage_link.h"
-#include "support/paced_stage.h"
-#include "support/spawned_process.h"
-#include "support/temp_home.h"
+#include "support/session/spawned_process.h"
+#include "support/session/temp_home.h"
+#include "support/stage/paced_stage.h"
 #include "widgets/kit/status_chip.h"
 
 namespace velmora::test {

@@ -3,7 +3,7 @@
 #include <QString>
 #include <memory>
 
-#include "support/spawned_process.h"
+#include "support/session/spawned_process.h"
 
 namespace velmora::test {
 

@@ -21,8 +21,8 @@
 #include "session/stage_session.h"
 #include "stage/midi_control.h"
 #include "stage/stage.h"
-#include "support/log_capture.h"
-#include "support/temp_home.h"
+#include "support/session/log_capture.h"
+#include "support/session/temp_home.h"
 
 namespace velmora::test {
 namespace {

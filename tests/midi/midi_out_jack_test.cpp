@@ -13,8 +13,8 @@
 #include "services/midi/midi_output.h"
 #include "services/setlist_storage.h"
 #include "session/setlist_session.h"
-#include "support/paced_stage.h"
-#include "support/temp_home.h"
+#include "support/session/temp_home.h"
+#include "support/stage/paced_stage.h"
 #include "timing_stats.h"
 
 namespace velmora::test {

@@ -5,7 +5,7 @@
 #include <csignal>
 
 #include "platform/quit_on_signal.h"
-#include "support/log_capture.h"
+#include "support/session/log_capture.h"
 
 namespace velmora::test {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "remote/connection_slots.h"
 #include "remote/refusal_log.h"
-#include "support/log_capture.h"
+#include "support/session/log_capture.h"
 
 namespace velmora::test {
 namespace {

@@ -22,9 +22,9 @@
 #include "resident_memory.h"
 #include "services/setlist_storage.h"
 #include "session/setlist_session.h"
-#include "support/log_capture.h"
-#include "support/paced_stage.h"
-#include "support/temp_home.h"
+#include "support/session/log_capture.h"
+#include "support/session/temp_home.h"
+#include "support/stage/paced_stage.h"
 
 namespace velmora::test {
 namespace {

@@ -22,8 +22,8 @@
 #include "services/setlist_storage.h"
 #include "session/setlist_session.h"
 #include "stage/stage_remote.h"
-#include "support/paced_stage.h"
-#include "support/temp_home.h"
+#include "support/session/temp_home.h"
+#include "support/stage/paced_stage.h"
 
 namespace velmora::test {
 namespace {

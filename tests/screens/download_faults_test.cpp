@@ -28,10 +28,10 @@
 #include "services/audio_controller.h"
 #include "services/notes_loader.h"
 #include "session/stage_services.h"
-#include "support/https_library_server.h"
-#include "support/log_capture.h"
-#include "support/temp_home.h"
-#include "support/zip_builder.h"
+#include "support/session/https_library_server.h"
+#include "support/session/log_capture.h"
+#include "support/session/temp_home.h"
+#include "support/session/zip_builder.h"
 
 namespace velmora {
 namespace {

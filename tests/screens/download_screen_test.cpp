@@ -20,10 +20,10 @@
 #include "services/audio_controller.h"
 #include "services/notes_path_service.h"
 #include "session/stage_services.h"
-#include "support/https_library_server.h"
-#include "support/log_capture.h"
-#include "support/temp_home.h"
-#include "support/zip_builder.h"
+#include "support/session/https_library_server.h"
+#include "support/session/log_capture.h"
+#include "support/session/temp_home.h"
+#include "support/session/zip_builder.h"
 #include "widgets/kit/linear_progress_bar.h"
 
 namespace velmora {

@@ -15,9 +15,9 @@
 #include "services/local_file_reply.h"
 #include "services/notes_loader.h"
 #include "services/notes_path_service.h"
-#include "support/https_library_server.h"
-#include "support/temp_home.h"
-#include "support/zip_builder.h"
+#include "support/session/https_library_server.h"
+#include "support/session/temp_home.h"
+#include "support/session/zip_builder.h"
 
 namespace velmora {
 

@@ -4,14 +4,12 @@
 
 #include <QFile>
 #include <algorithm>
-#include <cmath>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "services/click_generator_commands.h"
-#include "support/log_capture.h"
+#include "support/session/log_capture.h"
+#include "support/session/recording_click_generator.h"
 
 namespace velmora::test {
 namespace {
@@ -20,80 +18,6 @@ QByteArray shippedAsset(const char* name) {
     QFile file(QStringLiteral(":/assets/audio/%1.wav").arg(QString::fromLatin1(name)));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-// Which shipped sound some bytes are, so the recorded commands read as names.
-std::string soundName(const QByteArray& bytes) {
-    if (bytes.isEmpty()) return "none";
-    for (const char* name : {"beep", "deep", "click", "click_accent"}) {
-        if (bytes == shippedAsset(name)) return name;
-    }
-    return "unknown";
-}
-
-// Records every command as a line of text; throws on the command named in `failOn` ("*": all).
-class RecordingGenerator final : public ClickGeneratorCommands {
-  public:
-    std::vector<std::string> commands;
-    std::string failOn;
-
-    void initialize(const QByteArray& mainWav, const QByteArray& accentWav, double tempo,
-                    double level, bool ticksOn, int beatsPerBar, int sampleRate) override {
-        record("initialize",
-               soundName(mainWav) + " " + soundName(accentWav) + " tempo=" + tempoText(tempo) +
-                   " level=" + numberText(level) + " ticks=" + (ticksOn ? "on" : "off") +
-                   " beats=" + std::to_string(beatsPerBar) + " rate=" + std::to_string(sampleRate));
-    }
-    void play() override { record("play"); }
-    void playAt(std::uint64_t frame) override { record("playAt", std::to_string(frame)); }
-    void stop() override { record("stop"); }
-    void restart(std::uint64_t frame, const ClickTrack::RunChange& change) override {
-        record("restart", std::to_string(frame) + " tempo=" + tempoText(change.tempo) +
-                              " beats=" + std::to_string(change.beatsPerBar) +
-                              " level=" + numberText(change.level) +
-                              " beat=" + std::to_string(change.beat));
-    }
-    void setTempo(double tempo) override { record("setTempo", tempoText(tempo)); }
-    void shiftAt(std::uint64_t expected, std::int64_t shift) override {
-        record("shiftAt", std::to_string(expected) + " " + std::to_string(shift));
-    }
-    void setLevel(double level) override {
-        levels.push_back(level);
-        record("setLevel", numberText(level));
-    }
-    std::vector<double> levels;
-    void setRoute(double pan, int pair) override {
-        record("setRoute", std::to_string(static_cast<int>(pan)) + " " + std::to_string(pair));
-    }
-    void setBeatsPerBar(int beats) override { record("setBeatsPerBar", std::to_string(beats)); }
-    // Kept apart from `commands`, so the sequences the other settings make read as they did.
-    void setPattern(const ClickPattern& pattern) override { patterns.push_back(pattern); }
-    std::vector<ClickPattern> patterns;
-    void setSounds(const QByteArray& mainWav, const QByteArray& accentWav) override {
-        record("setSounds", soundName(mainWav) + " " + soundName(accentWav));
-    }
-    void destroy() override { record("destroy"); }
-    void changeAt(std::uint64_t frame, const ClickTrack::RunChange& change) override {
-        record("changeAt", std::to_string(frame) + " tempo=" + tempoText(change.tempo) +
-                               " beats=" + std::to_string(change.beatsPerBar) +
-                               (change.keepsRunning ? "" : " ends"));
-    }
-    void setCountIn(const QList<QByteArray>& words) override {
-        record("setCountIn", std::to_string(words.size()));
-    }
-    std::optional<std::array<std::uint64_t, 2>> nextBarLines() const override { return barLines; }
-    std::optional<std::array<std::uint64_t, 2>> barLines;
-
-    void sendTick(int value) { emit tick(value); }
-
-  private:
-    // Whole tempos as the numbers they are ("120"), fractional ones with their fraction.
-    static std::string tempoText(double tempo) { return numberText(tempo); }
-    static std::string numberText(double value) { return QString::number(value).toStdString(); }
-    void record(const std::string& name, const std::string& arguments = {}) {
-        if (failOn == "*" || name == failOn) throw std::runtime_error("device gone");
-        commands.push_back(arguments.empty() ? name : name + " " + arguments);
-    }
-};
 
 using Commands = std::vector<std::string>;
 
@@ -105,7 +29,7 @@ class MetronomeServiceTest : public ::testing::Test {
         generator.commands.clear();
     }
 
-    RecordingGenerator generator;
+    RecordingClickGenerator generator;
     std::vector<std::pair<int, bool>> beats;
     MetronomeService service{
         &generator, [this](int beat, bool isAccent) { beats.emplace_back(beat, isAccent); }};
@@ -372,7 +296,7 @@ TEST_F(MetronomeServiceTest, InitializeStartAndStopLogTheirErrors) {
            "[Metronome] Error initializing: device gone|[Metronome] Error starting: device gone"},
           {"play", "[Metronome] Error starting: device gone"},
           {"stop", "[Metronome] Error stopping: device gone"}}) {
-        RecordingGenerator failing;
+        RecordingClickGenerator failing;
         failing.failOn = failOn;
         MetronomeService s(&failing, nullptr);
         LogCapture log;

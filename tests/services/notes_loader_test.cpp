@@ -7,7 +7,7 @@
 
 #include "services/notes_loader.h"
 #include "services/notes_path_service.h"
-#include "support/temp_home.h"
+#include "support/session/temp_home.h"
 
 namespace velmora {
 namespace {

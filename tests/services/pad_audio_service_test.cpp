@@ -16,8 +16,8 @@
 #include "services/audio_controller.h"
 #include "services/channel_routing.h"
 #include "services/notes_loader.h"
-#include "support/log_capture.h"
-#include "support/temp_home.h"
+#include "support/session/log_capture.h"
+#include "support/session/temp_home.h"
 
 namespace velmora::test {
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/preferences_store.h"
 #include "services/setlist_history.h"
 #include "services/setlist_storage.h"
-#include "support/temp_home.h"
+#include "support/session/temp_home.h"
 
 namespace velmora {
 namespace {

@@ -6,7 +6,7 @@
 #include "services/setlist_file.h"
 #include "services/setlist_history.h"
 #include "services/setlist_storage.h"
-#include "support/temp_home.h"
+#include "support/session/temp_home.h"
 
 namespace velmora {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "platform/preferences_store.h"
 #include "services/setlist_storage.h"
-#include "support/log_capture.h"
-#include "support/temp_home.h"
+#include "support/session/log_capture.h"
+#include "support/session/temp_home.h"
 
 namespace velmora {
 namespace {

@@ -9,96 +9,13 @@
 #include "services/notes_loader.h"
 #include "services/notes_path_service.h"
 #include "services/pad_audio_service.h"
-#include "support/log_capture.h"
-#include "support/offline_stage_session.h"
-#include "support/tone_wav.h"
+#include "support/session/log_capture.h"
+#include "support/session/offline_stage_session.h"
+#include "support/session/recording_click_generator.h"
+#include "support/session/tone_wav.h"
 
 namespace velmora {
 namespace {
-
-// The program's click generator, with every command the session gives it counted on the way.
-class CountingClickGenerator : public ClickGeneratorCommands {
-  public:
-    explicit CountingClickGenerator(ClickGenerator& inner) : m_inner(inner) {
-        connect(&inner, &ClickGenerator::tick, this, &ClickGeneratorCommands::tick);
-    }
-
-    int commands = 0;
-    // The last level and pattern handed on, as the click track gets them.
-    double level = -1.0;
-    ClickPattern pattern;
-
-    void initialize(const QByteArray& mainWav, const QByteArray& accentWav, double tempo,
-                    double startLevel, bool ticksOn, int beatsPerBar, int sampleRate) override {
-        ++commands;
-        m_inner.initialize(mainWav, accentWav, tempo, startLevel, ticksOn, beatsPerBar,
-                           sampleRate);
-    }
-    void play() override {
-        ++commands;
-        m_inner.play();
-    }
-    void playAt(std::uint64_t frame) override {
-        ++commands;
-        m_inner.playAt(frame);
-    }
-    void stop() override {
-        ++commands;
-        m_inner.stop();
-    }
-    void restart(std::uint64_t frame, const ClickTrack::RunChange& change) override {
-        ++commands;
-        m_inner.restart(frame, change);
-    }
-    void setTempo(double tempo) override {
-        ++commands;
-        m_inner.setTempo(tempo);
-    }
-    void shiftAt(std::uint64_t expected, std::int64_t shift) override {
-        ++commands;
-        m_inner.shiftAt(expected, shift);
-    }
-    void setLevel(double gain) override {
-        ++commands;
-        level = gain;
-        m_inner.setLevel(gain);
-    }
-    void setRoute(double pan, int outputPair) override {
-        ++commands;
-        m_inner.setRoute(pan, outputPair);
-    }
-    void setBeatsPerBar(int beats) override {
-        ++commands;
-        m_inner.setBeatsPerBar(beats);
-    }
-    void setPattern(const ClickPattern& sent) override {
-        ++commands;
-        pattern = sent;
-        m_inner.setPattern(sent);
-    }
-    void setSounds(const QByteArray& mainWav, const QByteArray& accentWav) override {
-        ++commands;
-        m_inner.setSounds(mainWav, accentWav);
-    }
-    void destroy() override {
-        ++commands;
-        m_inner.destroy();
-    }
-    void changeAt(std::uint64_t frame, const ClickTrack::RunChange& change) override {
-        ++commands;
-        m_inner.changeAt(frame, change);
-    }
-    void setCountIn(const QList<QByteArray>& words) override {
-        ++commands;
-        m_inner.setCountIn(words);
-    }
-    std::optional<std::array<std::uint64_t, 2>> nextBarLines() const override {
-        return m_inner.nextBarLines();
-    }
-
-  private:
-    ClickGenerator& m_inner;
-};
 
 class FaderWalkTest : public test::OfflineStageSession {
   protected:
@@ -135,14 +52,16 @@ class FaderWalkTest : public test::OfflineStageSession {
     };
     Sent report(void (StageSession::*apply)(const AppConfig&), const AppConfig& config) {
         const std::uint64_t engineBefore = engine->commandsSent();
-        const int clickBefore = counting.commands;
+        const std::size_t clickBefore = counting.commandCount();
         test::LogCapture log;
         (state.get()->*apply)(config);
-        return {engine->commandsSent() - engineBefore, counting.commands - clickBefore,
+        return {engine->commandsSent() - engineBefore,
+                static_cast<int>(counting.commandCount() - clickBefore),
                 static_cast<int>(log.lines().size())};
     }
 
-    CountingClickGenerator counting{generator};
+    // The program's click generator, with every command the session gives it counted on the way.
+    test::RecordingClickGenerator counting{generator};
 };
 
 TEST_F(FaderWalkTest, EachMixerStepSendsTheOneValueThatChanged) {
@@ -202,7 +121,8 @@ TEST_F(FaderWalkTest, EveryWholePercentReachesTheClickAndTheEngineAsExactGain) {
         SCOPED_TRACE(percent);
         const double gain = static_cast<double>(percent) / 100.0;
         state->perform(stage_command::SetFader{Fader::click, percent});
-        EXPECT_EQ(counting.level, gain);
+        ASSERT_FALSE(counting.levels.empty());
+        EXPECT_EQ(counting.levels.back(), gain);
         state->perform(stage_command::SetFader{Fader::pad, percent});
         EXPECT_EQ(services->pad().volume(), gain);
     }
@@ -213,17 +133,20 @@ TEST_F(FaderWalkTest, EveryWholePercentReachesTheClickAndTheEngineAsExactGain) {
         state->perform(stage_command::SetFader{Fader::master, percent});
         EXPECT_EQ(engine->globalVolume(), gain);
         // The click is mixed at its own level times the master's.
-        EXPECT_EQ(counting.level, gain);
+        ASSERT_FALSE(counting.levels.empty());
+        EXPECT_EQ(counting.levels.back(), gain);
         AppConfig divided = state->config();
         divided.subdivision = Subdivision::sixteenths;
         divided.subdivisionVol = percent;
         state->applyMetronomeConfig(divided);
-        EXPECT_EQ(counting.pattern.subdivisionLevel, gain);
+        ASSERT_FALSE(counting.patterns.empty());
+        EXPECT_EQ(counting.patterns.back().subdivisionLevel, gain);
     }
     // A step between two whole percents of both faders is not rounded either.
     state->perform(stage_command::SetFader{Fader::click, 33});
     state->perform(stage_command::SetFader{Fader::master, 33});
-    EXPECT_EQ(counting.level, 0.33 * 0.33);
+    ASSERT_FALSE(counting.levels.empty());
+    EXPECT_EQ(counting.levels.back(), 0.33 * 0.33);
 }
 
 }  // namespace

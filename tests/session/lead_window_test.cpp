@@ -15,7 +15,7 @@
 #include "services/notes_path_service.h"
 #include "services/pad_audio_service.h"
 #include "song_transition_fixture.h"
-#include "support/tone_wav.h"
+#include "support/session/tone_wav.h"
 
 namespace velmora {
 namespace {

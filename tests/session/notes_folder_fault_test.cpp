@@ -15,8 +15,8 @@
 #include "session/setlist_session.h"
 #include "session/stage_services.h"
 #include "session/stage_session.h"
-#include "support/log_capture.h"
-#include "support/temp_home.h"
+#include "support/session/log_capture.h"
+#include "support/session/temp_home.h"
 
 namespace velmora {
 namespace {

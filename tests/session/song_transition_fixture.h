@@ -15,7 +15,7 @@
 #include "services/setlist_storage.h"
 #include "session/downbeat_arming.h"
 #include "session/stage_session.h"
-#include "support/offline_stage_session.h"
+#include "support/session/offline_stage_session.h"
 
 namespace velmora::test {
 

@@ -24,8 +24,8 @@
 #include "session/downbeat_arming.h"
 #include "session/stage_session.h"
 #include "song_transition_fixture.h"
-#include "support/offline_stage_session.h"
-#include "support/tone_wav.h"
+#include "support/session/offline_stage_session.h"
+#include "support/session/tone_wav.h"
 
 namespace velmora {
 namespace {

@@ -20,9 +20,9 @@
 #include "services/setlist_storage.h"
 #include "session/output_devices.h"
 #include "session/stage_session.h"
-#include "support/log_capture.h"
-#include "support/offline_stage_session.h"
-#include "support/tone_wav.h"
+#include "support/session/log_capture.h"
+#include "support/session/offline_stage_session.h"
+#include "support/session/tone_wav.h"
 
 namespace velmora {
 namespace {

@@ -12,8 +12,8 @@
 #include "services/pad_audio_service.h"
 #include "services/setlist_storage.h"
 #include "session/stage_session.h"
-#include "support/log_capture.h"
-#include "support/offline_stage_session.h"
+#include "support/session/log_capture.h"
+#include "support/session/offline_stage_session.h"
 
 namespace velmora {
 namespace {

@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
-#include "support/unusual_config.h"
+#include "support/session/unusual_config.h"
 #include "widgets/kit/ridi_knob.h"
 #include "widgets/kit/ridi_push_button.h"
 #include "widgets/kit/ridi_toggle_small.h"

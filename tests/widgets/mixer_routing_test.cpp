@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-#include "support/unusual_config.h"
+#include "support/session/unusual_config.h"
 #include "widgets/mixer/channel_routing_section.h"
 #include "widgets/mixer/channel_selector.h"
 

@@ -1,4 +1,4 @@
-#include "support/spawned_process.h"
+#include "support/session/spawned_process.h"
 
 #include <fcntl.h>
 #include <poll.h>

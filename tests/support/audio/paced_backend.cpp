@@ -1,4 +1,4 @@
-#include "support/paced_backend.h"
+#include "support/audio/paced_backend.h"
 
 #include <algorithm>
 #include <chrono>

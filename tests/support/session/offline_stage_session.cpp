@@ -1,4 +1,4 @@
-#include "support/offline_stage_session.h"
+#include "support/session/offline_stage_session.h"
 
 namespace velmora::test {
 

@@ -1,4 +1,4 @@
-#include "support/unusual_config.h"
+#include "support/session/unusual_config.h"
 
 namespace velmora::test {
 

@@ -1,4 +1,4 @@
-#include "support/https_library_server.h"
+#include "support/session/https_library_server.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

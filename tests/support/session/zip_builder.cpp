@@ -1,4 +1,4 @@
-#include "support/zip_builder.h"
+#include "support/session/zip_builder.h"
 
 #include <archive.h>
 #include <archive_entry.h>

@@ -1,4 +1,4 @@
-#include "support/tone_wav.h"
+#include "support/session/tone_wav.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 
 #include "platform/debug_log.h"
-#include "support/temp_home.h"
+#include "support/session/temp_home.h"
 
 int main(int argc, char** argv) {
     // Every test program runs in a private HOME and XDG_CONFIG_HOME so nothing touches the

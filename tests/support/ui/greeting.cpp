@@ -1,4 +1,4 @@
-#include "support/greeting.h"
+#include "support/ui/greeting.h"
 
 #include <QTest>
 #include <QWidget>

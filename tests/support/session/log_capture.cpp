@@ -1,4 +1,4 @@
-#include "support/log_capture.h"
+#include "support/session/log_capture.h"
 
 #include <mutex>
 

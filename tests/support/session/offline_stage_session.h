@@ -12,7 +12,7 @@
 #include "session/setlist_session.h"
 #include "session/stage_services.h"
 #include "session/stage_session.h"
-#include "support/temp_home.h"
+#include "support/session/temp_home.h"
 
 namespace velmora::test {
 

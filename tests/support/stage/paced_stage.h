@@ -9,7 +9,7 @@
 #include "session/stage_services.h"
 #include "session/stage_session.h"
 #include "stage/stage.h"
-#include "support/paced_backend.h"
+#include "support/audio/paced_backend.h"
 
 namespace velmora::test {
 

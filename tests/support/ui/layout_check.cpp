@@ -1,4 +1,4 @@
-#include "support/layout_check.h"
+#include "support/ui/layout_check.h"
 
 #include "widgets/kit/stacked_layer.h"
 

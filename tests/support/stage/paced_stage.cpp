@@ -1,4 +1,4 @@
-#include "support/paced_stage.h"
+#include "support/stage/paced_stage.h"
 
 namespace velmora::test {
 
