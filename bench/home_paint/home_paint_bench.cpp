@@ -60,7 +60,7 @@ void BM_HomeScreenFrameAfterAChange(benchmark::State& state) {
     for (auto _ : state) {
         velmora::AppConfig config = screen().screen->state().config();
         config.bpm = 60 + (tempo++ % 100);
-        screen().screen->state().applyMetronomeConfig(config);
+        screen().screen->state().applyPanelConfig(config);
         screen().screen->render(&image);
         benchmark::DoNotOptimize(image.bits());
     }

@@ -175,7 +175,7 @@ HomeScreen::~HomeScreen() = default;
 void HomeScreen::bindPanels() {
     StageSession* state = m_state;
     connect(m_metronomePanel, &MetronomePanel::configProposed, state,
-            &StageSession::applyMetronomeConfig);
+            &StageSession::applyPanelConfig);
     connect(m_metronomePanel, &MetronomePanel::tempoCommitted, state, [state] {
         state->setTempo(static_cast<double>(state->config().bpm), TempoSource::typed);
     });
@@ -187,7 +187,7 @@ void HomeScreen::bindPanels() {
     connect(m_padPanel, &PadPanel::noteTapped, state,
             [state](const Note& note) { state->perform(stage_command::TogglePad{note.id}); });
     connect(m_padPanel, &PadPanel::downloadRequested, this, &HomeScreen::soundsDownloadRequested);
-    connect(m_mixerPanel, &MixerPanel::configProposed, state, &StageSession::applyMixerConfig);
+    connect(m_mixerPanel, &MixerPanel::configProposed, state, &StageSession::applyPanelConfig);
     connect(m_mixerPanel, &MixerPanel::deviceChosen, state, &StageSession::changeDevice);
 
     // The bar names songs by their place in the list it shows, which is the controller's list

@@ -360,7 +360,7 @@ void StageSession::setFader(stage_command::Fader fader, int percent) {
             config.masterVol = params::masterLevel.clampWhole(percent);
             break;
     }
-    applyMixerConfig(config);
+    applyPanelConfig(config);
 }
 
 void StageSession::tap() {
@@ -496,11 +496,7 @@ bool StageSession::changeWaitingClick() {
     return true;
 }
 
-void StageSession::applyMetronomeConfig(const AppConfig& config) {
-    applyChanges(config);
-}
-
-void StageSession::applyMixerConfig(const AppConfig& config) {
+void StageSession::applyPanelConfig(const AppConfig& config) {
     applyChanges(config);
 }
 

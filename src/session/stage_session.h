@@ -104,9 +104,10 @@ class StageSession : public QObject {
     // What places a starting click on a shared timeline (Link); null: at once. Not owned.
     void setClickPlacement(ClickPlacement* placement) { m_placement = placement; }
 
-    // --- panel reports: a whole configuration, of which only what changed is sent on
-    void applyMetronomeConfig(const AppConfig& config);
-    void applyMixerConfig(const AppConfig& config);
+    // --- panel reports: a whole configuration (the METRONOME's or the MIXER's), of which only
+    // what changed is sent on, one command per changed value. A tempo shown here reaches the
+    // click with setTempo.
+    void applyPanelConfig(const AppConfig& config);
     void togglePad(const Note& note);
     void selectPadFolder(const std::string& folder);
 

@@ -95,7 +95,7 @@ class SoundOfferTest : public ::testing::Test {
             QTest::qWaitFor([this] { return panel().downloadButton()->isVisible(); }, kWaitMs));
         // The musician's own state, which the trip to the download screen must not lose.
         home->state().perform(stage_command::SelectSong{0});
-        home->state().applyMetronomeConfig(home->state().config().copyWith({.bpm = kTempo}));
+        home->state().applyPanelConfig(home->state().config().copyWith({.bpm = kTempo}));
     }
 
     void closeBlessing() {

@@ -2,7 +2,10 @@
 // as one command, and nothing is written to the debug log.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDir>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "services/metronome_service.h"
@@ -81,14 +84,14 @@ TEST_F(FaderWalkTest, EachMixerStepSendsTheOneValueThatChanged) {
         for (int step = 0; step < 3; ++step) {
             AppConfig next = state->config();
             c.step(next);
-            const Sent sent = report(&StageSession::applyMixerConfig, next);
+            const Sent sent = report(&StageSession::applyPanelConfig, next);
             EXPECT_EQ(sent.engineCommands, c.sent.engineCommands) << c.control;
             EXPECT_EQ(sent.clickCommands, c.sent.clickCommands) << c.control;
             EXPECT_EQ(sent.lines, 0) << c.control;
         }
     }
     // The same configuration reported again sends nothing.
-    const Sent again = report(&StageSession::applyMixerConfig, state->config());
+    const Sent again = report(&StageSession::applyPanelConfig, state->config());
     EXPECT_EQ(again.engineCommands + static_cast<std::uint64_t>(again.clickCommands), 0u);
     EXPECT_DOUBLE_EQ(services->pad().volume(), 0.48);
     // 73 % of 93 %, no longer rounded to 68 % on the way.
@@ -98,16 +101,59 @@ TEST_F(FaderWalkTest, EachMixerStepSendsTheOneValueThatChanged) {
 TEST_F(FaderWalkTest, AMetronomeReportSendsOnlyWhatChanged) {
     AppConfig next = state->config();
     next.bpm += 1;  // the tempo is sent when it is committed, not with the shown value
-    Sent sent = report(&StageSession::applyMetronomeConfig, next);
+    Sent sent = report(&StageSession::applyPanelConfig, next);
     EXPECT_EQ(sent.clickCommands, 0);
     EXPECT_EQ(sent.engineCommands, 0u);
     next.accent = !next.accent;
-    sent = report(&StageSession::applyMetronomeConfig, next);
+    sent = report(&StageSession::applyPanelConfig, next);
     // The accent sounds, and the running click starts again from its first beat (a stop, a
     // tempo and a play around the new sounds).
     EXPECT_EQ(sent.engineCommands, 0u);
     EXPECT_GE(sent.clickCommands, 1);
     EXPECT_TRUE(services->metronome().running());
+}
+
+// A new tempo from any input is one command to the running click (a restart from beat 1, as the
+// musician knows it) and one redraw, and it is announced once with where it came from.
+TEST_F(FaderWalkTest, ATempoFromAnyInputIsOneClickCommandAndOneRedraw) {
+    std::int64_t nowMicros = 0;
+    state->setTapClock([&] { return nowMicros; });
+    const auto tapAt = [&](std::int64_t micros) {
+        nowMicros = micros;
+        state->perform(stage_command::Tap{});
+    };
+    const struct {
+        const char* input;
+        std::function<void()> before;
+        std::function<void()> give;
+        TempoSource source;
+        std::int64_t shown;
+    } cases[] = {
+        {"the phone", [] {}, [&] { state->perform(stage_command::SetTempo{97}); },
+         TempoSource::remote, 97},
+        {"the tempo field", [] {}, [&] { state->setTempo(133, TempoSource::typed); },
+         TempoSource::typed, 133},
+        {"a third tap", [&] { tapAt(0), tapAt(400'000); }, [&] { tapAt(800'000); },
+         TempoSource::tapped, 150},
+    };
+    for (const auto& c : cases) {
+        c.before();
+        QSignalSpy redraws(state.get(), &StageSession::configChanged);
+        QSignalSpy tempos(state.get(), &StageSession::tempoChanged);
+        const std::size_t before = counting.commandCount();
+        c.give();
+        const std::size_t sent = counting.commandCount() - before;
+        EXPECT_EQ(sent, 1U) << c.input;
+        ASSERT_FALSE(counting.commands.empty()) << c.input;
+        EXPECT_EQ(counting.commands.back().rfind("restart 0 tempo=" + std::to_string(c.shown), 0),
+                  0U)
+            << c.input << ": " << counting.commands.back();
+        EXPECT_EQ(redraws.count(), 1) << c.input;
+        ASSERT_EQ(tempos.count(), 1) << c.input;
+        EXPECT_EQ(tempos.at(0).at(1).value<TempoSource>(), c.source) << c.input;
+        EXPECT_EQ(state->config().bpm, c.shown) << c.input;
+        EXPECT_TRUE(state->metronomeRunning()) << c.input;
+    }
 }
 
 // Every whole percent of every fader reaches the click and the engine as exactly percent / 100:
@@ -138,7 +184,7 @@ TEST_F(FaderWalkTest, EveryWholePercentReachesTheClickAndTheEngineAsExactGain) {
         AppConfig divided = state->config();
         divided.subdivision = Subdivision::sixteenths;
         divided.subdivisionVol = percent;
-        state->applyMetronomeConfig(divided);
+        state->applyPanelConfig(divided);
         ASSERT_FALSE(counting.patterns.empty());
         EXPECT_EQ(counting.patterns.back().subdivisionLevel, gain);
     }

@@ -162,7 +162,7 @@ TEST_P(LeadWindow, WhatSoundsAfterTheBarLineIsWhatTheMusicianAskedFor) {
             state->togglePad(noteNamed("C"));
             break;
         case Command::padFader:
-            state->applyMixerConfig(state->config().copyWith({.padVol = 30}));
+            state->applyPanelConfig(state->config().copyWith({.padVol = 30}));
             break;
         case Command::secondRecall:
             state->recallSongAt(2);

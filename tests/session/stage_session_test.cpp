@@ -514,7 +514,7 @@ TEST_F(StageSessionTest, MixerReportsReachEveryService) {
     config.padChannel = OutputChannel::ch1;
     config.metChannel = OutputChannel::ch2;
     config.lowCut = 0.25;
-    state->applyMixerConfig(config);
+    state->applyPanelConfig(config);
     EXPECT_DOUBLE_EQ(services->metronome().clickLevel(), 0.7 * 0.9);
     EXPECT_EQ(services->metronome().channel(), OutputChannel::ch2);
     EXPECT_DOUBLE_EQ(services->pad().volume(), 0.6);
@@ -549,7 +549,7 @@ TEST_F(StageSessionTest, EveryChangeOfTheConfigurationIsAnnounced) {
 
     AppConfig faster = *panelCopy;
     faster.bpm = 133;
-    state->applyMetronomeConfig(faster);
+    state->applyPanelConfig(faster);
     state->saveNewSong("Song");
     EXPECT_EQ(songAt(0)->config.padFolder, "Pad #0 Default");
 }
@@ -568,7 +568,7 @@ TEST_F(StageSessionTest, TapsAndSetTempoReachTheClick) {
     EXPECT_EQ(state->config().bpm, 120);
     EXPECT_EQ(services->metronome().bpm(), 120);
     EXPECT_EQ(shown.count(), 2) << "each tempo tapped is shown once, as the click takes it";
-    state->applyMetronomeConfig(state->config().copyWith({.bpm = 90}));
+    state->applyPanelConfig(state->config().copyWith({.bpm = 90}));
     nowMicros = 1'500'000;
     state->perform(stage_command::Tap{});
     EXPECT_EQ(state->config().bpm, 120) << "the fourth press of the same series";
