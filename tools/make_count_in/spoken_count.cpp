@@ -10,7 +10,6 @@ constexpr float kOnsetShare = 0.02F;    // of the peak: quieter is the voice's s
 constexpr double kTailSeconds = 0.01;   // kept after the word's last sound
 constexpr double kFadeSeconds = 0.003;  // and faded over, so it ends without a click
 constexpr double kShortestSeconds = 0.04;
-constexpr double kLongestSeconds = 0.8;
 
 float peakOf(const std::vector<float>& samples) {
     float peak = 0.0F;
@@ -39,10 +38,19 @@ std::vector<float> shapeCountWord(const std::vector<float>& spoken, int sampleRa
     return word;
 }
 
-std::string countWordProblem(const std::vector<float>& samples, int sampleRate) {
+std::size_t countWordOnset(const std::vector<float>& samples) {
+    const float threshold = kOnsetShare * peakOf(samples);
+    const auto first = std::find_if(samples.begin(), samples.end(), [threshold](float sample) {
+        return sample != 0.0F && std::abs(sample) >= threshold;
+    });
+    return static_cast<std::size_t>(first - samples.begin());
+}
+
+std::string countWordProblem(const std::vector<float>& samples, int sampleRate,
+                             double longestSeconds) {
     if (sampleRate != kCountSampleRate) return "not at " + std::to_string(kCountSampleRate) + " Hz";
     const double seconds = static_cast<double>(samples.size()) / sampleRate;
-    if (seconds < kShortestSeconds || seconds > kLongestSeconds)
+    if (seconds < kShortestSeconds || seconds > longestSeconds)
         return "lasts " + std::to_string(seconds) + " s";
     const float peak = peakOf(samples);
     if (std::abs(peak - kCountPeak) > 0.02F) return "peak " + std::to_string(peak);
