@@ -23,6 +23,8 @@ void readRhythm(const nlohmann::ordered_json& object, AppConfig& config) {
     if (const auto groups = object.find("beatGroups"); groups != object.end())
         config.beatGroups = beatGroupsFromJson(*groups, config.metre);
     config.subdivision = subdivisionNamed(text("subdivision")).value_or(Subdivision::none);
+    const auto guide = object.find("spokenGuide");
+    config.spokenGuide = guide != object.end() && guide->is_boolean() && guide->get<bool>();
     if (const auto level = object.find("subdivisionVol");
         level != object.end() && level->is_number_integer()) {
         const auto percent = level->get<std::int64_t>();
@@ -63,7 +65,7 @@ bool AppConfig::operator==(const AppConfig& other) const {
            effectiveMetre() == other.effectiveMetre() &&
            effectiveBeatGroups() == other.effectiveBeatGroups() &&
            subdivision == other.subdivision && subdivisionVol == other.subdivisionVol &&
-           sections == other.sections;
+           sections == other.sections && spokenGuide == other.spokenGuide;
 }
 
 int AppConfig::clicksPerBeat() const {
@@ -95,6 +97,7 @@ AppConfig AppConfig::copyWith(const AppConfigChanges& changes) const {
     if (changes.beatGroups) copy.beatGroups = *changes.beatGroups;
     copy.subdivision = changes.subdivision.value_or(subdivision);
     copy.subdivisionVol = changes.subdivisionVol.value_or(subdivisionVol);
+    copy.spokenGuide = changes.spokenGuide.value_or(spokenGuide);
     if (changes.sections) {
         copy.sections = *changes.sections;
         copy = holdingFirstSection(copy);
@@ -139,6 +142,7 @@ nlohmann::ordered_json AppConfig::toJson() const {
         json["sections"] = nlohmann::ordered_json::array();
         for (const SongSection& section : sections) json["sections"].push_back(section.toJson());
     }
+    if (spokenGuide) json["spokenGuide"] = true;
     return json;
 }
 

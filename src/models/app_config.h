@@ -35,6 +35,7 @@ struct AppConfigChanges {
     std::optional<std::int64_t> subdivisionVol;
     // A new map; one with sections also sets bpm, metre and groups to its first section's.
     std::optional<std::vector<SongSection>> sections;
+    std::optional<bool> spokenGuide;
 };
 
 // Every setting one song recalls. A value: copy it, never change a shared one in place.
@@ -67,6 +68,9 @@ struct AppConfig {
     // clicks at bpm for ever. With one, bpm, metre, time68 and beatGroups are written as its first
     // section's, so a build that knows no maps still plays the song's start right.
     std::vector<SongSection> sections;
+    // "Guia falado": in the bar before each section of the map, its name and the count of the
+    // bar's last beats are said on the click's outputs. Off unless chosen; nothing without a map.
+    bool spokenGuide = false;
 
     AppConfig copyWith(const AppConfigChanges& changes) const;
 

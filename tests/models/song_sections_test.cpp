@@ -157,5 +157,18 @@ TEST(SongSectionsTest, TheSongsTempoAndMetreAreItsFirstSections) {
     EXPECT_EQ(read.sections, config.sections);
 }
 
+// The spoken guide is the song's choice, off unless stored on; a value of another type reads as
+// off without touching the rest of the song.
+TEST(SongSections, TheSpokenGuideIsStoredOnlyWhenChosen) {
+    AppConfig plain;
+    EXPECT_FALSE(plain.toJson().contains("spokenGuide"));
+    const AppConfig guided = plain.copyWith({.spokenGuide = true});
+    EXPECT_EQ(guided.toJson()["spokenGuide"], true);
+    EXPECT_TRUE(AppConfig::fromJson(guided.toJson()).spokenGuide);
+    const AppConfig odd = AppConfig::fromJson(Json::parse(R"({"bpm":90,"spokenGuide":"yes"})"));
+    EXPECT_FALSE(odd.spokenGuide);
+    EXPECT_EQ(odd.bpm, 90);
+}
+
 }  // namespace
 }  // namespace velmora
