@@ -56,18 +56,19 @@ NowPlayingDisplay::NowPlayingDisplay(const SetlistSong& song, QString keyName, i
 
 QStringList NowPlayingDisplay::texts() const {
     QStringList texts{m_name};
-    if (m_section) texts << *m_section;
+    if (m_section)
+        texts << (m_section->name.isEmpty() ? m_section->bars
+                                            : m_section->name + kSeparator + m_section->bars);
     return texts + m_details;
 }
 
 void NowPlayingDisplay::setSection(std::optional<SectionPosition> section) {
-    std::optional<QString> text;
-    if (section) {
-        const QString bars = QStringLiteral("%1/%2").arg(section->bar).arg(section->bars);
-        text = section->name.isEmpty() ? bars : section->name.toUpper() + kSeparator + bars;
-    }
-    if (text == m_section) return;
-    m_section = std::move(text);
+    std::optional<ShownSection> shown;
+    if (section)
+        shown = ShownSection{section->name.toUpper(),
+                             QStringLiteral("%1/%2").arg(section->bar).arg(section->bars)};
+    if (shown == m_section) return;
+    m_section = std::move(shown);
     update();
 }
 
@@ -104,25 +105,34 @@ void NowPlayingDisplay::paintEvent(QPaintEvent*) {
         shade.setAlphaF(static_cast<float>(opacity));
         return shade;
     };
-    std::vector<std::pair<QString, qreal>> details;
-    if (m_section) details.emplace_back(*m_section, kSectionOpacity);
-    for (qsizetype i = 0; i < m_details.size(); ++i)
-        details.emplace_back(m_details[i], kOpacities[static_cast<std::size_t>(i) + 1]);
-
-    // The details keep their full width from the right; the name gets what is left.
+    // The details keep their full width from the right; the section's name gives way down to
+    // what keeps kMinNameWidth for the song's name; the song's name gets what is left.
     const QFont detailsFont = detailFont();
     const QFontMetrics detailMetrics(detailsFont);
     painter.setFont(detailsFont);
-    int right = width() - kPaddingX;
-    for (auto item = details.rbegin(); item != details.rend(); ++item) {
-        const int itemWidth = detailMetrics.horizontalAdvance(item->first);
-        painter.setPen(colour(item->second));
+    const auto drawDetail = [&](int& right, const QString& text, qreal opacity) {
+        const int itemWidth = detailMetrics.horizontalAdvance(text);
+        painter.setPen(colour(opacity));
         painter.drawText(QRect(right - itemWidth, 0, itemWidth, height()),
-                         Qt::AlignRight | Qt::AlignVCenter, item->first);
+                         Qt::AlignRight | Qt::AlignVCenter, text);
         right -= itemWidth + kItemGap;
+    };
+    int right = width() - kPaddingX;
+    for (qsizetype i = m_details.size() - 1; i >= 0; --i)
+        drawDetail(right, m_details[i], kOpacities[static_cast<std::size_t>(i) + 1]);
+    const int left = m_lamp->geometry().right() + kItemGap / 2;
+    if (m_section) {
+        QString text = m_section->bars;
+        if (!m_section->name.isEmpty()) {
+            const int room = right - left - kMinNameWidth - kItemGap -
+                             detailMetrics.horizontalAdvance(kSeparator + m_section->bars);
+            const QString name =
+                detailMetrics.elidedText(m_section->name, Qt::ElideRight, std::max(0, room));
+            if (!name.isEmpty()) text = name + kSeparator + m_section->bars;
+        }
+        drawDetail(right, text, kSectionOpacity);
     }
 
-    const int left = m_lamp->geometry().right() + kItemGap / 2;
     const QFont title = nameFont();
     painter.setFont(title);
     painter.setPen(colour(kOpacities[0]));

@@ -23,9 +23,9 @@ struct SectionPosition {
 
 // The active song in one dark strip: a lit red lamp, the name in capitals (cut with an
 // ellipsis, taking the free width), then the section being played when there is one
-// ("REFRÃO 2 · 3/8": its name in capitals, bar/bars), tempo, key, metre and "position/count",
-// each fainter than the one before. A song armed to come in on the next bar line blinks, its lamp
-// amber.
+// ("REFRÃO 2 · 3/8": its name in capitals, cut before the song's name is; bar/bars), tempo, key,
+// metre and "position/count", each fainter than the one before. A song armed to come in on the next
+// bar line blinks, its lamp amber.
 class NowPlayingDisplay : public QWidget {
     Q_OBJECT
   public:
@@ -51,8 +51,14 @@ class NowPlayingDisplay : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    struct ShownSection {
+        QString name;  // in capitals
+        QString bars;  // "3/8"
+        bool operator==(const ShownSection&) const = default;
+    };
+
     QString m_name;
-    std::optional<QString> m_section;
+    std::optional<ShownSection> m_section;
     QStringList m_details;  // tempo, key, metre, position
     StatusLamp* m_lamp;
     QTimer m_blink;
