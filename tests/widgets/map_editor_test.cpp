@@ -156,7 +156,7 @@ TEST_F(MapEditorTest, ALineThatDoesNotReadIsNamedAndChangesNothing) {
 }
 
 TEST_F(MapEditorTest, AddRemoveMoveAndEditMakeTheSections) {
-    MapEditor editor({}, {.bpm = 96, .metre = Metre::sixEight, .beatGroups = {}});
+    MapEditor editor({}, {.bpm = 96, .metre = Metre::sixEight, .beatGroups = {3, 3}});
     editor.show();
     SectionFields& fields = *editor.fields();
 

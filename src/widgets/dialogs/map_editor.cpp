@@ -201,8 +201,10 @@ void MapEditor::addSection() {
     } else {
         added.bars = kFirstSectionBars;
         added.metre = m_start.metre;
-        added.beatGroups =
-            groupsFit(m_start.beatGroups, m_start.metre) ? m_start.beatGroups : BeatGroups{};
+        // The metre's own grouping is stored as none, as a song stores it.
+        const bool own = m_start.beatGroups == metreInfo(m_start.metre).defaultGroups;
+        if (groupsFit(m_start.beatGroups, m_start.metre) && !own)
+            added.beatGroups = m_start.beatGroups;
         added.bpm = std::clamp(m_start.bpm, SongSection::kMinBpm, SongSection::kMaxBpm);
     }
     const int at = row >= 0 ? row + 1 : static_cast<int>(m_sections.size());
