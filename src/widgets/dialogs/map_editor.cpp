@@ -19,9 +19,10 @@ namespace velmora {
 namespace {
 
 constexpr int kGap = 8;
-constexpr int kListRows = 5;
-constexpr int kRowHeight = 18;
+// Six rows of the list's type, a song's usual shape, before it scrolls.
+constexpr int kListRows = 6;
 constexpr int kListFrame = 2 * 3;
+constexpr int kRowMargin = 3;  // the style's room around an item's line
 constexpr int kToolHeight = 28;
 constexpr int kToolWidth = 34;
 constexpr int kListTextSize = 11;
@@ -94,7 +95,7 @@ MapEditor::MapEditor(std::vector<SongSection> sections, Start start, QWidget* pa
     m_list->setUniformItemSizes(true);
     m_list->setTextElideMode(Qt::ElideMiddle);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setFixedHeight(kListRows * kRowHeight + kListFrame);
+    m_list->setFixedHeight(kListRows * (m_list->fontMetrics().height() + kRowMargin) + kListFrame);
 
     QPushButton* paste = dialogButton(QStringLiteral("Colar mapa"), false, this);
     paste->setObjectName(QStringLiteral("pasteMapButton"));
