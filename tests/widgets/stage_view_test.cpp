@@ -177,7 +177,15 @@ TEST_F(StageViewTest, TextsFitWholeAndApartAtEveryScreenSize) {
     running.running = true;
     running.litBeat = 0;
     running.accent = true;
-    const std::vector<StageView::Inputs> cases = {song(), wide, running};
+    // A song with a map: the section playing and the next, as long as names get.
+    StageView::Inputs mapped = wide;
+    mapped.sectionName = QString(40, QLatin1Char('W'));
+    mapped.nextSectionName = QString(40, QLatin1Char('M'));
+    StageView::Inputs sectionShot = running;
+    sectionShot.sectionName = QStringLiteral("Pré-refrão 2");
+    sectionShot.nextSectionName = QStringLiteral("Refrão 2");
+    const std::vector<StageView::Inputs> cases = {song(), wide, running, mapped, sectionShot};
+    const std::vector<std::size_t> textCounts = {7, 7, 7, 10, 10};
 
     for (const Size& size : sizes) {
         for (std::size_t c = 0; c < cases.size(); ++c) {
@@ -186,7 +194,9 @@ TEST_F(StageViewTest, TextsFitWholeAndApartAtEveryScreenSize) {
             show(cases[c], size.size);
             const QImage image = snapshot(*view);
             if (size.shot && c == 2) image.save(QString::fromLatin1(size.shot));
-            ASSERT_EQ(view->texts().size(), 7U);
+            if (size.shot && c == 4)
+                image.save(QString::fromLatin1(size.shot).replace(".png", "-section.png"));
+            ASSERT_EQ(view->texts().size(), textCounts[c]);
             const QRect band = view->lampBand();
             EXPECT_EQ(band.left(), 0);
             EXPECT_EQ(band.width(), view->width());
@@ -248,6 +258,49 @@ TEST_F(StageViewTest, LongNameShrinksBeforeItIsCut) {
     EXPECT_GE(cut.font.pixelSize(), shortName.font.pixelSize() / 2);
     EXPECT_LE(QFontMetricsF(cut.font).horizontalAdvance(cut.text), cut.rect.width());
     EXPECT_LE(cut.rect.right(), view->width());
+}
+
+TEST_F(StageViewTest, TheSectionReadsUnderTheNameAndTheNextSmallerBesideIt) {
+    StageView::Inputs inputs = song();
+    inputs.sectionName = QStringLiteral("Refrão 2");
+    inputs.nextSectionName = QStringLiteral("Ponte 1");
+    show(inputs, {1260, 560});
+    const QImage image = snapshot(*view);
+    image.save(QStringLiteral("/tmp/stage-view-section-1260x560.png"));
+    const StageTextLayout::Item* section = text(Role::section);
+    const StageTextLayout::Item* caption = text(Role::nextSectionCaption);
+    const StageTextLayout::Item* next = text(Role::nextSection);
+    ASSERT_TRUE(section && caption && next && text(Role::name) && text(Role::tempo));
+    EXPECT_EQ(section->text, QStringLiteral("REFRÃO 2"));
+    EXPECT_EQ(caption->text, QStringLiteral("PRÓXIMA SEÇÃO"));
+    EXPECT_EQ(next->text, QStringLiteral("PONTE 1"));
+    // Under the name, over the tempo; the next one to the right, smaller, on the same line.
+    EXPECT_GT(section->rect.top(), text(Role::name)->rect.bottom());
+    EXPECT_LT(section->rect.bottom(), text(Role::tempo)->rect.top());
+    EXPECT_EQ(next->origin.y(), section->origin.y());
+    EXPECT_GT(caption->rect.left(), section->rect.right());
+    EXPECT_LT(next->font.pixelSize(), section->font.pixelSize());
+    // Still read from the back of a stage, the section among them.
+    const QRect sectionInk = boxOf(image, StageTextLayout::colourOf(Role::section));
+    EXPECT_TRUE(section->rect.contains(sectionInk));
+    EXPECT_GE(sectionInk.height(), 30) << "section capitals";
+    EXPECT_GE(boxOf(image, StageTextLayout::colourOf(Role::name)).height(), 40);
+    EXPECT_GE(boxOf(image, StageTextLayout::colourOf(Role::tempo)).height(), 120);
+    for (const StageTextLayout::Item& item : view->texts())
+        EXPECT_GE(contrast(item.colour, StageTextLayout::pageColour()), 4.5)
+            << item.text.toStdString();
+
+    // An unnamed section shows only what comes next; the last one only itself.
+    inputs.sectionName.clear();
+    view->setInputs(inputs);
+    EXPECT_EQ(text(Role::section), nullptr);
+    ASSERT_TRUE(text(Role::nextSection));
+    inputs.sectionName = QStringLiteral("Final");
+    inputs.nextSectionName.clear();
+    view->setInputs(inputs);
+    EXPECT_EQ(text(Role::nextSectionCaption), nullptr);
+    ASSERT_TRUE(text(Role::section));
+    EXPECT_EQ(text(Role::section)->text, QStringLiteral("FINAL"));
 }
 
 TEST_F(StageViewTest, LampsLightTheHeardBeat) {

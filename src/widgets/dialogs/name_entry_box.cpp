@@ -19,6 +19,7 @@ constexpr QRgb kBorder = kit::kFrameBorder;
 constexpr QRgb kPlaceholder = kit::kPlaceholderText;
 constexpr int kDetailSpacing = 4;
 constexpr int kButtonGap = 10;
+constexpr int kSideToggleWidth = 72;
 
 QString fieldStyle() {
     return QStringLiteral(
@@ -32,7 +33,14 @@ QString fieldStyle() {
 
 NameEntryBox::NameEntryBox(const QString& title, const QString& name, const QStringList& details,
                            QWidget* parent)
-    : DialogFrame(title, kWidth, parent) {
+    : DialogFrame(title, kWidth, parent),
+      m_main(new QVBoxLayout),
+      m_body(new QHBoxLayout),
+      m_buttons(new QHBoxLayout) {
+    m_main->setSpacing(kSpacing);
+    m_body->setSpacing(kPadding);
+    m_body->addLayout(m_main);
+    column()->addLayout(m_body);
     m_field = new QLineEdit(name, this);
     m_field->setObjectName(QStringLiteral("nameField"));
     m_field->setPlaceholderText(QStringLiteral("Nome da musica"));
@@ -41,7 +49,7 @@ NameEntryBox::NameEntryBox(const QString& title, const QString& name, const QStr
     QPalette fieldPalette = m_field->palette();
     fieldPalette.setColor(QPalette::PlaceholderText, QColor::fromRgba(kPlaceholder));
     m_field->setPalette(fieldPalette);
-    column()->addWidget(m_field);
+    m_main->addWidget(m_field);
     // The name is what the dialog is opened for: the focus given to the box goes there.
     setFocusProxy(m_field);
 
@@ -54,18 +62,19 @@ NameEntryBox::NameEntryBox(const QString& title, const QString& name, const QStr
             line->setObjectName(QStringLiteral("detailLine"));
             lines->addWidget(line);
         }
-        column()->addLayout(lines);
+        m_main->addLayout(lines);
     }
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(kButtonGap);
+    m_buttons->setSpacing(kButtonGap);
     QPushButton* cancel = dialogButton(QStringLiteral("Cancelar"), false, this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     QPushButton* save = dialogButton(QStringLiteral("Salvar"), true, this);
     save->setObjectName(QStringLiteral("saveButton"));
-    buttons->addWidget(cancel, 1);
-    buttons->addWidget(save, 1);
-    column()->addLayout(buttons);
+    m_buttons->addWidget(cancel, 1);
+    m_buttons->addWidget(save, 1);
+    // Beside a taller panel the fields stay together at the top and the buttons at the bottom.
+    m_main->addStretch(1);
+    m_main->addLayout(m_buttons);
 
     connect(cancel, &QPushButton::clicked, this, [this] { cancelled(); });
     connect(save, &QPushButton::clicked, this, &NameEntryBox::confirm);
@@ -73,8 +82,27 @@ NameEntryBox::NameEntryBox(const QString& title, const QString& name, const QStr
 }
 
 void NameEntryBox::addAboveButtons(QWidget* content) {
-    // The buttons are the column's last item.
-    column()->insertWidget(column()->count() - 1, content);
+    // The stretch and the buttons are the column's last items.
+    m_main->insertWidget(m_main->count() - 2, content);
+}
+
+QPushButton* NameEntryBox::addSideToggle(const QString& label, QWidget* side) {
+    QPushButton* toggle = dialogButton(label, false, this);
+    toggle->setCheckable(true);
+    toggle->setFixedWidth(kSideToggleWidth);
+    // Open, it is lit like a switch that is on.
+    toggle->setStyleSheet(toggle->styleSheet() +
+                          QStringLiteral("QPushButton:checked { color: %1; border-color: %1; }")
+                              .arg(kit::styleColour(kAccentRed)));
+    m_buttons->insertWidget(0, toggle);
+    side->setParent(this);
+    side->hide();
+    m_body->addWidget(side, 0, Qt::AlignTop);
+    connect(toggle, &QPushButton::toggled, this, [this, side](bool open) {
+        setFixedWidth(open ? kWidth + kPadding + side->width() : kWidth);
+        side->setVisible(open);
+    });
+    return toggle;
 }
 
 void NameEntryBox::confirm() {

@@ -5,7 +5,10 @@
 
 #include "widgets/kit/dialog_frame.h"
 
+class QHBoxLayout;
 class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
 
 namespace velmora {
 
@@ -14,7 +17,8 @@ namespace velmora {
 // Confirming ("Salvar", or Enter in the field) hands the name without surrounding white space to
 // nameConfirmed; a blank name is ignored and the box stays as it is. Meant to sit in a
 // ModalOverlay, which holds the keys while it is open; the box names the field as its focus
-// proxy, so the overlay opens with the typing going into the name. UI thread only.
+// proxy, so the overlay opens with the typing going into the name. A subclass may add a panel
+// beside the column, opened by a toggle in the buttons' row. UI thread only.
 class NameEntryBox : public DialogFrame {
     Q_OBJECT
   public:
@@ -28,6 +32,9 @@ class NameEntryBox : public DialogFrame {
 
     // Puts `content` between the detail lines and the buttons.
     void addAboveButtons(QWidget* content);
+    // A toggle named `label` before "Cancelar" that shows `side` (fixed width) to the right of
+    // the box's column, widening the box; closed, the box keeps its width and height as without.
+    QPushButton* addSideToggle(const QString& label, QWidget* side);
 
     virtual void nameConfirmed(const QString& name) = 0;
     virtual void cancelled() = 0;
@@ -35,6 +42,9 @@ class NameEntryBox : public DialogFrame {
   private:
     void confirm();
 
+    QVBoxLayout* m_main;
+    QHBoxLayout* m_body;
+    QHBoxLayout* m_buttons;
     QLineEdit* m_field;
 };
 

@@ -1,5 +1,6 @@
 #include "widgets/dialogs/rename_dialog.h"
 
+#include "widgets/dialogs/map_editor.h"
 #include "widgets/dialogs/modal_overlay.h"
 
 namespace velmora {
@@ -7,7 +8,12 @@ namespace velmora {
 RenameDialog::RenameDialog(SetlistSong song, QWidget* parent)
     : NameEntryBox(QStringLiteral("RENOMEAR"), QString::fromStdString(song.name), {}, parent),
       m_song(std::move(song)),
-      m_midiOut(new MidiOutRows(m_song.midiOut, this)) {
+      m_midiOut(new MidiOutRows(m_song.midiOut, this)),
+      m_map(new MapEditor(
+          m_song.config.sections,
+          {m_song.config.bpm, m_song.config.effectiveMetre(), m_song.config.effectiveBeatGroups()},
+          this)),
+      m_mapToggle(addSideToggle(QStringLiteral("MAPA"), m_map)) {
     setObjectName(QStringLiteral("RenameDialog"));
     addAboveButtons(m_midiOut);
 }
@@ -21,7 +27,7 @@ void RenameDialog::nameConfirmed(const QString& name) {
         // The rename is of the song as the new messages left it.
         song.midiOut = messages;
     }
-    emit renameChosen(song, name.toStdString());
+    emit renameChosen(song, name.toStdString(), m_map->sections());
     emit closeChosen();
 }
 

@@ -1,5 +1,6 @@
 #include "widgets/dialogs/save_song_modal.h"
 
+#include "widgets/dialogs/map_editor.h"
 #include "widgets/setlist/song_summary.h"
 
 namespace velmora {
@@ -27,13 +28,17 @@ QStringList summaryLines(const AppConfig& config, const std::vector<Note>& notes
 SaveSongModal::SaveSongModal(const AppConfig& config, const std::vector<Note>& notes,
                              QWidget* parent)
     : NameEntryBox(QStringLiteral("SALVAR MUSICA"), QString(), summaryLines(config, notes), parent),
-      m_midiOut(new MidiOutRows({}, this)) {
+      m_midiOut(new MidiOutRows({}, this)),
+      m_map(new MapEditor(config.sections,
+                          {config.bpm, config.effectiveMetre(), config.effectiveBeatGroups()},
+                          this)),
+      m_mapToggle(addSideToggle(QStringLiteral("MAPA"), m_map)) {
     setObjectName(QStringLiteral("SaveSongModal"));
     addAboveButtons(m_midiOut);
 }
 
 void SaveSongModal::nameConfirmed(const QString& name) {
-    emit saveChosen(name.toStdString(), m_midiOut->messages());
+    emit saveChosen(name.toStdString(), m_midiOut->messages(), m_map->sections());
 }
 
 void SaveSongModal::cancelled() {

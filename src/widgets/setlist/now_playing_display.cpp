@@ -27,6 +27,9 @@ constexpr int kDetailSize = 10;
 constexpr int kMinNameWidth = 40;
 // Name, tempo, key, metre, position: later items recede.
 constexpr std::array<qreal, 5> kOpacities = {1.0, 0.8, 0.65, 0.5, 0.38};
+// Where the song is matters next to which song it is.
+constexpr qreal kSectionOpacity = 0.9;
+const QString kSeparator = QStringLiteral(" \u00B7 ");
 
 QFont nameFont() {
     return DisplayFonts::display(kNameSize, QFont::Bold, 1.5);
@@ -39,9 +42,9 @@ QFont detailFont() {
 NowPlayingDisplay::NowPlayingDisplay(const SetlistSong& song, QString keyName, int position,
                                      int count, QWidget* parent)
     : QWidget(parent), m_lamp(new StatusLamp(QColor::fromRgba(kLampRed), true, this)) {
-    m_texts << QString::fromStdString(song.name).toUpper()
-            << QStringLiteral("%1 BPM").arg(song.config.bpm) << keyName << metreText(song.config)
-            << QStringLiteral("%1/%2").arg(position).arg(count);
+    m_name = QString::fromStdString(song.name).toUpper();
+    m_details << QStringLiteral("%1 BPM").arg(song.config.bpm) << keyName << metreText(song.config)
+              << QStringLiteral("%1/%2").arg(position).arg(count);
     setFixedHeight(kHeight);
     setFocusPolicy(Qt::NoFocus);
     m_blink.setInterval(kBlinkMs);
@@ -49,6 +52,24 @@ NowPlayingDisplay::NowPlayingDisplay(const SetlistSong& song, QString keyName, i
         m_dimmed = !m_dimmed;
         update();
     });
+}
+
+QStringList NowPlayingDisplay::texts() const {
+    QStringList texts{m_name};
+    if (m_section)
+        texts << (m_section->name.isEmpty() ? m_section->bars
+                                            : m_section->name + kSeparator + m_section->bars);
+    return texts + m_details;
+}
+
+void NowPlayingDisplay::setSection(std::optional<SectionPosition> section) {
+    std::optional<ShownSection> shown;
+    if (section)
+        shown = ShownSection{section->name.toUpper(),
+                             QStringLiteral("%1/%2").arg(section->bar).arg(section->bars)};
+    if (shown == m_section) return;
+    m_section = std::move(shown);
+    update();
 }
 
 void NowPlayingDisplay::setArmed(bool armed) {
@@ -79,32 +100,45 @@ void NowPlayingDisplay::paintEvent(QPaintEvent*) {
     kit::paintFramedBox(painter, rect(), QColor::fromRgba(kFill), QColor::fromRgba(kBorder),
                         kCornerRadius);
 
-    const auto colourAt = [](qsizetype index) {
-        QColor colour = QColor::fromRgba(kAccentRed);
-        colour.setAlphaF(static_cast<float>(kOpacities[static_cast<std::size_t>(index)]));
-        return colour;
+    const auto colour = [](qreal opacity) {
+        QColor shade = QColor::fromRgba(kAccentRed);
+        shade.setAlphaF(static_cast<float>(opacity));
+        return shade;
     };
-
-    // The details keep their full width from the right; the name gets what is left.
-    const QFont details = detailFont();
-    const QFontMetrics detailMetrics(details);
-    painter.setFont(details);
-    int right = width() - kPaddingX;
-    for (qsizetype i = m_texts.size() - 1; i >= 1; --i) {
-        const int itemWidth = detailMetrics.horizontalAdvance(m_texts[i]);
-        painter.setPen(colourAt(i));
+    // The details keep their full width from the right; the section's name gives way down to
+    // what keeps kMinNameWidth for the song's name; the song's name gets what is left.
+    const QFont detailsFont = detailFont();
+    const QFontMetrics detailMetrics(detailsFont);
+    painter.setFont(detailsFont);
+    const auto drawDetail = [&](int& right, const QString& text, qreal opacity) {
+        const int itemWidth = detailMetrics.horizontalAdvance(text);
+        painter.setPen(colour(opacity));
         painter.drawText(QRect(right - itemWidth, 0, itemWidth, height()),
-                         Qt::AlignRight | Qt::AlignVCenter, m_texts[i]);
+                         Qt::AlignRight | Qt::AlignVCenter, text);
         right -= itemWidth + kItemGap;
+    };
+    int right = width() - kPaddingX;
+    for (qsizetype i = m_details.size() - 1; i >= 0; --i)
+        drawDetail(right, m_details[i], kOpacities[static_cast<std::size_t>(i) + 1]);
+    const int left = m_lamp->geometry().right() + kItemGap / 2;
+    if (m_section) {
+        QString text = m_section->bars;
+        if (!m_section->name.isEmpty()) {
+            const int room = right - left - kMinNameWidth - kItemGap -
+                             detailMetrics.horizontalAdvance(kSeparator + m_section->bars);
+            const QString name =
+                detailMetrics.elidedText(m_section->name, Qt::ElideRight, std::max(0, room));
+            if (!name.isEmpty()) text = name + kSeparator + m_section->bars;
+        }
+        drawDetail(right, text, kSectionOpacity);
     }
 
-    const int left = m_lamp->geometry().right() + kItemGap / 2;
     const QFont title = nameFont();
     painter.setFont(title);
-    painter.setPen(colourAt(0));
+    painter.setPen(colour(kOpacities[0]));
     const int nameWidth = std::max(0, right - left);
     painter.drawText(QRect(left, 0, nameWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(title).elidedText(m_texts[0], Qt::ElideRight, nameWidth));
+                     QFontMetrics(title).elidedText(m_name, Qt::ElideRight, nameWidth));
 }
 
 }  // namespace velmora

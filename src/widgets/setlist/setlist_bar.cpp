@@ -18,6 +18,7 @@
 #include "widgets/kit/ridi_small_button.h"
 #include "widgets/kit/status_lamp.h"
 #include "widgets/kit/styled_label.h"
+#include "widgets/setlist/map_length.h"
 #include "widgets/setlist/now_playing_display.h"
 #include "widgets/setlist/song_card.h"
 #include "widgets/setlist/song_summary.h"
@@ -103,6 +104,13 @@ SetlistBar::SetlistBar(SetlistBarInputs inputs, QWidget* parent)
 }
 
 void SetlistBar::setInputs(SetlistBarInputs inputs) {
+    SetlistBarInputs sameButSection = inputs;
+    sameButSection.sectionPosition = m_inputs.sectionPosition;
+    if (sameButSection == m_inputs) {
+        m_inputs.sectionPosition = inputs.sectionPosition;
+        if (m_nowPlaying) m_nowPlaying->setSection(shownSection());
+        return;
+    }
     // A recall changes only which song is active or armed: the cards stay and only their
     // highlight moves, so stepping through a long setlist costs no rebuild of the strip.
     const bool sameCards = inputs.songs == m_inputs.songs && inputs.editMode == m_inputs.editMode &&
@@ -167,6 +175,14 @@ void SetlistBar::replaceHeader() {
     m_header = header;
 }
 
+std::optional<SectionPosition> SetlistBar::shownSection() const {
+    const int count = static_cast<int>(m_inputs.songs.size());
+    const bool armed = m_inputs.armedIndex && *m_inputs.armedIndex >= 0 &&
+                       *m_inputs.armedIndex < count &&
+                       *m_inputs.armedIndex != activeIndex(m_inputs.songs, m_inputs.activeSongId);
+    return armed ? std::nullopt : m_inputs.sectionPosition;
+}
+
 QWidget* SetlistBar::buildHeader(int active) {
     const SetlistBarInputs& in = m_inputs;
     const int count = static_cast<int>(in.songs.size());
@@ -192,7 +208,9 @@ QWidget* SetlistBar::buildHeader(int active) {
             song, keyName(in.notes, song.config.noteId, kNoKey), shown + 1, count, header);
         nowPlaying->setObjectName(QStringLiteral("nowPlaying"));
         nowPlaying->setArmed(armed);
+        nowPlaying->setSection(shownSection());
         row->addWidget(nowPlaying, 1);
+        m_nowPlaying = nowPlaying;
     } else {
         row->addStretch(1);
     }
@@ -293,8 +311,11 @@ QWidget* SetlistBar::buildEntry(int position, QWidget* parent) {
     }
 
     const bool active = in.activeSongId && song.id == *in.activeSongId;
+    const QString length = song.config.sections.empty()
+                               ? QString()
+                               : minutesAndSeconds(mapLengthSeconds(song.config.sections));
     auto* card = new SongCard(QString::fromStdString(song.name), cardSummary(song.config, in.notes),
-                              active, entry);
+                              length, active, entry);
     card->setObjectName(QStringLiteral("songCard"));
     // In edit mode the cards stay put: the tools beside them do the work.
     if (!in.editMode) {
@@ -340,11 +361,12 @@ void SetlistBar::askNewName(int position, const SetlistSong& song) {
             emit midiOutRequested(position, messages);
         });
     connect(dialog, &RenameDialog::renameChosen, this,
-            [this, position](const SetlistSong& named, const std::string& name) {
+            [this, position](const SetlistSong& named, const std::string& name,
+                             const std::vector<SongSection>& sections) {
                 if (position >= static_cast<int>(m_inputs.songs.size()) ||
                     m_inputs.songs[static_cast<std::size_t>(position)] != named)
                     return;
-                emit renameRequested(position, QString::fromStdString(name));
+                emit renameRequested(position, QString::fromStdString(name), sections);
             });
 }
 

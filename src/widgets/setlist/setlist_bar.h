@@ -8,6 +8,7 @@
 
 #include "models/note.h"
 #include "models/setlist_song.h"
+#include "widgets/setlist/now_playing_display.h"
 
 class QHBoxLayout;
 class QScrollArea;
@@ -25,6 +26,10 @@ struct SetlistBarInputs {
     std::optional<int> armedIndex;
     bool editMode = false;
     std::vector<Note> notes;  // the key catalogue, for key names
+    // Where the active song's map is playing; none for a song without one or while stopped.
+    // Shown while the now-playing display shows the active song (not a song armed to come in).
+    std::optional<SectionPosition> sectionPosition;
+    bool operator==(const SetlistBarInputs&) const = default;
 };
 
 // The strip along the bottom of the main screen: a header (status lamp, "SETLIST", the
@@ -34,8 +39,8 @@ struct SetlistBarInputs {
 // named by their position in the inputs' list, which tells apart songs that share an id (stored
 // data may hold such). The bar never takes the keyboard focus. The strip keeps the active song's
 // card whole in view, moving no further than that takes: after each recall (however late the bar
-// is shown or laid out) and after the bar is resized, until the musician scrolls it by hand.
-// UI thread only.
+// is shown or laid out) and after the bar is resized, until the musician scrolls it by hand. A new
+// section position alone (one a bar) repaints only the now-playing display. UI thread only.
 class SetlistBar : public QWidget {
     Q_OBJECT
   public:
@@ -56,8 +61,10 @@ class SetlistBar : public QWidget {
     void songChosen(int position);  // a card clicked outside edit mode
     void storeRequested(int position);
     void removeRequested(int position);
-    // Only while the song the dialog was opened for is still at `position`.
-    void renameRequested(int position, const QString& newName);
+    // Only while the song the dialog was opened for is still at `position`; `sections` is the
+    // song's map as the dialog leaves it (unchanged when the musician did not touch it).
+    void renameRequested(int position, const QString& newName,
+                         const std::vector<velmora::SongSection>& sections);
     // Only while the song the dialog was opened for is still at `position`.
     void midiOutRequested(int position, const std::vector<velmora::MidiOutMessage>& messages);
     void addRequested();
@@ -80,6 +87,8 @@ class SetlistBar : public QWidget {
     void rebuild();
     void replaceHeader();
     QWidget* buildHeader(int active);
+    // The section the now-playing display shows: the active song's, unless it shows an armed one.
+    std::optional<SectionPosition> shownSection() const;
     QWidget* buildStrip();
     QWidget* buildEntry(int position, QWidget* parent);
     void revealActiveCard();
@@ -87,6 +96,7 @@ class SetlistBar : public QWidget {
     SetlistBarInputs m_inputs;
     QPointer<QWidget> m_dialogScreen;
     QWidget* m_header = nullptr;
+    QPointer<NowPlayingDisplay> m_nowPlaying;
     QScrollArea* m_scroll;
     // The strip's cards in song order, for a highlight that moves without a rebuild.
     std::vector<QPointer<SongCard>> m_cards;

@@ -26,6 +26,7 @@ constexpr int kMinWidth = 110;
 constexpr int kNameSize = 12;
 constexpr int kSummarySize = 9;
 constexpr int kLineGap = 6;
+constexpr int kLengthGap = 8;
 
 QColor accent(qreal opacity) {
     QColor colour = QColor::fromRgba(kAccentRed);
@@ -39,14 +40,27 @@ QFont nameFont() {
 QFont summaryFont() {
     return DisplayFonts::display(kSummarySize, QFont::Medium, 0.5);
 }
+
+// The room the length takes at the right of the summary line, its gap included.
+int lengthRoom(const QString& length) {
+    if (length.isEmpty()) return 0;
+    return static_cast<int>(std::ceil(QFontMetricsF(summaryFont()).horizontalAdvance(length))) +
+           kLengthGap;
+}
+
 }  // namespace
 
-SongCard::SongCard(QString name, QString summary, bool active, QWidget* parent)
-    : TapWidget(parent), m_name(std::move(name)), m_summary(std::move(summary)), m_active(active) {
+SongCard::SongCard(QString name, QString summary, QString length, bool active, QWidget* parent)
+    : TapWidget(parent),
+      m_name(std::move(name)),
+      m_summary(std::move(summary)),
+      m_length(std::move(length)),
+      m_active(active) {
     // Rounded up and one pixel over: eliding compares fractional widths, so a card cut to the
     // rounded width would cut its own text.
-    const qreal widest = std::max(QFontMetricsF(nameFont()).horizontalAdvance(m_name),
-                                  QFontMetricsF(summaryFont()).horizontalAdvance(m_summary));
+    const qreal widest =
+        std::max(QFontMetricsF(nameFont()).horizontalAdvance(m_name),
+                 QFontMetricsF(summaryFont()).horizontalAdvance(m_summary) + lengthRoom(m_length));
     const int textWidth = static_cast<int>(std::ceil(widest)) + 1;
     setFixedSize(std::clamp(textWidth + 2 * kPaddingX, kMinWidth, kMaxWidth), kHeight);
     showHandWhileTappable();
@@ -96,10 +110,13 @@ void SongCard::paintEvent(QPaintEvent*) {
 
     painter.setFont(lineFont);
     painter.setPen(m_active ? accent(kActiveSummaryOpacity) : accent(kFaintOpacity));
-    painter.drawText(
-        QRect(kPaddingX, top + titleMetrics.height() + kLineGap, textWidth, lineMetrics.height()),
-        Qt::AlignLeft | Qt::AlignVCenter,
-        lineMetrics.elidedText(m_summary, Qt::ElideRight, textWidth));
+    const QRect line(kPaddingX, top + titleMetrics.height() + kLineGap, textWidth,
+                     lineMetrics.height());
+    const int summaryWidth = std::max(0, textWidth - lengthRoom(m_length));
+    painter.drawText(line.adjusted(0, 0, summaryWidth - textWidth, 0),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     lineMetrics.elidedText(m_summary, Qt::ElideRight, summaryWidth));
+    if (!m_length.isEmpty()) painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, m_length);
 }
 
 }  // namespace velmora

@@ -14,11 +14,17 @@ namespace {
 constexpr qreal kVerticalMarginShare = 0.03;
 constexpr qreal kSideMarginShare = 0.025;
 constexpr int kMinMargin = 8;
-constexpr qreal kNameShare = 0.15;
-constexpr qreal kTempoShare = 0.45;
-constexpr qreal kLampShare = 0.16;
-constexpr qreal kNextShare = 0.09;
-constexpr int kRowGaps = 3;
+struct RowShares {
+    qreal name;
+    qreal section;
+    qreal tempo;
+    qreal lamps;
+    qreal next;
+    int gaps;
+};
+constexpr RowShares kPlainShares{0.15, 0.0, 0.45, 0.16, 0.09, 3};
+// The section row takes from every other row, the tempo least: it still reads from the back.
+constexpr RowShares kSectionShares{0.14, 0.11, 0.41, 0.14, 0.08, 4};
 
 // Within the tempo row, relative to the digits' pixel size.
 constexpr qreal kUnitShare = 0.25;
@@ -39,6 +45,12 @@ const QString kNextCaption = QStringLiteral("PRÓXIMA");
 constexpr qreal kCaptionShare = 0.7;
 constexpr qreal kCaptionGapShare = 0.6;
 
+// The next section, relative to the section row's type; it gets at most this share of the width.
+const QString kNextSectionCaption = QStringLiteral("PRÓXIMA SEÇÃO");
+constexpr qreal kNextSectionShare = 0.55;
+constexpr qreal kNextSectionWidthShare = 0.45;
+constexpr qreal kSectionGapShare = 0.5;
+
 // A name shrinks to this share of its row's size before it is cut: below it, it no longer
 // reads from the back of a stage.
 constexpr qreal kShrinkLimit = 0.5;
@@ -51,6 +63,7 @@ constexpr int kUnitWeight = 600;
 constexpr int kSideWeight = 700;
 constexpr int kCaptionWeight = 600;
 constexpr int kNextWeight = 600;
+constexpr int kSectionWeight = 700;
 constexpr int kProbePixelSize = 100;
 
 QFont fontAt(int pixelSize, int weight) {
@@ -113,11 +126,15 @@ QRgb StageTextLayout::colourOf(Role role, bool keyAbsent) {
             return kit::kLampRed;
         case Role::metre:
         case Role::nextName:
+        case Role::nextSection:
             return kit::kText;
+        case Role::section:
+            return kit::kLedGreen;
         case Role::key:
             return keyAbsent ? kit::kMutedText : kit::kLedAmber;
         case Role::tempoUnit:
         case Role::nextCaption:
+        case Role::nextSectionCaption:
             break;
     }
     return kit::kMutedText;
@@ -130,8 +147,12 @@ StageTextLayout::StageTextLayout(QSize size, const Texts& texts) {
         std::max(kMinMargin, static_cast<int>(std::lround(size.width() * kSideMarginShare)));
     const int contentWidth = std::max(0, size.width() - 2 * m_sideMargin);
     const qreal contentHeight = std::max(0, size.height() - 2 * marginY);
+    const bool sections = !texts.section.isEmpty() || !texts.nextSection.isEmpty();
+    const RowShares& shares = sections ? kSectionShares : kPlainShares;
     const qreal gap =
-        contentHeight * (1 - kNameShare - kTempoShare - kLampShare - kNextShare) / kRowGaps;
+        contentHeight *
+        (1 - shares.name - shares.section - shares.tempo - shares.lamps - shares.next) /
+        shares.gaps;
 
     qreal top = marginY;
     const auto nextRow = [&](qreal share) {
@@ -140,13 +161,15 @@ StageTextLayout::StageTextLayout(QSize size, const Texts& texts) {
         top += contentHeight * share + gap;
         return row;
     };
-    const QRect nameRow = nextRow(kNameShare);
-    const QRect tempoRow = nextRow(kTempoShare);
-    const QRect lampRow = nextRow(kLampShare);
-    const QRect nextSongRow = nextRow(kNextShare);
+    const QRect nameRow = nextRow(shares.name);
+    const QRect sectionRow = sections ? nextRow(shares.section) : QRect();
+    const QRect tempoRow = nextRow(shares.tempo);
+    const QRect lampRow = nextRow(shares.lamps);
+    const QRect nextSongRow = nextRow(shares.next);
     m_lampBand = QRect(0, lampRow.top(), size.width(), lampRow.height());
 
     placeName(nameRow, texts.name);
+    if (sections) placeSection(sectionRow, texts);
     placeTempo(tempoRow, texts);
     placeNext(nextSongRow, texts.nextName);
 }
@@ -236,6 +259,41 @@ void StageTextLayout::placeNext(const QRect& row, const QString& nextName) {
     if (room <= 0) return;
     const Fitted fitted = fitToWidth(nextName, nameSize, kNextWeight, room);
     add(Role::nextName, fitted.text, fitted.font, {nameLeft, baseline - ascent(fitted.font)});
+}
+
+void StageTextLayout::placeSection(const QRect& row, const Texts& texts) {
+    if (row.height() <= 0) return;
+    const int fullSize = pixelSizeForHeight(row.height(), kSectionWeight);
+    const qreal baseline = row.top() + ascent(fontAt(fullSize, kSectionWeight));
+    int currentRight = row.left() + row.width();
+    if (!texts.nextSection.isEmpty()) {
+        // The next section at the right, its caption before it, both on the current's baseline.
+        const int nextSize =
+            std::max(1, static_cast<int>(std::lround(fullSize * kNextSectionShare)));
+        const QFont caption = fontAt(
+            std::max(1, static_cast<int>(std::lround(nextSize * kCaptionShare))), kCaptionWeight);
+        const qreal captionWidth = std::ceil(advance(caption, kNextSectionCaption));
+        const qreal captionGap = std::ceil(caption.pixelSize() * kCaptionGapShare);
+        const qreal room =
+            std::floor(row.width() * kNextSectionWidthShare) - captionWidth - captionGap;
+        if (room > 0) {
+            const Fitted fitted = fitToWidth(texts.nextSection, nextSize, kNextWeight, room);
+            const qreal nameWidth = std::ceil(advance(fitted.font, fitted.text));
+            const qreal nameLeft = row.left() + row.width() - nameWidth;
+            const qreal captionLeft = nameLeft - captionGap - captionWidth;
+            add(Role::nextSectionCaption, kNextSectionCaption, caption,
+                {captionLeft, baseline - ascent(caption)});
+            add(Role::nextSection, fitted.text, fitted.font,
+                {nameLeft, baseline - ascent(fitted.font)});
+            currentRight = static_cast<int>(std::floor(captionLeft)) -
+                           static_cast<int>(std::ceil(fullSize * kSectionGapShare));
+        }
+    }
+    const qreal room = currentRight - row.left();
+    if (texts.section.isEmpty() || room <= 0) return;
+    const Fitted fitted = fitToWidth(texts.section, fullSize, kSectionWeight, room);
+    add(Role::section, fitted.text, fitted.font,
+        {qreal(row.left()), baseline - ascent(fitted.font)});
 }
 
 }  // namespace velmora

@@ -56,7 +56,9 @@ StageTextLayout::Texts StageView::shownTexts() const {
             .tempo = QString::number(m_inputs.bpm),
             .metre = m_inputs.metre,
             .key = m_inputs.key,
-            .nextName = m_inputs.nextSongName.toUpper()};
+            .nextName = m_inputs.nextSongName.toUpper(),
+            .section = m_inputs.sectionName.toUpper(),
+            .nextSection = m_inputs.nextSectionName.toUpper()};
 }
 
 void StageView::updateLamps() {

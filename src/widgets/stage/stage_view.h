@@ -15,11 +15,12 @@ class StageBeatLamps;
 
 // What a band leader reads from a few metres away, in large type on the page colour: the song's
 // name in capitals, its tempo, metre and key, the beats of the bar as large lamps, and the next
-// song's name under "PRÓXIMA". Type sizes follow the widget's size; a long name shrinks, and is
-// cut with an ellipsis only once it would be too small to read. With the flash on, each new
-// first beat lights the lamps' band across the full width for a moment. A view only: it never
-// takes keyboard focus, a new beat repaints only the lamps it changes, and inputs that change
-// nothing repaint nothing. UI thread.
+// song's name under "PRÓXIMA"; for a song with a map, the section playing under the song's name
+// and the next one smaller beside it, after "PRÓXIMA SEÇÃO". Type sizes follow the widget's size; a
+// long name shrinks, and is cut with an ellipsis only once it would be too small to read. With the
+// flash on, each new first beat lights the lamps' band across the full width for a moment. A view
+// only: it never takes keyboard focus, a new beat repaints only the lamps it changes, and inputs
+// that change nothing repaint nothing. UI thread.
 class StageView : public QWidget {
     Q_OBJECT
   public:
@@ -29,6 +30,8 @@ class StageView : public QWidget {
         QString metre;               // "4/4", "6/8", "12/8"
         QString key;                 // key name ("C#"); empty: the song has no key
         QString nextSongName;        // empty on the last song, or with no setlist
+        QString sectionName;         // as stored; shown in capitals; empty: no map (or unnamed)
+        QString nextSectionName;     // empty on the last section, or without a map
         int beats = 4;               // lamps, one per click of the bar (1..kMaxBeatsPerBar)
         unsigned groupStarts = 0;    // bit b set: beat b opens a group after the first
         std::optional<int> litBeat;  // the beat being heard, 0-based; unlit while stopped
