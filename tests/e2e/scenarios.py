@@ -1092,6 +1092,105 @@ def installed_package(context):
            % (cifra, name, cents))
 
 
+
+# ---- 10. a song with a shape: its click map against klick's -------------------------------------
+
+# The tempo map every click of which is compared with klick's rendering of the same text.
+KLICK_MAP = """intro:   2 120
+verso1:  4 120
+         2 120-140
+refrao1: 4 3/4 140
+ponte1:  2 7/8 100
+final:   2 140-80
+"""
+KLICK_MAP_SECTIONS = [
+    {"name": "Intro", "bars": 2, "metre": "4/4", "bpm": 120},
+    {"name": "Verso 1", "bars": 4, "metre": "4/4", "bpm": 120},
+    {"name": "Verso 1", "bars": 2, "metre": "4/4", "bpm": 120, "bpmEnd": 140},
+    {"name": "Refrão 1", "bars": 4, "metre": "3/4", "bpm": 140},
+    {"name": "Ponte 1", "bars": 2, "metre": "7/8", "bpm": 100},
+    {"name": "Final", "bars": 2, "metre": "4/4", "bpm": 140, "bpmEnd": 80},
+]
+MAP_ONSET_GOAL_MS = 1.0
+
+
+def rising_edges(samples, start, end, level, quiet):
+    """Where a click begins: the first sample at or above `level` after `quiet` samples below
+    it. Both renderings start each click at full step, so this is the click's first frame."""
+    edges = []
+    below = quiet
+    for n in range(max(0, start), min(end, len(samples))):
+        if abs(samples[n]) >= level:
+            if below >= quiet:
+                edges.append(n)
+            below = 0
+        else:
+            below += 1
+    return edges
+
+
+def klick_onsets(work_dir, rate):
+    """klick's own rendering of KLICK_MAP at `rate`, as click onsets in frames; None without
+    klick."""
+    klick = shutil.which("klick")
+    if klick is None:
+        return None
+    map_path = os.path.join(work_dir, "map.txt")
+    wav_path = os.path.join(work_dir, "klick.wav")
+    with open(map_path, "w") as out:
+        out.write(KLICK_MAP)
+    subprocess.run([klick, "-W", wav_path, "-r", str(rate), "-f", map_path], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    rendering = aa.read_wav(wav_path)
+    samples = rendering.left
+    loudest = aa.peak(samples, 0, len(samples))
+    return rising_edges(samples, 0, len(samples), 0.05 * loudest, 200)
+
+
+def click_map(context):
+    """The map above, stored as a song's sections and started with Space: the real program's
+    clicks, recorded from the private sound server, fall where klick puts the same map's, click
+    by click; the click stops by itself after the last bar."""
+    config = metre_song("k1", "Mapa", 120, "4/4", None, "none")["config"]
+    config["accent"] = False
+    config["metronomeOn"] = False
+    config["sections"] = KLICK_MAP_SECTIONS
+    songs = [{"id": "k1", "name": "Mapa", "config": config}]
+    with context.session() as session:
+        write_preferences(session, {"pad_setlist": json.dumps(songs)})
+        recorder = session.record("click-map")
+        with running_with_library(context, session) as (app, home):
+            home.select_song(0)
+            app.pause(1.0)
+            home.give_focus_to_screen()
+            start = recorder.mark(app.key("space"))
+            app.pause(33.0)
+            session.screenshot("click-map-ended")
+            recording = aa.read_wav(recorder.stop())
+
+    rate = recording.rate
+    samples = recording.left
+    first = recording.index(start)
+    loudest = aa.peak(samples, first, len(samples))
+    expect(loudest > 1e-3, "no click heard after Space")
+    ours = rising_edges(samples, first, len(samples), 0.05 * loudest, 200)
+    theirs = klick_onsets(context.work_dir, rate)
+    context.figure("map clicks heard", "%d" % len(ours))
+    if theirs is None:
+        context.log("klick is not installed: the clicks are compared with the map's own count")
+        expect(len(ours) == 66, "%d clicks heard, the map has 66" % len(ours))
+        return
+    context.figure("klick's clicks", "%d" % len(theirs))
+    expect(len(ours) == len(theirs), "%d clicks heard, klick renders %d"
+           % (len(ours), len(theirs)))
+    offsets = [1000.0 * ((a - ours[0]) - (b - theirs[0])) / rate for a, b in zip(ours, theirs)]
+    worst = max(abs(o) for o in offsets)
+    middle = sorted(abs(o) for o in offsets)[len(offsets) // 2]
+    context.figure("map onsets against klick",
+                   "%d clicks, median %.3f ms, worst %.3f ms (goal under %.1f ms)"
+                   % (len(offsets), middle, worst, MAP_ONSET_GOAL_MS))
+    expect(worst < MAP_ONSET_GOAL_MS, "a click of the map is %.3f ms off klick's" % worst)
+
 SCENARIOS = {
     "first_start": first_start,
     "pad_keys": pad_keys,
@@ -1102,4 +1201,5 @@ SCENARIOS = {
     "metres": metres,
     "phone_remote": phone_remote,
     "installed_package": installed_package,
+    "click_map": click_map,
 }

@@ -19,10 +19,10 @@
 #include "session/setlist_session.h"
 #include "session/stage_services.h"
 #include "session/stage_session.h"
-#include "support/greeting.h"
-#include "support/layout_check.h"
-#include "support/paced_backend.h"
-#include "support/temp_home.h"
+#include "support/audio/paced_backend.h"
+#include "support/session/temp_home.h"
+#include "support/ui/greeting.h"
+#include "support/ui/layout_check.h"
 #include "widgets/dialogs/blessing_dialog.h"
 #include "widgets/dialogs/map_editor.h"
 #include "widgets/dialogs/map_text_box.h"
@@ -94,7 +94,7 @@ class MapLayoutTest : public ::testing::Test {
         QApplication::processEvents();
         EXPECT_TRUE(QTest::qWaitFor([this] { return screen->state().setlist().loaded(); }, 5000));
         screen->state().setlist().importSongs(fortyMappedSongs(), false);
-        screen->state().perform(StageCommand::selectSong(0));
+        screen->state().perform(stage_command::SelectSong{0});
         QApplication::processEvents();
     }
 

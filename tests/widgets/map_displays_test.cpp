@@ -6,7 +6,7 @@
 
 #include "models/klick_tempo_map.h"
 #include "setlist_test_songs.h"
-#include "support/layout_check.h"
+#include "support/ui/layout_check.h"
 #include "widget_test_env.h"
 #include "widgets/setlist/now_playing_display.h"
 #include "widgets/setlist/setlist_bar.h"
@@ -64,8 +64,9 @@ TEST_F(MapDisplaysTest, ACardShowsItsMapsLengthWholeAndAPlainCardNothing) {
         const test::LayoutReport report = test::checkLayout(*card);
         EXPECT_TRUE(report.whole()) << report.describe().toStdString();
         texts.push_back(report.textsChecked);
-        if (card != cards[2])
+        if (card != cards[2]) {
             EXPECT_TRUE(report.elided.isEmpty()) << report.describe().toStdString();
+        }
     }
     EXPECT_EQ(texts[1], texts[0] + 1);
     ASSERT_EQ(cards[2]->width(), SongCard::kMaxWidth);

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "desktop/display_fonts.h"
-#include "widgets/dialogs/section_vocabulary.h"
+#include "models/guide_vocabulary.h"
 #include "widgets/kit/drop_down_style.h"
 #include "widgets/kit/kit_style.h"
 #include "widgets/kit/styled_label.h"
@@ -66,7 +66,10 @@ SectionFields::SectionFields(QWidget* parent)
     m_name->setObjectName(QStringLiteral("sectionName"));
     m_name->setEditable(true);
     m_name->setInsertPolicy(QComboBox::NoInsert);
-    m_name->addItems(sectionVocabulary());
+    // The names the spoken guide says; any other may be typed.
+    for (const GuideWord& word : kGuideWords)
+        m_name->addItem(QString::fromUtf8(word.displayName.data(),
+                                          static_cast<qsizetype>(word.displayName.size())));
     m_name->lineEdit()->setMaxLength(static_cast<int>(SongSection::kMaxNameLength));
     m_name->lineEdit()->setPlaceholderText(QStringLiteral("sem nome"));
     m_bars->setObjectName(QStringLiteral("sectionBars"));
