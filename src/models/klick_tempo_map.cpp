@@ -99,7 +99,8 @@ class LineReader {
         if (!readLabel(section) || !readBars(section) || !readMetre(section) ||
             !readTempo(section) || !readPattern(section) || !readVolume())
             return {std::nullopt, m_error};
-        if (m_next < m_words.size()) return {std::nullopt, "unexpected " + quoted(m_words[m_next])};
+        if (m_next < m_words.size())
+            return {std::nullopt, "não esperado: " + quoted(m_words[m_next])};
         readComment(section);
         section.name = sectionNameWithinLimit(section.name);
         return {section, {}};
@@ -122,8 +123,8 @@ class LineReader {
         if (colon == std::string_view::npos) return true;
         const std::string_view label = first.substr(0, colon);
         if (label.empty() || !std::all_of(label.begin(), label.end(), isLabelCharacter))
-            return fail("the label " + quoted(first) +
-                        " must be letters, digits and _ before a colon");
+            return fail("o rótulo " + quoted(first) +
+                        " deve ter só letras, dígitos e _ antes dos dois pontos");
         section.name = std::string(label);
         std::replace(section.name.begin(), section.name.end(), '_', ' ');
         if (colon + 1 < first.size())
@@ -135,10 +136,11 @@ class LineReader {
 
     bool readBars(SongSection& section) {
         const std::optional<std::string_view> word = peek();
-        if (!word) return fail("the number of bars is missing");
+        if (!word) return fail("falta o número de compassos");
         const std::optional<std::int64_t> bars = wholeNumber(*word);
         if (!bars || *bars < SongSection::kMinBars || *bars > SongSection::kMaxBars)
-            return fail("bars must be a whole number from 1 to 999, not " + quoted(*word));
+            return fail("os compassos devem ser um número inteiro de 1 a 999, não " +
+                        quoted(*word));
         section.bars = *bars;
         ++m_next;
         return true;
@@ -154,11 +156,12 @@ class LineReader {
         const std::optional<std::int64_t> beats = wholeNumber(word->substr(0, slash));
         const std::optional<std::int64_t> unit = wholeNumber(word->substr(slash + 1));
         if (!beats || !unit || *beats < 1 || *unit < 1)
-            return fail("the metre " + quoted(*word) + " must be beats/note value, as 7/8");
+            return fail("a fórmula " + quoted(*word) + " deve ser tempos/figura, como 7/8");
         const std::string name = std::to_string(*beats) + "/" + std::to_string(*unit);
         const std::optional<Metre> metre = metreNamed(name);
         if (!metre)
-            return fail("the metre " + name + " is not one Velmora plays (" + playedMetres() + ")");
+            return fail("a fórmula " + name + " não é uma das que o Velmora toca (" +
+                        playedMetres() + ")");
         section.metre = *metre;
         ++m_next;
         return true;
@@ -166,17 +169,17 @@ class LineReader {
 
     bool readTempo(SongSection& section) {
         const std::optional<std::string_view> word = peek();
-        if (!word) return fail("the tempo is missing");
+        if (!word) return fail("falta o andamento");
         if (word->find(',') != std::string_view::npos)
-            return fail("a tempo for each beat (" + std::string(*word) + ") is not supported");
+            return fail("um andamento para cada tempo (" + std::string(*word) + ") não é aceito");
         if (word->find('/') != std::string_view::npos)
-            return fail("a tempo changing by steps (" + std::string(*word) +
-                        ") is not supported: tempo-tempo2 changes it gradually");
+            return fail("um andamento que muda por degraus (" + std::string(*word) +
+                        ") não é aceito: andamento-andamento2 muda aos poucos");
         const std::size_t dash = word->find('-');
         const auto tempo = [&](std::string_view text) -> std::optional<std::int64_t> {
             const std::optional<std::int64_t> bpm = wholeNumber(text);
             if (!bpm || *bpm < SongSection::kMinBpm || *bpm > SongSection::kMaxBpm) {
-                fail("the tempo must be a whole number from 40 to 240, not " + quoted(text));
+                fail("o andamento deve ser um número inteiro de 40 a 240, não " + quoted(text));
                 return std::nullopt;
             }
             return bpm;
@@ -197,8 +200,8 @@ class LineReader {
         if (!word || word->find_first_not_of("Xx.") != std::string_view::npos) return true;
         const int beats = metreInfo(section.metre).beats;
         if (word->size() != static_cast<std::size_t>(beats))
-            return fail("the pattern " + quoted(*word) + " has " + std::to_string(word->size()) +
-                        " beats, the bar " + std::to_string(beats));
+            return fail("o padrão " + quoted(*word) + " tem " + std::to_string(word->size()) +
+                        " tempos, o compasso " + std::to_string(beats));
         // A pattern with silent beats says nothing about groups: the metre's own stay.
         if (const std::optional<BeatGroups> groups = groupsOfPattern(*word);
             groups && groupsFit(*groups, section.metre) &&
@@ -215,7 +218,7 @@ class LineReader {
         const auto [end, error] =
             std::from_chars(word->data(), word->data() + word->size(), volume);
         if (error != std::errc() || end != word->data() + word->size() || volume < 0)
-            return fail("the volume must be a number from 0 up, not " + quoted(*word));
+            return fail("o volume deve ser um número a partir de 0, não " + quoted(*word));
         ++m_next;
         return true;
     }
@@ -277,7 +280,7 @@ KlickTempoMap::Reading KlickTempoMap::read(std::string_view text) {
         if (!line.error.empty()) return Reading{{}, Error{lineNumber, line.error}};
         if (line.section) {
             if (reading.sections.size() == SongSection::kMaxPerSong)
-                return Reading{{}, Error{lineNumber, "a map holds at most 64 sections"}};
+                return Reading{{}, Error{lineNumber, "um mapa tem no máximo 64 seções"}};
             reading.sections.push_back(std::move(*line.section));
         }
         at = end + 1;

@@ -98,25 +98,27 @@ std::string sixtyFiveLines() {
 INSTANTIATE_TEST_SUITE_P(
     Table, KlickTempoMapErrors,
     ::testing::Values(
-        ErrorCase{
-            "intro: 2 120\nponte: 2 11/8 120\n", 2,
-            "the metre 11/8 is not one Velmora plays (2/4, 3/4, 4/4, 5/4, 6/8, 7/8, 9/8, 12/8)"},
-        ErrorCase{"2 4/2 120", 1, "the metre 4/2 is not one Velmora plays"},
-        ErrorCase{"2 seven/8 120", 1, "the metre \"seven/8\" must be beats/note value"},
-        ErrorCase{"# x\n\n   0 120", 3, "bars must be a whole number from 1 to 999, not \"0\""},
-        ErrorCase{"1000 120", 1, "bars must be a whole number from 1 to 999"},
-        ErrorCase{"intro:", 1, "the number of bars is missing"},
-        ErrorCase{"2 3/4", 1, "the tempo is missing"},
-        ErrorCase{"2 120.5", 1, "the tempo must be a whole number from 40 to 240, not \"120.5\""},
-        ErrorCase{"2 120-300", 1, "not \"300\""}, ErrorCase{"2 30", 1, "not \"30\""},
+        ErrorCase{"intro: 2 120\nponte: 2 11/8 120\n", 2,
+                  "a fórmula 11/8 não é uma das que o Velmora toca (2/4, 3/4, 4/4, 5/4, 6/8, 7/8, "
+                  "9/8, 12/8)"},
+        ErrorCase{"2 4/2 120", 1, "a fórmula 4/2 não é uma das que o Velmora toca"},
+        ErrorCase{"2 seven/8 120", 1, "a fórmula \"seven/8\" deve ser tempos/figura"},
+        ErrorCase{"# x\n\n   0 120", 3,
+                  "os compassos devem ser um número inteiro de 1 a 999, não \"0\""},
+        ErrorCase{"1000 120", 1, "os compassos devem ser um número inteiro de 1 a 999"},
+        ErrorCase{"intro:", 1, "falta o número de compassos"},
+        ErrorCase{"2 3/4", 1, "falta o andamento"},
+        ErrorCase{"2 120.5", 1,
+                  "o andamento deve ser um número inteiro de 40 a 240, não \"120.5\""},
+        ErrorCase{"2 120-300", 1, "não \"300\""}, ErrorCase{"2 30", 1, "não \"30\""},
         ErrorCase{"1 120,121,122,123", 1,
-                  "a tempo for each beat (120,121,122,123) is not supported"},
-        ErrorCase{"1 120-140/2", 1, "a tempo changing by steps (120-140/2) is not supported"},
-        ErrorCase{"2 3/4 120 Xxxx", 1, "the pattern \"Xxxx\" has 4 beats, the bar 3"},
-        ErrorCase{"2 120 Xxxx loud", 1, "the volume must be a number from 0 up, not \"loud\""},
-        ErrorCase{"2 120 Xxxx 0.5 more", 1, "unexpected \"more\""},
-        ErrorCase{"refrão: 2 120", 1, "the label \"refrão:\" must be letters, digits and _"},
-        ErrorCase{sixtyFiveLines(), 66, "a map holds at most 64 sections"}));
+                  "um andamento para cada tempo (120,121,122,123) não é aceito"},
+        ErrorCase{"1 120-140/2", 1, "um andamento que muda por degraus (120-140/2) não é aceito"},
+        ErrorCase{"2 3/4 120 Xxxx", 1, "o padrão \"Xxxx\" tem 4 tempos, o compasso 3"},
+        ErrorCase{"2 120 Xxxx loud", 1, "o volume deve ser um número a partir de 0, não \"loud\""},
+        ErrorCase{"2 120 Xxxx 0.5 more", 1, "não esperado: \"more\""},
+        ErrorCase{"refrão: 2 120", 1, "o rótulo \"refrão:\" deve ter só letras, dígitos e _"},
+        ErrorCase{sixtyFiveLines(), 66, "um mapa tem no máximo 64 seções"}));
 
 }  // namespace
 }  // namespace velmora

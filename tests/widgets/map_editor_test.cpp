@@ -132,8 +132,8 @@ TEST_F(MapEditorTest, ALineThatDoesNotReadIsNamedAndChangesNothing) {
         const char* shown;  // how the error line starts
     };
     const std::vector<Case> cases = {
-        {"intro: 2 120\nverso: 4 120\nrefrao: 4 3/4 300\n", "Linha 3: the tempo must be"},
-        {"# a comment\n\nponte: 2 11/8 100\n", "Linha 3: the metre 11/8 is not one"},
+        {"intro: 2 120\nverso: 4 120\nrefrao: 4 3/4 300\n", "Linha 3: o andamento deve ser"},
+        {"# a comment\n\nponte: 2 11/8 100\n", "Linha 3: a fórmula 11/8 não é uma"},
         {"intro 2 120\n", "Linha 1: "},
     };
     for (const Case& c : cases) {
