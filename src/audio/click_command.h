@@ -11,6 +11,7 @@
 namespace velmora {
 
 struct ClickSoundSet;
+class ClickMapTimeline;
 
 // The requests the click track's UI side sends its audio side, each with only what it carries.
 // Values are within their ranges already; sound sets stay alive until the audio thread hands
@@ -71,6 +72,24 @@ struct ShiftRun {
     std::int64_t shift = 0;  // frames
 };
 
+// A run that plays a song's click map (laid out by the UI thread, handed back once copied)
+// from its first section, its first click on `frame` (0, or a frame already rendered: at once).
+struct PlayMap {
+    const ClickMapTimeline* map = nullptr;
+    std::uint64_t frame = 0;
+};
+// On `frame` (a bar line) the run, plain or a map, gives way to `map` from its first section,
+// at the level and on the route given. Without a run, nothing.
+struct ChangeToMapAt {
+    const ClickMapTimeline* map = nullptr;
+    std::uint64_t frame = 0;
+    double level = 1.0;
+    ClickVoices::Route route;
+};
+// The map playing takes another course on its next bar line not yet rendered.
+struct NextSection {};
+struct RestartSection {};
+
 }  // namespace click_command
 
 using ClickCommand =
@@ -78,7 +97,9 @@ using ClickCommand =
                  click_command::SetTempo, click_command::SetLevel, click_command::SetRoute,
                  click_command::SetBeatsPerBar, click_command::SetPattern, click_command::SetSounds,
                  click_command::SetCountIn, click_command::Destroy, click_command::ChangeAt,
-                 click_command::Restart, click_command::ShiftRun>;
+                 click_command::Restart, click_command::ShiftRun, click_command::PlayMap,
+                 click_command::ChangeToMapAt, click_command::NextSection,
+                 click_command::RestartSection>;
 
 // Copied through a lock-free queue by the audio thread.
 static_assert(std::is_trivially_copyable_v<ClickCommand>);

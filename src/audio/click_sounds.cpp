@@ -29,6 +29,8 @@ const ClickSoundSet* ClickSounds::prepare(std::string_view mainWav, std::string_
         sounds->accent = std::move(accent.samples);
     }
     sounds->counts = m_countWords;
+    sounds->guideNames = m_guideNames;
+    sounds->guideCounts = m_guideCounts;
     m_live.push_back(std::move(sounds));
     m_holdsSet = true;
     return m_live.back().get();
@@ -41,9 +43,26 @@ const ClickSoundSet* ClickSounds::setCountIn(const std::vector<std::string>& wor
         m_countWords.push_back(ClickSoundDecoder::decode(word, rate).samples);
     if (!m_holdsSet || m_live.empty()) return nullptr;
     // The set in use again, now with the words.
-    const ClickSoundSet& current = *m_live.back();
-    m_live.push_back(
-        std::make_unique<ClickSoundSet>(ClickSoundSet{current.main, current.accent, m_countWords}));
+    auto sounds = std::make_unique<ClickSoundSet>(*m_live.back());
+    sounds->counts = m_countWords;
+    m_live.push_back(std::move(sounds));
+    return m_live.back().get();
+}
+
+const ClickSoundSet* ClickSounds::setGuide(const std::vector<std::string>& names,
+                                           const std::vector<std::string>& counts,
+                                           std::uint32_t rate) {
+    m_guideNames.clear();
+    m_guideCounts.clear();
+    for (const std::string& name : names)
+        m_guideNames.push_back(ClickSoundDecoder::decode(name, rate).samples);
+    for (const std::string& count : counts)
+        m_guideCounts.push_back(ClickSoundDecoder::decode(count, rate).samples);
+    if (!m_holdsSet || m_live.empty()) return nullptr;
+    auto sounds = std::make_unique<ClickSoundSet>(*m_live.back());
+    sounds->guideNames = m_guideNames;
+    sounds->guideCounts = m_guideCounts;
+    m_live.push_back(std::move(sounds));
     return m_live.back().get();
 }
 
@@ -59,13 +78,26 @@ void ClickSounds::collectRetired() {
 }
 
 bool ClickSounds::hasRoomToRetire() const noexcept {
-    return m_retired.freeSpace() >= ClickVoices::kCount + 1;
+    return m_retired.freeSpace() >= kVoicesHoldingSets + 1;
 }
 
 void ClickSounds::replace(const ClickSoundSet* sounds, const ClickVoices& voices) noexcept {
     const ClickSoundSet* previous = m_current;
     m_current = sounds;
     if (previous != sounds) retireIfUnused(previous, voices);
+}
+
+void ClickSounds::replace(const ClickSoundSet* sounds, const ClickVoices& voices,
+                          const ClickVoices& moreVoices) noexcept {
+    const ClickSoundSet* previous = m_current;
+    m_current = sounds;
+    if (previous != sounds) retireIfUnused(previous, voices, moreVoices);
+}
+
+void ClickSounds::retireIfUnused(const ClickSoundSet* sounds, const ClickVoices& voices,
+                                 const ClickVoices& moreVoices) noexcept {
+    if (moreVoices.plays(sounds)) return;
+    retireIfUnused(sounds, voices);
 }
 
 void ClickSounds::retireIfUnused(const ClickSoundSet* sounds, const ClickVoices& voices) noexcept {

@@ -5,12 +5,16 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "audio/audio_source.h"
 #include "audio/click_command.h"
+#include "audio/click_map_player.h"
+#include "audio/click_map_pool.h"
+#include "audio/click_map_section.h"
 #include "audio/click_pattern.h"
 #include "audio/click_schedule.h"
 #include "audio/click_sounds.h"
@@ -31,9 +35,17 @@ class HeardTimeline;
 // later group the accent at a lighter level, the clicks between beats the main sound at the
 // subdivision level. Volume and route are taken when a click starts and hold for that click.
 //
-// The track is the bridge between the threads over three parts of its own: the run's timing
-// (ClickSchedule), the voices with the click's level and route (ClickVoices) and the decoded
-// sound sets (ClickSounds).
+// A run may instead play a song's click map: its clicks fall where the map's timeline puts them,
+// each section with its own bars, metre, groups and tempo, until the end of the last section,
+// which is reported once heard. The map can change course on its next bar line (the next section,
+// this one again), and a bar-line change hands over between a map and a plain run either way.
+// With the guide's words, the bar before each section says its name and counts its last two
+// beats, on voices of their own beside the clicks.
+//
+// The track is the bridge between the threads over the parts of its own: the run's timing
+// (ClickSchedule, or ClickMapPlayer for a map, whose timelines come through ClickMapPool), the
+// voices with the click's level and route (ClickVoices) and the decoded sound sets
+// (ClickSounds).
 //
 // Threads: the commands, setHeardTimeline, poll and takeHeardTick run on the UI thread, which
 // also decodes the sounds; renderAdd runs on the audio thread. Commands travel through a fixed
@@ -127,6 +139,27 @@ class ClickTrack final : public AudioSource {
     // millisecond. Ignored when the next bar line is no longer `expected` (the reading it was
     // worked out from is stale) or a change waits for its frame.
     void shiftAt(std::uint64_t expected, std::int64_t shift);
+    // UI thread. A run that plays the map `sections` from its first section, its first click on
+    // stream frame `frame` (at once when rendered already), at the click's level and route, the
+    // accent sound on each bar's first beat; with the count-in, its first bar is counted aloud.
+    // Tempos are quarter notes, as ClickMapSection says. It ends after the last bar of the last
+    // section; takeHeard reports that once the listener reaches it.
+    void playMap(std::span<const ClickMapSection> sections, std::uint64_t frame = 0);
+    // UI thread. On stream frame `frame` (a bar line) the running run, plain or a map, gives way
+    // to the map `sections` from its first section, at `volume` % on the route given (as
+    // setRoute). changeAt does the opposite: a map gives way to a plain run there.
+    void changeToMapAt(std::uint64_t frame, std::span<const ClickMapSection> sections, double level,
+                       double pan, int outputPair);
+    // UI thread. On the map's next bar line not yet rendered: the section after the one under
+    // way (after the last one the map ends there; out of a vamp, this releases it), or the one
+    // under way from its first bar. The latest for a bar line wins; a bar-line change waiting
+    // for it keeps it. Without a map, nothing.
+    void nextSection();
+    void restartSection();
+    // UI thread. The guide's words, whole sound files: `sectionNames` by section of the map that
+    // plays (empty: a section without a word), `counts` beat 1 first. None: nothing is said.
+    void setGuide(const std::vector<std::string>& sectionNames,
+                  const std::vector<std::string>& counts);
     // UI thread. The stream frames of the running click's next two bar lines (its clicks whose
     // tick is a multiple of the beats per bar), as of the last block rendered; nullopt while no
     // run plays.
@@ -146,6 +179,24 @@ class ClickTrack final : public AudioSource {
     // oldest first; nullopt when none is due. Clicks of a run that has since been stopped or
     // restarted are dropped, even between two calls.
     std::optional<int> takeHeardTick();
+    // Where a beat of a map lies: section (from 0), bar within it (from 0) of its `bars`, beat
+    // within the bar (from 0) and that section's beats to the bar.
+    struct MapBeat {
+        int section = 0;
+        int bar = 0;
+        int bars = 1;
+        int beat = 0;
+        int beatsPerBar = 1;
+    };
+    // What the listener has reached: a beat (with its place in the map, when a map plays), or
+    // the end of the map.
+    struct HeardClick {
+        std::optional<int> tick;
+        std::optional<MapBeat> mapBeat;
+        bool mapEnded = false;
+    };
+    // UI thread: as takeHeardTick, with the map's place of each beat and its end.
+    std::optional<HeardClick> takeHeard();
     // UI thread: in how many ms poll and takeHeardTick will next have something to do; nullopt
     // when nothing will happen until the next command.
     std::optional<int> msUntilDue() const;
@@ -158,6 +209,29 @@ class ClickTrack final : public AudioSource {
         int tick = 0;
         std::uint32_t generation = 0;  // which play/stop/initialize/destroy it belongs to
         std::uint64_t frame = 0;       // stream frame of the click's first sample
+        // A map's beat: its place (section -1: not a map's); or the map's end, on `frame`.
+        std::int32_t section = -1;
+        std::uint32_t bar = 0;
+        std::uint32_t bars = 1;
+        std::uint32_t beatInBar = 0;
+        std::uint32_t beatsPerBar = 1;
+        bool mapEnded = false;
+    };
+
+    // A click as both runs place it, with what sounding it needs.
+    struct PlacedClick {
+        std::uint64_t frame = 0;
+        std::uint32_t tick = 0;
+        std::uint32_t clickInBeat = 0;
+        std::uint32_t beatInBar = 0;
+        std::uint32_t beatsPerBar = 1;
+        // The count-in's word for the beat; the count ends after the word of the bar's last beat.
+        std::uint32_t countWord = 0;
+        bool opensGroup = false;
+        double subdivisionLevel = 0.5;  // gain of the clicks between the beats
+        std::int32_t section = -1;      // a map's beat: its section and bar, of `bars`
+        std::uint32_t bar = 0;
+        std::uint32_t bars = 1;
     };
 
     // The level and route a waiting change brings along.
@@ -177,6 +251,9 @@ class ClickTrack final : public AudioSource {
         bool countIn = false;                  // runs begin with a spoken bar
         bool counting = false;                 // this run's first bar is being counted
         bool beatSpoken = false;               // the last beat was a word of the count-in
+        // The level and route a map that takes over on a bar line brings, from that frame on.
+        std::optional<ChangeMix> mapMix;
+        std::uint64_t mapMixFrame = 0;
     };
 
     // UI thread.
@@ -184,6 +261,8 @@ class ClickTrack final : public AudioSource {
     void flushBacklog();
     int msUntilHeard(std::uint64_t frame) const;
     std::uint32_t preparationRate() const;
+    // The fastest beat of a map, as m_tempo: a lamp must not wait for a slower one.
+    static double fastestTempo(std::span<const ClickMapSection> sections);
 
     // Audio thread.
     bool applyCommand(const ClickCommand& command, std::uint64_t blockStart) noexcept;
@@ -201,13 +280,22 @@ class ClickTrack final : public AudioSource {
     void apply(const click_command::ChangeAt& command, std::uint64_t blockStart) noexcept;
     void apply(const click_command::Restart& command, std::uint64_t blockStart) noexcept;
     void apply(const click_command::ShiftRun& command, std::uint64_t blockStart) noexcept;
+    void apply(const click_command::PlayMap& command, std::uint64_t blockStart) noexcept;
+    void apply(const click_command::ChangeToMapAt& command, std::uint64_t blockStart) noexcept;
+    void apply(const click_command::NextSection& command, std::uint64_t blockStart) noexcept;
+    void apply(const click_command::RestartSection& command, std::uint64_t blockStart) noexcept;
     void scheduleClicks(const RenderBlock& block) noexcept;
-    void startClick(const ClickSchedule::Click& click) noexcept;
-    void startBeat(const ClickSchedule::Click& click) noexcept;
+    void schedulePlainClicks(std::uint64_t blockStart, std::uint64_t blockEnd) noexcept;
+    void scheduleMapClicks(std::uint64_t blockStart, std::uint64_t blockEnd) noexcept;
+    void startMapClick(const ClickMapPlayer::Step& step) noexcept;
+    void speakGuide(const ClickMapTimeline::Click& click) noexcept;
+    void startClick(const PlacedClick& click) noexcept;
+    void startBeat(const PlacedClick& click) noexcept;
+    void setMix(double level, const ClickVoices::Route& route) noexcept;
     void startVoice(const std::vector<float>& samples, double relativeLevel,
                     std::uint64_t frame) noexcept;
     void restartTimeline(std::uint64_t blockStart) noexcept;
-    void publishBarLines() noexcept;
+    void publishBarLines(std::uint64_t blockEnd) noexcept;
     void retireIfUnused(const ClickSoundSet* sounds) noexcept;
 
     static constexpr std::size_t kCommandCapacity = 256;
@@ -216,10 +304,14 @@ class ClickTrack final : public AudioSource {
     LockFreeFifo<ClickCommand, kCommandCapacity> m_commands;
     LockFreeFifo<TickRecord, kTickCapacity> m_renderedTicks;
 
-    // The sets on both threads (see ClickSounds); the schedule and voices the audio thread's.
+    // The sets and maps on both threads (see ClickSounds, ClickMapPool); the schedule, map
+    // player and voices the audio thread's.
     ClickSounds m_sounds;
+    ClickMapPool m_maps;
     ClickSchedule m_schedule;
+    ClickMapPlayer m_map;
     ClickVoices m_voices;
+    ClickVoices m_guideVoices;
     AudioState m_audio;
 
     // The next two bar lines, published seqlock-style by the audio thread; 0 when none.

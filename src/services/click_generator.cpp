@@ -10,6 +10,12 @@ std::string_view bytesOf(const QByteArray& bytes) {
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
 
+std::vector<std::string> soundsOf(const QList<QByteArray>& files) {
+    std::vector<std::string> sounds;
+    for (const QByteArray& file : files) sounds.emplace_back(file.constData(), file.size());
+    return sounds;
+}
+
 }  // namespace
 
 ClickGenerator::ClickGenerator(QObject* parent) : ClickGeneratorCommands(parent) {
@@ -89,9 +95,37 @@ void ClickGenerator::changeAt(std::uint64_t frame, const ClickTrack::RunChange& 
 }
 
 void ClickGenerator::setCountIn(const QList<QByteArray>& words) {
-    std::vector<std::string> sounds;
-    for (const QByteArray& word : words) sounds.emplace_back(word.constData(), word.size());
-    m_track.setCountIn(sounds);
+    m_track.setCountIn(soundsOf(words));
+    armTimer();
+}
+
+void ClickGenerator::playMap(const std::vector<ClickMapSection>& sections, std::uint64_t frame) {
+    m_track.playMap(sections, frame);
+    armTimer();
+    emit runStarted();
+}
+
+void ClickGenerator::changeToMapAt(std::uint64_t frame,
+                                   const std::vector<ClickMapSection>& sections, double level,
+                                   double pan, int outputPair) {
+    m_track.changeToMapAt(frame, sections, level, pan, outputPair);
+    armTimer();
+    emit runChangesAt(frame, true);
+}
+
+void ClickGenerator::nextSection() {
+    m_track.nextSection();
+    armTimer();
+}
+
+void ClickGenerator::restartSection() {
+    m_track.restartSection();
+    armTimer();
+}
+
+void ClickGenerator::setGuide(const QList<QByteArray>& sectionNames,
+                              const QList<QByteArray>& counts) {
+    m_track.setGuide(soundsOf(sectionNames), soundsOf(counts));
     armTimer();
 }
 
@@ -136,7 +170,17 @@ void ClickGenerator::takeInRendered() {
 void ClickGenerator::deliverHeardTicks() {
     takeInRendered();
     // A handler may stop or restart the click; the track then drops the rest of the old run.
-    while (const std::optional<int> heard = m_track.takeHeardTick()) emit tick(*heard);
+    while (const std::optional<ClickTrack::HeardClick> heard = m_track.takeHeard()) {
+        if (heard->mapBeat) {
+            const ClickTrack::MapBeat& at = *heard->mapBeat;
+            emit mapBeat(at.section, at.bar, at.bars, at.beat, at.beatsPerBar);
+        }
+        if (heard->tick) emit tick(*heard->tick);
+        if (heard->mapEnded) {
+            emit mapEnded();
+            emit runStopped();
+        }
+    }
 }
 
 void ClickGenerator::armTimer() {

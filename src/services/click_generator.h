@@ -49,13 +49,20 @@ class ClickGenerator final : public ClickGeneratorCommands, public AudioSource {
     void destroy() override;
     void changeAt(std::uint64_t frame, const ClickTrack::RunChange& change) override;
     void setCountIn(const QList<QByteArray>& words) override;
+    void playMap(const std::vector<ClickMapSection>& sections, std::uint64_t frame) override;
+    void changeToMapAt(std::uint64_t frame, const std::vector<ClickMapSection>& sections,
+                       double level, double pan, int outputPair) override;
+    void nextSection() override;
+    void restartSection() override;
+    void setGuide(const QList<QByteArray>& sectionNames, const QList<QByteArray>& counts) override;
     // Only takes in: the heard ticks keep the timer's moments, whoever asks early.
     void collectRendered() override;
     std::optional<std::array<std::uint64_t, 2>> nextBarLines() const override {
         return m_track.nextBarLines();
     }
 
-    // UI thread: emits `tick` for every rendered click the listener has reached and frees the
+    // UI thread: emits `tick` (after `mapBeat` for a map's beat) for every rendered click the
+    // listener has reached, and `mapEnded` then `runStopped` at the end of a map, and frees the
     // sounds the audio thread let go of. The timer calls it; offline renders call it after each
     // block.
     void takeInRendered();

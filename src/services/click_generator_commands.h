@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
+#include "audio/click_map_section.h"
 #include "audio/click_track.h"
 
 namespace velmora {
@@ -61,6 +63,32 @@ class ClickGeneratorCommands : public QObject {
     // Whole sound files, beat 1 first, said instead of the clicks of each run's first bar; none:
     // no count-in.
     virtual void setCountIn(const QList<QByteArray>& words) = 0;
+    // A run that plays the map `sections` from its first section, its first click on stream
+    // frame `frame` (0: at once), tick 0 (ClickTrack::playMap). A generator without maps plays
+    // nothing.
+    virtual void playMap(const std::vector<ClickMapSection>& sections, std::uint64_t frame) {
+        (void)sections;
+        (void)frame;
+    }
+    // On stream frame `frame` (a bar line) the run gives way to the map `sections`, at `level`
+    // (linear gain) on the route given (ClickTrack::changeToMapAt).
+    virtual void changeToMapAt(std::uint64_t frame, const std::vector<ClickMapSection>& sections,
+                               double level, double pan, int outputPair) {
+        (void)frame;
+        (void)sections;
+        (void)level;
+        (void)pan;
+        (void)outputPair;
+    }
+    // On the map's next bar line: the next section, or the one under way from its first bar.
+    virtual void nextSection() {}
+    virtual void restartSection() {}
+    // The spoken guide's words, whole sound files: each section's name by section (empty: none)
+    // and the count, beat 1 first; none: nothing is said (ClickTrack::setGuide).
+    virtual void setGuide(const QList<QByteArray>& sectionNames, const QList<QByteArray>& counts) {
+        (void)sectionNames;
+        (void)counts;
+    }
     // Takes in what the audio thread has rendered now rather than when the next click is due,
     // so that `clickRendered` comes early (for a follower that schedules ahead).
     virtual void collectRendered() {}
@@ -78,6 +106,11 @@ class ClickGeneratorCommands : public QObject {
     void runStarted();
     void runStopped();
     void runChangesAt(quint64 frame, bool keepsRunning);
+    // Just before `tick`, for each beat of a map the listener reaches: its section, bar in the
+    // section of the section's `bars`, beat in the bar (each from 0) and its beats to the bar.
+    void mapBeat(int section, int bar, int bars, int beat, int beatsPerBar);
+    // The listener has reached the end of the map's last section: the run is over.
+    void mapEnded();
 };
 
 }  // namespace velmora

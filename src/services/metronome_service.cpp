@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 #include "models/metre.h"
 #include "platform/debug_log.h"
@@ -33,6 +34,15 @@ QByteArray readAsset(const QString& path) {
     return file.readAll();
 }
 
+// "um" to "doze": beat n says word n.
+QList<QByteArray> countWords() {
+    QList<QByteArray> words;
+    for (const char* name : {"um", "dois", "tres", "quatro", "cinco", "seis", "sete", "oito",
+                             "nove", "dez", "onze", "doze"})
+        words << readAsset(QStringLiteral("assets/audio/count/%1.wav").arg(QLatin1String(name)));
+    return words;
+}
+
 }  // namespace
 
 MetronomeService::MetronomeService(ClickGeneratorCommands* generator, BeatCallback onBeat)
@@ -40,6 +50,8 @@ MetronomeService::MetronomeService(ClickGeneratorCommands* generator, BeatCallba
 
 MetronomeService::~MetronomeService() {
     QObject::disconnect(m_tickSubscription);
+    QObject::disconnect(m_mapBeatSubscription);
+    QObject::disconnect(m_mapEndSubscription);
 }
 
 double MetronomeService::clickLevel() const {
@@ -83,14 +95,7 @@ void MetronomeService::sendRoute(ClickGeneratorCommands& generator) const {
 }
 
 void MetronomeService::sendCountIn(ClickGeneratorCommands& generator) const {
-    QList<QByteArray> words;
-    if (m_countIn) {
-        for (const char* name : {"um", "dois", "tres", "quatro", "cinco", "seis", "sete", "oito",
-                                 "nove", "dez", "onze", "doze"})
-            words << readAsset(
-                QStringLiteral("assets/audio/count/%1.wav").arg(QLatin1String(name)));
-    }
-    generator.setCountIn(words);
+    generator.setCountIn(m_countIn ? countWords() : QList<QByteArray>{});
 }
 
 void MetronomeService::setCountIn(bool on) {
@@ -148,18 +153,38 @@ void MetronomeService::initNativeMetronome() {
         generator.setPattern(pattern());
         sendRoute(generator);
         if (m_countIn) sendCountIn(generator);
+        if (m_guide) sendGuide(generator);
         QObject::disconnect(m_tickSubscription);
         m_tickSubscription = QObject::connect(&generator, &ClickGeneratorCommands::tick,
                                               [this](int tick) { onNativeTick(tick); });
+        QObject::disconnect(m_mapBeatSubscription);
+        m_mapBeatSubscription =
+            QObject::connect(&generator, &ClickGeneratorCommands::mapBeat,
+                             [this](int section, int bar, int bars, int beat, int beatsPerBar) {
+                                 onMapBeat({section, bar, bars, beat, beatsPerBar});
+                             });
+        QObject::disconnect(m_mapEndSubscription);
+        m_mapEndSubscription = QObject::connect(&generator, &ClickGeneratorCommands::mapEnded,
+                                                [this] { onMapEnded(); });
     });
     if (!error.isEmpty()) logDebug(QStringLiteral("[Metronome] Error initializing: ") + error);
 }
 
 void MetronomeService::onNativeTick(int tick) {
+    const std::optional<ClickTrack::MapBeat> mapBeat = std::exchange(m_pendingMapBeat, {});
     if (!m_running) return;
     // Callers keep the metre at 1 or more; a broken one must not divide by zero here.
     const int beats = std::max(1, m_settings.beatsPerMeasure);
-    const int beat = ((tick % beats) + beats) % beats;
+    int beat = ((tick % beats) + beats) % beats;
+    if (mapBeat) {
+        beat = mapBeat->beat;
+        const MapPosition position{mapBeat->section, mapBeat->bar, mapBeat->bars,
+                                   mapBeat->beatsPerBar};
+        m_heardPosition = position;
+        if (beat == 0 && m_onPosition) m_onPosition(position);
+    } else {
+        m_heardPosition.reset();
+    }
     m_currentBeat = beat;
     const bool isAccent = m_settings.accent && beat == 0;
     if (m_onBeat) m_onBeat(beat, isAccent);
@@ -169,6 +194,8 @@ void MetronomeService::start(std::optional<StartPoint> at) {
     if (m_running) return;
     m_running = true;
     m_currentBeat = 0;
+    m_mapPlaying = !m_settings.map.empty();
+    m_heardPosition.reset();
     if (!m_nativeReady) return;
     const QString error = issueGuarded(m_generator, [this, at](ClickGeneratorCommands& generator) {
         // A stop drops a bar-line change still waiting, settings and all: send every one.
@@ -177,6 +204,11 @@ void MetronomeService::start(std::optional<StartPoint> at) {
         generator.setLevel(clickLevel());
         generator.setTempo(generatorTempo());
         sendRoute(generator);
+        // A map begins at its top: a start point inside a bar gives only its frame.
+        if (m_mapPlaying) {
+            generator.playMap(generatorMap(), at ? at->frame : 0);
+            return;
+        }
         if (!at) {
             generator.play();
             return;
@@ -192,6 +224,8 @@ void MetronomeService::stop() {
     if (!m_running) return;
     m_running = false;
     m_currentBeat = 0;
+    m_mapPlaying = false;
+    m_heardPosition.reset();
     if (!m_nativeReady) return;
     const QString error =
         issueGuarded(m_generator, [](ClickGeneratorCommands& generator) { generator.stop(); });
@@ -234,6 +268,8 @@ void MetronomeService::applyBpm(std::optional<StartPoint> at) {
         }
         return;
     }
+    // A map's tempos are its own: the tempo waits for a plain click.
+    if (m_mapPlaying) return;
     m_currentBeat = 0;
     if (!m_nativeReady) return;
     const QString error = issueGuarded(m_generator, [this, at](ClickGeneratorCommands& generator) {
@@ -336,16 +372,27 @@ void MetronomeService::changeOnDownbeat(std::uint64_t frame, const Settings& set
         std::clamp(settings.clicksPerBeat, 1, ClickPattern::kMaxClicksPerBeat);
     m_settings.subdivisionLevel = Parameter::clampGain(settings.subdivisionLevel);
     placeChannel();
+    const bool intoMap = keepsRunning && !m_settings.map.empty();
+    if (m_running) m_mapPlaying = intoMap;
     if (!m_nativeReady) return;
     const QString error = issueGuarded(m_generator, [&](ClickGeneratorCommands& generator) {
         if (soundsChange) sendSounds(generator);
+        if (intoMap) {
+            if (m_guide) sendGuide(generator);
+            generator.changeToMapAt(frame, generatorMap(), clickLevel(), startPan(),
+                                    outputRoute(m_heardChannel).pair);
+            return;
+        }
         generator.changeAt(frame,
                            {generatorTempo(), m_settings.beatsPerMeasure, clickLevel(), startPan(),
                             outputRoute(m_heardChannel).pair, keepsRunning, pattern(), beat});
     });
     if (!error.isEmpty())
         logDebug(QStringLiteral("[Metronome] Error changing on the bar line: ") + error);
-    if (!keepsRunning) m_running = false;
+    if (!keepsRunning) {
+        m_running = false;
+        m_mapPlaying = false;
+    }
 }
 
 ClickTrack::RunChange MetronomeService::runChange(int beat) const {
@@ -377,12 +424,102 @@ void MetronomeService::shiftClicks(std::uint64_t expected, std::int64_t shift) {
 
 void MetronomeService::dispose() {
     m_running = false;
+    m_mapPlaying = false;
     QObject::disconnect(m_tickSubscription);
     m_tickSubscription = {};
+    QObject::disconnect(m_mapBeatSubscription);
+    QObject::disconnect(m_mapEndSubscription);
     if (!m_nativeReady) return;
     issueGuarded(m_generator, [](ClickGeneratorCommands& generator) { generator.destroy(); });
     // The service is idle afterwards whatever the generator made of the command.
     m_nativeReady = false;
+}
+
+// ---- click map -----------------------------------------------------------------------------
+
+void MetronomeService::setMap(std::vector<ClickMapSection> sections,
+                              std::vector<QString> sectionNames) {
+    m_settings.map = std::move(sections);
+    m_settings.sectionNames = std::move(sectionNames);
+    // The words of a map playing stay with it; the next one brings its own.
+    if (!m_nativeReady || !m_guide || mapPlays()) return;
+    issueGuarded(m_generator, [this](ClickGeneratorCommands& generator) { sendGuide(generator); });
+}
+
+std::vector<ClickMapSection> MetronomeService::generatorMap() const {
+    std::vector<ClickMapSection> sections = m_settings.map;
+    for (ClickMapSection& section : sections) {
+        if (!m_settings.accent) section.pattern.groupStarts = 0;
+        section.pattern.subdivisionLevel = m_settings.subdivisionLevel;
+    }
+    return sections;
+}
+
+void MetronomeService::nextSection() {
+    if (!mapPlays() || !m_nativeReady) return;
+    issueGuarded(m_generator, [](ClickGeneratorCommands& generator) { generator.nextSection(); });
+}
+
+void MetronomeService::restartSection() {
+    if (!mapPlays() || !m_nativeReady) return;
+    issueGuarded(m_generator,
+                 [](ClickGeneratorCommands& generator) { generator.restartSection(); });
+}
+
+std::optional<MetronomeService::MapPosition> MetronomeService::heardPosition() const {
+    return m_running ? m_heardPosition : std::nullopt;
+}
+
+void MetronomeService::setPositionCallback(std::function<void(MapPosition)> callback) {
+    m_onPosition = std::move(callback);
+}
+
+void MetronomeService::setEndedCallback(std::function<void()> callback) {
+    m_onEnded = std::move(callback);
+}
+
+void MetronomeService::onMapBeat(const ClickTrack::MapBeat& beat) {
+    m_pendingMapBeat = beat;
+}
+
+void MetronomeService::onMapEnded() {
+    if (!mapPlays()) return;
+    m_running = false;
+    m_mapPlaying = false;
+    m_currentBeat = 0;
+    m_heardPosition.reset();
+    logDebug(QStringLiteral("[Metronome] Map ended"));
+    if (m_onEnded) m_onEnded();
+}
+
+void MetronomeService::setGuide(bool on) {
+    if (on == m_guide) return;
+    m_guide = on;
+    if (!m_nativeReady) return;
+    issueGuarded(m_generator, [this](ClickGeneratorCommands& generator) { sendGuide(generator); });
+}
+
+void MetronomeService::setGuideWordSource(GuideWordSource source) {
+    m_guideWords = std::move(source);
+    if (!m_nativeReady || !m_guide) return;
+    issueGuarded(m_generator, [this](ClickGeneratorCommands& generator) { sendGuide(generator); });
+}
+
+QByteArray MetronomeService::guideWordAsset(const QString& id) {
+    return readAsset(QStringLiteral("assets/audio/guide/") + id + QStringLiteral(".wav"));
+}
+
+void MetronomeService::sendGuide(ClickGeneratorCommands& generator) const {
+    if (!m_guide) {
+        generator.setGuide({}, {});
+        return;
+    }
+    QList<QByteArray> names;
+    for (std::size_t i = 0; i < m_settings.map.size(); ++i) {
+        const bool named = i < m_settings.sectionNames.size() && m_guideWords;
+        names << (named ? m_guideWords(m_settings.sectionNames[i]) : QByteArray());
+    }
+    generator.setGuide(names, countWords());
 }
 
 }  // namespace velmora

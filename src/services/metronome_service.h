@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
+#include "audio/click_map_section.h"
 #include "models/output_channel.h"
 #include "models/parameter_table.h"
 #include "services/click_generator_commands.h"
@@ -53,7 +55,24 @@ class MetronomeService {
         int clicksPerBeat = 1;
         double subdivisionLevel =
             params::subdivisionLevel.gain(params::subdivisionLevel.defaultValue);
+        // The song's click map (none: a plain click) and its sections' names, in order, for the
+        // spoken guide. See setMap.
+        std::vector<ClickMapSection> map;
+        std::vector<QString> sectionNames;
     };
+
+    // Where the listener is in a map: section (from 0), bar within it (from 0) of its `bars`,
+    // and its beats to the bar.
+    struct MapPosition {
+        int section = 0;
+        int bar = 0;
+        int bars = 1;
+        int beatsPerBar = 1;
+
+        bool operator==(const MapPosition&) const = default;
+    };
+    // The spoken name of a section as a whole sound file; empty when the name has no word.
+    using GuideWordSource = std::function<QByteArray(const QString& sectionName)>;
 
     // `generator` is the program's one click generator; it may be missing, which leaves the
     // service unable to initialize it (and saying so) but otherwise working.
@@ -111,11 +130,39 @@ class MetronomeService {
     // "doze" at most) on the click's outputs, at its volume, instead of clicking it.
     void setCountIn(bool on);
     bool countIn() const { return m_countIn; }
+    // The song's click map, each section's division as clickMapSections gives it for the
+    // song's subdivision; the accent, the level of the divisions and the click's levels and
+    // outputs are the song's settings. Empty: no map. From the next start (a map playing goes on
+    // as it began): a start plays the map from its first section, and the tempo and metre
+    // settings wait for a plain click. `sectionNames` name the sections for the spoken guide.
+    void setMap(std::vector<ClickMapSection> sections, std::vector<QString> sectionNames = {});
+    const std::vector<ClickMapSection>& map() const { return m_settings.map; }
+    // While a map plays: on its next bar line, the section after the one under way (from a
+    // vamp: its release; from the last section: the end of the map), or the one under way again
+    // from its first bar.
+    void nextSection();
+    void restartSection();
+    // While a map plays: where the listener is, from its first beat on; nullopt otherwise.
+    std::optional<MapPosition> heardPosition() const;
+    // Called at each bar line of a map the listener reaches.
+    void setPositionCallback(std::function<void(MapPosition)> callback);
+    // Called when the listener reaches the end of the map; running() is false from then on.
+    void setEndedCallback(std::function<void()> callback);
+    // On: in the bar before each section of a map, the section's name on its first beat and
+    // the count of its last two beats ("tres", "quatro" in 4/4), beside the clicks, on the
+    // click's outputs and at its level. A name the source has no word for is not said.
+    void setGuide(bool on);
+    bool guide() const { return m_guide; }
+    // Where the guide finds a section's name; none: no names, the counts still said.
+    void setGuideWordSource(GuideWordSource source);
+    // "assets/audio/guide/<id>.wav", read from the program's resources; empty when missing.
+    static QByteArray guideWordAsset(const QString& id);
     // While the click runs: its next two bar lines as stream frames; nullopt otherwise.
     std::optional<std::array<std::uint64_t, 2>> nextBarLines() const;
     // While the click runs: from stream frame `frame` (a bar line) on, it plays `settings`,
     // starting over on beat 1 there (on beat `beat` + 1 of the bar when given), or ends there
-    // unless `keepsRunning`. The sound and the accent change at once.
+    // unless `keepsRunning`. The sound and the accent change at once. With a map in `settings`,
+    // the map plays from its first section there.
     void changeOnDownbeat(std::uint64_t frame, const Settings& settings, bool keepsRunning,
                           int beat = 0);
     // While the click runs: its next click on stream frame `frame`, as beat `beat` + 1 of the
@@ -163,6 +210,12 @@ class MetronomeService {
     void sendSounds(ClickGeneratorCommands& generator) const;
     void sendRoute(ClickGeneratorCommands& generator) const;
     void sendCountIn(ClickGeneratorCommands& generator) const;
+    void sendGuide(ClickGeneratorCommands& generator) const;
+    // The map as the generator plays it: the song's accent and division level applied.
+    std::vector<ClickMapSection> generatorMap() const;
+    bool mapPlays() const { return m_running && m_mapPlaying; }
+    void onMapBeat(const ClickTrack::MapBeat& beat);
+    void onMapEnded();
     void sendPattern();
     // `settings` with the metre's absent fields filled in as their comments say.
     static Settings resolved(Settings settings);
@@ -171,6 +224,8 @@ class MetronomeService {
     QPointer<ClickGeneratorCommands> m_generator;
     BeatCallback m_onBeat;
     QMetaObject::Connection m_tickSubscription;
+    QMetaObject::Connection m_mapBeatSubscription;
+    QMetaObject::Connection m_mapEndSubscription;
 
     Settings m_settings;
     bool m_running = false;
@@ -180,6 +235,15 @@ class MetronomeService {
     double m_exactTempo = 0.0;
     bool m_nativeReady = false;
     int m_currentBeat = 0;
+
+    bool m_mapPlaying = false;  // the run started or handed over is a map's
+    bool m_guide = false;
+    GuideWordSource m_guideWords;
+    // The map's beat the generator told of just before the tick it goes with.
+    std::optional<ClickTrack::MapBeat> m_pendingMapBeat;
+    std::optional<MapPosition> m_heardPosition;
+    std::function<void(MapPosition)> m_onPosition;
+    std::function<void()> m_onEnded;
 };
 
 }  // namespace velmora
