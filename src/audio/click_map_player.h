@@ -58,7 +58,8 @@ class ClickMapPlayer {
     std::optional<std::array<std::uint64_t, 2>> nextBarLines(std::uint64_t from) const noexcept;
     // The section that begins on the bar line closing `click`'s bar, as the plan stands: none
     // when the bar goes on in the same section or the map ends there.
-    std::optional<std::uint32_t> sectionAfterBar(const ClickMapTimeline::Click& click) const noexcept;
+    std::optional<std::uint32_t> sectionAfterBar(
+        const ClickMapTimeline::Click& click) const noexcept;
     const ClickMapSection& section(std::uint32_t index) const noexcept {
         return m_plans[m_current].section(index);
     }

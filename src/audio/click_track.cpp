@@ -147,8 +147,7 @@ void ClickTrack::restartSection() {
 
 void ClickTrack::setGuide(const std::vector<std::string>& sectionNames,
                           const std::vector<std::string>& counts) {
-    if (const ClickSoundSet* withWords =
-            m_sounds.setGuide(sectionNames, counts, preparationRate()))
+    if (const ClickSoundSet* withWords = m_sounds.setGuide(sectionNames, counts, preparationRate()))
         issue(click_command::SetSounds{withWords});
 }
 
@@ -258,9 +257,9 @@ std::optional<ClickTrack::HeardClick> ClickTrack::takeHeard() {
         }
         click.tick = due.tick;
         if (due.section >= 0) {
-            click.mapBeat = MapBeat{due.section, static_cast<int>(due.bar),
-                                    static_cast<int>(due.bars), static_cast<int>(due.beatInBar),
-                                    static_cast<int>(due.beatsPerBar)};
+            click.mapBeat =
+                MapBeat{due.section, static_cast<int>(due.bar), static_cast<int>(due.bars),
+                        static_cast<int>(due.beatInBar), static_cast<int>(due.beatsPerBar)};
         }
         return click;
     }
@@ -510,8 +509,8 @@ void ClickTrack::scheduleMapClicks(std::uint64_t blockStart, std::uint64_t block
                 return;
             case ClickMapPlayer::Step::Kind::ended:
                 // Told whether or not ticks are: the UI side learns the run is over.
-                m_renderedTicks.push(TickRecord{0, m_audio.generation, step.endFrame, -1, 0, 1,
-                                                0, 1, true});
+                m_renderedTicks.push(
+                    TickRecord{0, m_audio.generation, step.endFrame, -1, 0, 1, 0, 1, true});
                 m_audio.counting = false;
                 return;
             case ClickMapPlayer::Step::Kind::click:
@@ -558,10 +557,9 @@ void ClickTrack::speakGuide(const ClickMapTimeline::Click& click) noexcept {
         click.beatInBar < sounds->guideCounts.size())
         word = &sounds->guideCounts[click.beatInBar];
     if (word == nullptr) return;
-    m_guideVoices.start(sounds, *word, 1.0F, click.frame,
-                        [this](const ClickSoundSet* released) noexcept {
-                            retireIfUnused(released);
-                        });
+    m_guideVoices.start(
+        sounds, *word, 1.0F, click.frame,
+        [this](const ClickSoundSet* released) noexcept { retireIfUnused(released); });
 }
 
 void ClickTrack::schedulePlainClicks(std::uint64_t blockStart, std::uint64_t blockEnd) noexcept {
@@ -593,9 +591,9 @@ void ClickTrack::schedulePlainClicks(std::uint64_t blockStart, std::uint64_t blo
 }
 
 void ClickTrack::publishBarLines(std::uint64_t blockEnd) noexcept {
-    const std::optional<std::array<std::uint64_t, 2>> lines =
-        m_map.playing() && !m_map.handsOver() ? m_map.nextBarLines(blockEnd)
-                                              : m_schedule.nextBarLines();
+    const std::optional<std::array<std::uint64_t, 2>> lines = m_map.playing() && !m_map.handsOver()
+                                                                  ? m_map.nextBarLines(blockEnd)
+                                                                  : m_schedule.nextBarLines();
     const std::uint64_t first = lines ? (*lines)[0] : 0;
     const std::uint64_t second = lines ? (*lines)[1] : 0;
     const std::uint32_t sequence = m_barLineSequence.load(std::memory_order_relaxed);

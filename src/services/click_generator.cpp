@@ -105,8 +105,9 @@ void ClickGenerator::playMap(const std::vector<ClickMapSection>& sections, std::
     emit runStarted();
 }
 
-void ClickGenerator::changeToMapAt(std::uint64_t frame, const std::vector<ClickMapSection>& sections,
-                                   int volume, double pan, int outputPair) {
+void ClickGenerator::changeToMapAt(std::uint64_t frame,
+                                   const std::vector<ClickMapSection>& sections, int volume,
+                                   double pan, int outputPair) {
     m_track.changeToMapAt(frame, sections, volume, pan, outputPair);
     armTimer();
     emit runChangesAt(frame, true);

@@ -158,11 +158,11 @@ void MetronomeService::initNativeMetronome() {
         m_tickSubscription = QObject::connect(&generator, &ClickGeneratorCommands::tick,
                                               [this](int tick) { onNativeTick(tick); });
         QObject::disconnect(m_mapBeatSubscription);
-        m_mapBeatSubscription = QObject::connect(
-            &generator, &ClickGeneratorCommands::mapBeat,
-            [this](int section, int bar, int bars, int beat, int beatsPerBar) {
-                onMapBeat({section, bar, bars, beat, beatsPerBar});
-            });
+        m_mapBeatSubscription =
+            QObject::connect(&generator, &ClickGeneratorCommands::mapBeat,
+                             [this](int section, int bar, int bars, int beat, int beatsPerBar) {
+                                 onMapBeat({section, bar, bars, beat, beatsPerBar});
+                             });
         QObject::disconnect(m_mapEndSubscription);
         m_mapEndSubscription = QObject::connect(&generator, &ClickGeneratorCommands::mapEnded,
                                                 [this] { onMapEnded(); });

@@ -14,8 +14,8 @@ namespace velmora::test {
 namespace {
 
 ClickMapSection section(std::uint32_t bars, int beats, double bpm, double bpmEnd,
-                        std::uint32_t groupStarts = 0, int clicksPerBeat = 1,
-                        bool eighths = false, bool vamp = false) {
+                        std::uint32_t groupStarts = 0, int clicksPerBeat = 1, bool eighths = false,
+                        bool vamp = false) {
     ClickMapSection s;
     s.bars = bars;
     s.beatsPerBar = beats;
@@ -162,9 +162,9 @@ struct WindowCase {
     const char* name;
     const std::vector<ClickMapSection>* song;
     Command command;
-    std::uint64_t barLine;        // the bar line ahead when the command comes
-    std::uint64_t before;         // frames before it the command comes
-    std::size_t continuesWith;    // section played from there (past the last: the map ends)
+    std::uint64_t barLine;      // the bar line ahead when the command comes
+    std::uint64_t before;       // frames before it the command comes
+    std::size_t continuesWith;  // section played from there (past the last: the map ends)
 };
 
 void PrintTo(const WindowCase& c, std::ostream* os) {
@@ -214,8 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"restart right on the bar line", &kVampSong, Command::restart, 88200, 0, 0},
         WindowCase{"next in the vamp's first bar releases it", &kVampSong, Command::next,
                    176400 + 52920, 1, 2},
-        WindowCase{"restart in the vamp goes back to its first bar", &kVampSong,
-                   Command::restart, 176400 + 52920, 17640, 1},
+        WindowCase{"restart in the vamp goes back to its first bar", &kVampSong, Command::restart,
+                   176400 + 52920, 17640, 1},
         WindowCase{"next in the last section ends the map there", &kLongEnding, Command::next,
                    264600, 1, 2},
         WindowCase{"restart in the last section's second bar", &kLongEnding, Command::restart,
@@ -258,7 +258,8 @@ QList<QByteArray> numberedWords(int count, std::uint32_t rate) {
 
 TEST(MapCountIn, TheMapsFirstBarIsCountedInItsMetreThenItClicks) {
     constexpr std::uint32_t kRate = 44100;
-    const std::vector<ClickMapSection> song = {section(1, 3, 97, 97, 0, 2), section(1, 4, 120, 120)};
+    const std::vector<ClickMapSection> song = {section(1, 3, 97, 97, 0, 2),
+                                               section(1, 4, 120, 120)};
     MapRig rig(kRate);
     rig.generator.setCountIn(numberedWords(12, kRate));
     rig.generator.playMap(song, 0);

@@ -205,8 +205,8 @@ TEST(MetronomeMap, TheEndOfTheMapStopsTheClickAndTellsSoOnce) {
     EXPECT_FALSE(rig.service.nextBarLines());
     EXPECT_EQ(rig.render.onsets(), framesOf(plan, UINT64_MAX));
     using Position = MetronomeService::MapPosition;
-    EXPECT_EQ(rig.positions, (std::vector<Position>{{0, 0, 2, 4}, {0, 1, 2, 4}, {1, 0, 2, 6},
-                                                    {1, 1, 2, 6}}));
+    EXPECT_EQ(rig.positions,
+              (std::vector<Position>{{0, 0, 2, 4}, {0, 1, 2, 4}, {1, 0, 2, 6}, {1, 1, 2, 6}}));
     // The beat lamps follow each section's metre.
     std::vector<int> lamps;
     for (int b = 0; b < 8; ++b) lamps.push_back(b % 4);
@@ -235,8 +235,7 @@ TEST(MetronomeMap, GroupAccentsFollowTheSongsAccent) {
         const std::uint64_t groupBeat = plan.click(8 + 3)->frame;  // 4th beat of the 6/4 bar
         rig.renderTo(groupBeat + 10);
         EXPECT_FLOAT_EQ(rig.render.left(groupBeat),
-                        accent ? kAccentSound[0] * ClickPattern::kGroupAccentLevel
-                               : kMainSound[0]);
+                        accent ? kAccentSound[0] * ClickPattern::kGroupAccentLevel : kMainSound[0]);
     }
 }
 
