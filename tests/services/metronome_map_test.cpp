@@ -3,6 +3,12 @@
 // on a bar line into and out of a map, the heard position and the end of the map.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -10,6 +16,7 @@
 #include "audio/click_generator_fixtures.h"
 #include "audio/click_map_timeline.h"
 #include "audio/click_schedule.h"
+#include "audio/click_sound_decoder.h"
 #include "services/metronome_service.h"
 
 namespace velmora::test {
@@ -237,6 +244,89 @@ TEST(MetronomeMap, GroupAccentsFollowTheSongsAccent) {
         EXPECT_FLOAT_EQ(rig.render.left(groupBeat),
                         accent ? kAccentSound[0] * ClickPattern::kGroupAccentLevel : kMainSound[0]);
     }
+}
+
+// The guide through the service: the count-in's own recorded words for the count, the section's
+// name from the word source, each from its first sample on its beat; off, only clicks.
+TEST(MetronomeMap, TheGuideSpeaksOnItsBeatsOnlyWhenOn) {
+    const std::vector<ClickMapSection> song = {section(1, 4, 120, 120), section(1, 3, 100, 100),
+                                               section(1, 4, 120, 120)};
+    const ClickMapTimeline plan(song, kRate, 0);
+    const QByteArray chorus = floatWav(std::vector<float>(8000, 0.6F), kRate);
+    const auto renderWith = [&](bool guide) {
+        auto rig = std::make_unique<Rig>();
+        rig->service.setGuideWordSource([&chorus](const QString& name) {
+            return name == QStringLiteral("Refrão") ? chorus : QByteArray();
+        });
+        rig->service.setGuide(guide);
+        rig->service.setMap(
+            song, {QStringLiteral("Intro"), QStringLiteral("Refrão"), QStringLiteral("Ponte 7")});
+        rig->service.start();
+        rig->renderTo(*plan.endFrame() + kRate);
+        return rig;
+    };
+    const auto with = renderWith(true);
+    const auto without = renderWith(false);
+    EXPECT_EQ(without->render.onsets(), framesOf(plan, UINT64_MAX)) << "off: the clicks alone";
+
+    const auto beatOf = [&](std::uint32_t s, std::uint32_t b) {
+        for (std::uint64_t i = 0; const auto click = plan.click(i); ++i)
+            if (click->section == s && click->beatInBar == b) return click->frame;
+        return std::uint64_t{0};
+    };
+    const auto recorded = [](const char* name) {
+        QFile file(QStringLiteral(":/assets/audio/count/%1.wav").arg(QLatin1String(name)));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        const QByteArray bytes = file.readAll();
+        return ClickSoundDecoder::decode(
+                   {bytes.constData(), static_cast<std::size_t>(bytes.size())}, kRate)
+            .samples;
+    };
+    // "Refrão" on the first beat of the bar before it, then "tres", "quatro"; before the unnamed
+    // last section only "dois", "tres".
+    struct Said {
+        std::uint64_t beat;
+        std::vector<float> samples;
+    };
+    const std::vector<Said> said = {{beatOf(0, 0), std::vector<float>(8000, 0.6F)},
+                                    {beatOf(0, 2), recorded("tres")},
+                                    {beatOf(0, 3), recorded("quatro")},
+                                    {beatOf(1, 1), recorded("dois")},
+                                    {beatOf(1, 2), recorded("tres")}};
+    std::vector<float> expected(with->render.position(), 0.0F);
+    for (const Said& word : said)
+        for (std::size_t i = 0; i < word.samples.size() && word.beat + i < expected.size(); ++i)
+            expected[word.beat + i] += word.samples[i];
+    // Each word found where it matches best, within 10 ms either way of its beat.
+    for (const Said& word : said) {
+        std::int64_t bestLag = 0;
+        double bestError = 1e30;
+        const std::int64_t earliest =
+            -std::min<std::int64_t>(441, static_cast<std::int64_t>(word.beat));
+        for (std::int64_t lag = earliest; lag <= 441; ++lag) {
+            double error = 0;
+            for (std::size_t i = 0; i < word.samples.size(); ++i) {
+                const auto f =
+                    static_cast<std::uint64_t>(static_cast<std::int64_t>(word.beat + i) + lag);
+                if (f >= expected.size()) break;
+                const double heard = with->render.left(f) - without->render.left(f) -
+                                     (expected[f] - word.samples[i]);
+                error += (heard - word.samples[i]) * (heard - word.samples[i]);
+            }
+            if (error < bestError) {
+                bestError = error;
+                bestLag = lag;
+            }
+        }
+        std::cout << "guide word due on frame " << word.beat << " starts " << bestLag
+                  << " frames from it\n";
+        EXPECT_LE(std::abs(bestLag), static_cast<std::int64_t>(kRate / 1000));
+    }
+    float worst = 0.0F;
+    for (std::uint64_t f = 0; f < expected.size(); ++f)
+        worst = std::max(worst,
+                         std::fabs(with->render.left(f) - without->render.left(f) - expected[f]));
+    EXPECT_LT(worst, 1e-5F) << "the words, at full level, and nothing else";
 }
 
 }  // namespace
