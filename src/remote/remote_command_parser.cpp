@@ -17,7 +17,7 @@ struct PlainCommand {
     const char* name;
     StageCommand command;
 };
-const std::array<PlainCommand, 7> kPlainCommands{{
+const std::array<PlainCommand, 9> kPlainCommands{{
     {"next", stage_command::NextSong{}},
     {"previous", stage_command::PreviousSong{}},
     {"start", stage_command::StartClick{}},
@@ -25,6 +25,8 @@ const std::array<PlainCommand, 7> kPlainCommands{{
     {"toggle_click", stage_command::ToggleClick{}},
     {"stop_all", stage_command::StopAll{}},
     {"tap", stage_command::Tap{}},
+    {"next_section", stage_command::NextSection{}},
+    {"restart_section", stage_command::RestartSection{}},
 }};
 
 // The pad keys a song can hold.

@@ -1,6 +1,7 @@
 #include "remote/remote_state.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include "models/metre.h"
 #include "services/notes_loader.h"
@@ -38,6 +39,25 @@ QJsonArray keysOf(const StageSession& session) {
     return keys;
 }
 
+// Where the click map is heard; null while none plays.
+QJsonValue sectionOf(const StageSession& session) {
+    const std::optional<HeardSection>& position = session.currentSection();
+    if (!position) return QJsonValue::Null;
+    return QJsonObject{{QStringLiteral("index"), position->index},
+                       {QStringLiteral("name"), QString::fromStdString(position->name)},
+                       {QStringLiteral("bar"), position->bar},
+                       {QStringLiteral("bars"), position->bars}};
+}
+
+// The song's map as it is stored; empty for a song without one.
+QJsonArray sectionsOf(const AppConfig& config) {
+    QJsonArray sections;
+    for (const SongSection& section : config.sections)
+        sections.append(
+            QJsonDocument::fromJson(QByteArray::fromStdString(section.toJson().dump())).object());
+    return sections;
+}
+
 }  // namespace
 
 QJsonObject RemoteState::of(const StageSession& session) {
@@ -54,6 +74,8 @@ QJsonObject RemoteState::of(const StageSession& session) {
         {QStringLiteral("beat"), session.metronomeRunning() && beat ? *beat : -1},
         {QStringLiteral("padKey"), textOrNull(session.currentNoteId())},
         {QStringLiteral("keys"), keysOf(session)},
+        {QStringLiteral("section"), sectionOf(session)},
+        {QStringLiteral("sections"), sectionsOf(config)},
     };
 }
 

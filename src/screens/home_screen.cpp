@@ -125,6 +125,9 @@ HomeScreen::HomeScreen(AppContext& context, QWidget* parent) : QWidget(parent) {
     for (auto concern : {&StageSession::setlistChanged, &StageSession::catalogueChanged})
         connect(&state, concern, this, &HomeScreen::refreshSetlist);
     connect(&state, &StageSession::beatChanged, this, &HomeScreen::rebuildBeat);
+    for (auto redraw : {&HomeScreen::refreshSetlist, &HomeScreen::refreshStageView,
+                        &HomeScreen::refreshMetronome})
+        connect(&state, &StageSession::sectionChanged, this, redraw);
     for (auto concern : {&StageSession::configChanged, &StageSession::metronomeChanged,
                          &StageSession::setlistChanged, &StageSession::catalogueChanged})
         connect(&state, concern, this, &HomeScreen::refreshStageView);
@@ -201,8 +204,10 @@ void HomeScreen::bindPanels() {
     connect(m_setlistBar, &SetlistBar::removeRequested, this,
             [this](int position) { m_state->setlist().deleteSong(songAt(position)); });
     connect(m_setlistBar, &SetlistBar::renameRequested, this,
-            [this](int position, const QString& name) {
-                m_state->setlist().renameSong(songAt(position), name.toStdString());
+            [this](int position, const QString& name, const std::vector<SongSection>& sections) {
+                const SongRef song = songAt(position);
+                m_state->setlist().renameSong(song, name.toStdString());
+                m_state->setSongMap(songAt(position), sections);
             });
     connect(m_setlistBar, &SetlistBar::midiOutRequested, this,
             [this](int position, const std::vector<MidiOutMessage>& messages) {
@@ -247,8 +252,10 @@ SongRef HomeScreen::songAt(int position) const {
 
 void HomeScreen::refreshMetronome() {
     const StageSession& state = *m_state;
-    m_metronomePanel->setInputs(
-        MetronomePanel::Inputs{state.config(), state.metronomeRunning(), state.currentBeat()});
+    MetronomePanel::Inputs inputs{state.config(), state.metronomeRunning(), state.currentBeat()};
+    if (const std::optional<HeardSection>& section = state.currentSection())
+        inputs.beatsHeard = section->beatsPerBar;
+    m_metronomePanel->setInputs(inputs);
 }
 
 void HomeScreen::refreshPad() {
@@ -278,6 +285,9 @@ void HomeScreen::refreshSetlist() {
     bar.armedIndex = state.armedIndex();
     bar.editMode = setlist.editing();
     bar.notes = state.catalogue().notes();
+    if (const std::optional<HeardSection>& section = state.currentSection())
+        bar.sectionPosition =
+            SectionPosition{QString::fromStdString(section->name), section->bar, section->bars};
     m_setlistBar->setInputs(std::move(bar));
 }
 
@@ -308,6 +318,14 @@ StageView::Inputs HomeScreen::stageViewInputs() const {
     inputs.litBeat = state.currentBeat();
     inputs.running = state.metronomeRunning();
     inputs.flash = m_settings->stageFlash();
+    if (const std::optional<HeardSection>& section = state.currentSection()) {
+        inputs.beats = section->beatsPerBar;
+        const std::vector<SongSection>& map = state.config().sections;
+        const auto index = static_cast<std::size_t>(section->index);
+        inputs.sectionName = QString::fromStdString(section->name);
+        if (index + 1 < map.size())
+            inputs.nextSectionName = QString::fromStdString(map[index + 1].name);
+    }
     return inputs;
 }
 
@@ -328,9 +346,10 @@ void HomeScreen::showSaveModal() {
     auto overlay = std::make_shared<QPointer<ModalOverlay>>();
     auto* modal = new SaveSongModal(m_state->currentConfig(), m_state->catalogue().notes());
     connect(modal, &SaveSongModal::saveChosen, modal,
-            [self, overlay](const std::string& name, const std::vector<MidiOutMessage>& midiOut) {
+            [self, overlay](const std::string& name, const std::vector<MidiOutMessage>& midiOut,
+                            const std::vector<SongSection>& sections) {
                 if (!self) return;
-                self->m_state->saveNewSong(name, midiOut);
+                self->m_state->saveNewSong(name, midiOut, sections);
                 if (*overlay) (*overlay)->dismiss();
             });
     connect(modal, &SaveSongModal::cancelChosen, modal, [overlay] {

@@ -18,6 +18,8 @@ constexpr std::array<std::pair<MidiAction, const char*>, kMidiActionCount> kRows
     {MidiAction::toggleClick, "Liga/desliga o click"},
     {MidiAction::stopAll, "Para tudo (Esc)"},
     {MidiAction::tapTempo, "Tap tempo"},
+    {MidiAction::nextSection, "Próxima seção"},
+    {MidiAction::restartSection, "Reiniciar seção"},
 }};
 
 QString triggerText(const std::optional<MidiTrigger>& trigger) {

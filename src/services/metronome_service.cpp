@@ -349,6 +349,7 @@ void MetronomeService::apply(const Settings& settings) {
     setSound(settings.sound);
     setVolume(settings.metVolume, settings.masterVolume);
     setChannel(settings.channel);
+    setMap(settings.map, settings.sectionNames);
 }
 
 std::optional<std::array<std::uint64_t, 2>> MetronomeService::nextBarLines() const {

@@ -124,7 +124,7 @@ class MetronomeService {
     // Outputs of the device now playing (2 by default); a channel it lacks plays on the first
     // pair until a device that has it comes back.
     void setOutputCount(int outputCount);
-    // Every setting of `settings` through the setters above.
+    // Every setting of `settings` through the setters above, the map included.
     void apply(const Settings& settings);
     // On: each START counts its first bar aloud ("um", "dois", ... up to the bar's last beat,
     // "doze" at most) on the click's outputs, at its volume, instead of clicking it.

@@ -51,6 +51,14 @@ struct TogglePad {
     std::string noteId;
     friend bool operator==(const TogglePad&, const TogglePad&) = default;
 };
+// A song with a click map: on to the next section, or back to bar 1 of the current one, on the
+// next bar line. Nothing for a song without a map, or while the click is off.
+struct NextSection {
+    friend bool operator==(const NextSection&, const NextSection&) = default;
+};
+struct RestartSection {
+    friend bool operator==(const RestartSection&, const RestartSection&) = default;
+};
 enum class Fader { pad, click, master };
 // A fader to `percent`, brought into 0..100.
 struct SetFader {
@@ -65,6 +73,7 @@ using StageCommand =
     std::variant<stage_command::NextSong, stage_command::PreviousSong, stage_command::SelectSong,
                  stage_command::ToggleClick, stage_command::StartClick, stage_command::StopClick,
                  stage_command::StopAll, stage_command::TakeBackOrStopAll, stage_command::Tap,
-                 stage_command::SetTempo, stage_command::TogglePad, stage_command::SetFader>;
+                 stage_command::SetTempo, stage_command::TogglePad, stage_command::SetFader,
+                 stage_command::NextSection, stage_command::RestartSection>;
 
 }  // namespace velmora

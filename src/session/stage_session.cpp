@@ -10,7 +10,9 @@
 #include "audio/audio_engine.h"
 #include "audio/command_frame_scope.h"
 #include "models/audible_config.h"
+#include "models/guide_vocabulary.h"
 #include "models/parameter_table.h"
+#include "models/section_click_map.h"
 #include "platform/debug_log.h"
 #include "platform/preferences_store.h"
 #include "services/audio_controller.h"
@@ -46,6 +48,20 @@ int clampToInt(std::int64_t value) {
     return static_cast<int>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
+std::vector<QString> sectionNames(const AppConfig& config) {
+    std::vector<QString> names;
+    names.reserve(config.sections.size());
+    for (const SongSection& section : config.sections)
+        names.push_back(QString::fromStdString(section.name));
+    return names;
+}
+
+// The guide's recording of a section's name, when the guide has a word for it.
+QByteArray guideWordOf(const QString& sectionName) {
+    const std::optional<std::string> id = guideWordFor(sectionName.toStdString());
+    return id ? MetronomeService::guideWordAsset(QString::fromStdString(*id)) : QByteArray();
+}
+
 MetronomeService::Settings clickSettings(const AppConfig& config) {
     const MetreInfo& metre = metreInfo(config.effectiveMetre());
     return {.bpm = clampToInt(config.bpm),
@@ -58,7 +74,9 @@ MetronomeService::Settings clickSettings(const AppConfig& config) {
             .eighthNotes = metre.eighthNotes,
             .groupStarts = groupStartBits(config.effectiveBeatGroups()),
             .clicksPerBeat = config.clicksPerBeat(),
-            .subdivisionLevel = gain(params::subdivisionLevel, config.subdivisionVol)};
+            .subdivisionLevel = gain(params::subdivisionLevel, config.subdivisionVol),
+            .map = clickMapSections(config.sections, config.subdivision),
+            .sectionNames = sectionNames(config)};
 }
 
 QString errorText(const std::exception& error) {
@@ -99,6 +117,10 @@ StageSession::StageSession(StageServices& services, QObject* parent)
     m_pad.setFollowsLoop(m_transitions.keepPad);
     m_metronome.setCountIn(m_transitions.countIn);
     connect(&services, &StageServices::beat, this, &StageSession::onBeat);
+    m_metronome.setGuideWordSource(guideWordOf);
+    m_metronome.setPositionCallback(
+        [this](const MetronomeService::MapPosition& position) { onMapPosition(position); });
+    m_metronome.setEndedCallback([this] { onMapEnded(); });
     connect(m_arming, &DownbeatArming::due, this, &StageSession::recallOnBarLine);
     connect(m_setlist, &SetlistSession::changed, this, &StageSession::onSetlistChanged);
     connect(m_setlist, &SetlistSession::notice, this, &StageSession::notice);
@@ -108,7 +130,31 @@ StageSession::StageSession(StageServices& services, QObject* parent)
     });
 }
 
-StageSession::~StageSession() = default;
+StageSession::~StageSession() {
+    // The metronome outlives the session: nothing of it may call back here.
+    m_metronome.setPositionCallback({});
+    m_metronome.setEndedCallback({});
+}
+
+void StageSession::onMapPosition(const MetronomeService::MapPosition& position) {
+    const std::vector<SongSection>& map = m_config.sections;
+    const auto index = static_cast<std::size_t>(position.section);
+    const std::string name = index < map.size() ? map[index].name : std::string();
+    const bool starts = !m_section || m_section->index != position.section || position.bar == 0;
+    m_section =
+        HeardSection{position.section, name, position.bar + 1, position.bars, position.beatsPerBar};
+    emit sectionChanged();
+    if (starts) emit sectionStarted(position.section);
+}
+
+void StageSession::onMapEnded() {
+    // The song's last bar has sounded: the click is off, as if stopped on its bar line.
+    m_section.reset();
+    m_currentBeat.reset();
+    m_arming->cancel();
+    emit sectionChanged();
+    emit metronomeChanged();
+}
 
 void StageSession::start() {
     initAudioEngine();
@@ -245,12 +291,14 @@ void StageSession::applySong(const AppConfig& storedConfig, std::optional<std::u
     m_barLineAhead = barLine;
     const bool wasRunning = m_metronome.running();
     const bool keepPad = keepsSoundingPad(newConfig);
+    m_metronome.setGuide(newConfig.spokenGuide);
     if (barLine) {
         m_metronome.changeOnDownbeat(*barLine, clickSettings(newConfig), newConfig.metronomeOn);
         if (!newConfig.metronomeOn) m_currentBeat.reset();
     } else {
         m_metronome.stop();
         m_metronome.apply(clickSettings(newConfig));
+        clearSection();
     }
 
     const std::int64_t tempoBefore = m_config.bpm;
@@ -343,6 +391,8 @@ void StageSession::perform(const StageCommand& command) {
                            togglePad(*note);
                    },
                    [this](const is::SetFader& fader) { setFader(fader.fader, fader.percent); },
+                   [this](const is::NextSection&) { m_metronome.nextSection(); },
+                   [this](const is::RestartSection&) { m_metronome.restartSection(); },
                },
                command);
 }
@@ -395,6 +445,7 @@ void StageSession::toggleMetronome() {
         m_arming->cancel();
         m_metronome.stop();
         m_currentBeat.reset();
+        clearSection();
     } else {
         m_metronome.start(placeStart(false));
     }
@@ -407,8 +458,15 @@ void StageSession::stopAll() {
     m_metronome.stop();
     m_pad.stopCurrent();
     m_currentBeat.reset();
+    clearSection();
     emit metronomeChanged();
     emit padChanged();
+}
+
+void StageSession::clearSection() {
+    if (!m_section) return;
+    m_section.reset();
+    emit sectionChanged();
 }
 
 void StageSession::nextSong() {
@@ -474,8 +532,29 @@ void StageSession::updateSong(const SongRef& song) {
     m_setlist->updateSong(song, currentConfig());
 }
 
-void StageSession::saveNewSong(const std::string& name, std::vector<MidiOutMessage> midiOut) {
-    m_setlist->addSong(name, currentConfig(), std::move(midiOut));
+void StageSession::saveNewSong(const std::string& name, std::vector<MidiOutMessage> midiOut,
+                               std::vector<SongSection> sections) {
+    const bool mapped = !sections.empty();
+    const AppConfig config = currentConfig().copyWith({.sections = std::move(sections)});
+    m_setlist->addSong(name, config, std::move(midiOut));
+    // The new song is the one on: its map is the click's from now on.
+    if (mapped || !m_config.sections.empty()) takeMap(config.sections);
+}
+
+void StageSession::setSongMap(const SongRef& song, std::vector<SongSection> sections) {
+    if (!song || song->config.sections == sections) return;
+    const bool active = m_setlist->activeSongId() == song->id;
+    const AppConfig config = song->config.copyWith({.sections = sections});
+    m_setlist->updateSong(song, config);
+    if (active) takeMap(config.sections);
+}
+
+void StageSession::takeMap(const std::vector<SongSection>& sections) {
+    m_config = m_config.copyWith({.sections = sections});
+    if (m_sent) m_sent->sections = m_config.sections;
+    m_metronome.setMap(clickMapSections(m_config.sections, m_config.subdivision),
+                       sectionNames(m_config));
+    emit configChanged();
 }
 
 // ---------------------------------------------------------------- panel reports
@@ -536,6 +615,7 @@ void StageSession::applyChanges(const AppConfig& next) {
         }
     }
     if (changes.has(Send::padTone)) m_pad.setFilters(next.softPad, next.lowCut);
+    if (!sent || sent->spokenGuide != next.spokenGuide) m_metronome.setGuide(next.spokenGuide);
 }
 
 void StageSession::togglePad(const Note& note) {

@@ -13,6 +13,7 @@
 #include "models/setlist_song.h"
 #include "models/transition_options.h"
 #include "services/metronome_service.h"
+#include "session/heard_section.h"
 #include "session/stage_command.h"
 #include "session/tap_tempo.h"
 #include "session/tempo_source.h"
@@ -51,6 +52,8 @@ class StageSession : public QObject {
     // --- what the screen shows
     const AppConfig& config() const { return m_config; }
     std::optional<int> currentBeat() const { return m_currentBeat; }
+    // While a song's click map plays: the section and bar heard.
+    const std::optional<HeardSection>& currentSection() const { return m_section; }
     // The output devices and the one playing.
     OutputDevices& outputs() { return *m_outputs; }
     const OutputDevices& outputs() const { return *m_outputs; }
@@ -93,7 +96,12 @@ class StageSession : public QObject {
     // The song takes the settings as they sound now.
     void updateSong(const SongRef& song);
     // The steps after the save dialog confirmed `name` (already trimmed and not empty).
-    void saveNewSong(const std::string& name, std::vector<MidiOutMessage> midiOut = {});
+    // With `sections`, the song has that click map.
+    void saveNewSong(const std::string& name, std::vector<MidiOutMessage> midiOut = {},
+                     std::vector<SongSection> sections = {});
+    // The song's click map becomes `sections` (none: a plain song); the song sounding takes it
+    // from its next start.
+    void setSongMap(const SongRef& song, std::vector<SongSection> sections);
     void tap();
     // The one way in for a tempo, from any source: the tempo shown becomes `bpm` (quarter notes
     // per minute, brought into the tempo range and shown whole), and the click takes it in one
@@ -123,6 +131,10 @@ class StageSession : public QObject {
     // Started or stopped by the musician.
     void metronomeChanged();
     void beatChanged();
+    // The section or the bar of the click map heard changed, or the map stopped.
+    void sectionChanged();
+    // A section of the click map began (heard).
+    void sectionStarted(int index);
     // The songs, the active one or the edit mode.
     void setlistChanged();
     // The notes and pad folders read from the library.
@@ -153,6 +165,10 @@ class StageSession : public QObject {
     bool keepsSoundingPad(const AppConfig& newConfig) const;
     std::optional<Note> noteOf(const AppConfig& config) const;
     std::optional<Note> noteWithId(const std::string& id) const;
+    void takeMap(const std::vector<SongSection>& sections);
+    void onMapPosition(const MetronomeService::MapPosition& position);
+    void onMapEnded();
+    void clearSection();
     void startPad(const Note& note, const std::string& folder, std::uint64_t atFrame = 0);
     void setFader(stage_command::Fader fader, int percent);
 
@@ -172,6 +188,7 @@ class StageSession : public QObject {
     // What the audio core was last given; nothing until the first whole configuration.
     std::optional<AppConfig> m_sent;
     std::optional<int> m_currentBeat;
+    std::optional<HeardSection> m_section;
     std::optional<std::uint64_t> m_barLineAhead;
 };
 

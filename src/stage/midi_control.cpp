@@ -79,6 +79,12 @@ void MidiControl::act(MidiAction action) {
         case MidiAction::tapTempo:
             m_session.perform(stage_command::Tap{});
             break;
+        case MidiAction::nextSection:
+            m_session.perform(stage_command::NextSection{});
+            break;
+        case MidiAction::restartSection:
+            m_session.perform(stage_command::RestartSection{});
+            break;
     }
 }
 

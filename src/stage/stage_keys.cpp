@@ -17,6 +17,10 @@ std::optional<StageCommand> StageKeys::commandFor(const QKeyEvent& event) {
         case Qt::Key_Right:
         case Qt::Key_PageDown:
             return stage_command::NextSong{};
+        case Qt::Key_Down:
+            return stage_command::NextSection{};
+        case Qt::Key_Up:
+            return stage_command::RestartSection{};
         default:
             return std::nullopt;
     }

@@ -43,6 +43,8 @@ StageRemote::StageRemote(StageSession& session, PreferencesStore& store, QObject
                         &StageSession::catalogueChanged, &StageSession::transitionsChanged})
         connect(&session, signal, this, &StageRemote::stateChanged);
     connect(&session, &StageSession::beatChanged, this, &StageRemote::sendBeat);
+    connect(&session, &StageSession::sectionChanged, this, &StageRemote::stateChanged);
+    connect(&session, &StageSession::sectionStarted, this, &StageRemote::sendSection);
     m_interface = store.text(QString::fromLatin1(kInterfaceKey)).value_or(QString());
     m_enabled = store.boolean(QString::fromLatin1(kEnabledKey)).value_or(false);
 }
@@ -216,6 +218,17 @@ void StageRemote::sendState() {
     if (m_server)
         m_server->events().broadcast(
             eventOf(QStringLiteral("state"), QStringLiteral("state"), RemoteState::of(m_session)));
+}
+
+void StageRemote::sendSection(int index) {
+    if (!m_server) return;
+    const std::optional<HeardSection>& position = m_session.currentSection();
+    m_server->events().broadcast(eventOf(
+        QStringLiteral("section"), QStringLiteral("section"),
+        QJsonObject{
+            {QStringLiteral("index"), index},
+            {QStringLiteral("name"), position ? QString::fromStdString(position->name) : QString()},
+            {QStringLiteral("bars"), position ? position->bars : 0}}));
 }
 
 void StageRemote::sendBeat() {

@@ -74,6 +74,8 @@ class StageRemote : public QObject {
     void stateChanged();
     void sendState();
     void sendBeat();
+    // One message as a section of the click map begins.
+    void sendSection(int index);
 
     StageSession& m_session;
     PreferencesStore& m_store;

@@ -28,6 +28,8 @@ TEST(RemoteCommandParser, ReadsEachCommandOfTheApi) {
         {R"({"command": "toggle_click"})", is::ToggleClick{}},
         {R"({"command": "stop_all"})", is::StopAll{}},
         {R"({"command": "tap"})", is::Tap{}},
+        {R"({"command": "next_section"})", is::NextSection{}},
+        {R"({"command": "restart_section"})", is::RestartSection{}},
         {R"({"command": "tempo", "bpm": 97})", is::SetTempo{97}},
         {R"({"command": "tempo", "bpm": 40.0})", is::SetTempo{40}},
         {R"({"command": "pad", "key": "Db"})", is::TogglePad{"Db"}},

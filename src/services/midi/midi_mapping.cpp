@@ -9,8 +9,8 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr std::array<MidiAction, kMidiActionCount> kActions = {
-    MidiAction::nextSong, MidiAction::previousSong, MidiAction::toggleClick, MidiAction::stopAll,
-    MidiAction::tapTempo};
+    MidiAction::nextSong, MidiAction::previousSong, MidiAction::toggleClick,   MidiAction::stopAll,
+    MidiAction::tapTempo, MidiAction::nextSection,  MidiAction::restartSection};
 
 std::size_t slotOf(MidiAction action) {
     return static_cast<std::size_t>(action);
@@ -48,6 +48,10 @@ const char* MidiMapping::actionKey(MidiAction action) {
             return "stopAll";
         case MidiAction::tapTempo:
             return "tapTempo";
+        case MidiAction::nextSection:
+            return "nextSection";
+        case MidiAction::restartSection:
+            return "restartSection";
     }
     return "";
 }

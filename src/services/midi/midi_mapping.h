@@ -9,8 +9,16 @@
 namespace velmora {
 
 // What a pedal can be taught to do.
-enum class MidiAction : std::uint8_t { nextSong, previousSong, toggleClick, stopAll, tapTempo };
-inline constexpr std::size_t kMidiActionCount = 5;
+enum class MidiAction : std::uint8_t {
+    nextSong,
+    previousSong,
+    toggleClick,
+    stopAll,
+    tapTempo,
+    nextSection,
+    restartSection
+};
+inline constexpr std::size_t kMidiActionCount = 7;
 
 // What a learnt pedal sends: a note, a controller or a program, by number. Which channel it
 // comes on is the mapping's channel setting.

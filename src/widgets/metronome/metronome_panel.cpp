@@ -139,7 +139,7 @@ void MetronomePanel::setInputs(const Inputs& inputs) {
 }
 
 int MetronomePanel::lampCount() const {
-    return metreInfo(m_inputs.config.effectiveMetre()).beats;
+    return m_inputs.beatsHeard.value_or(metreInfo(m_inputs.config.effectiveMetre()).beats);
 }
 
 std::optional<int> MetronomePanel::litLamp() const {

@@ -32,6 +32,9 @@ class MetronomePanel : public QWidget {
         AppConfig config;                // reads bpm, the metre, accent, metroSound, subdivision
         bool running = false;            // the metronome runs
         std::optional<int> currentBeat;  // position in the bar of the last beat, from 0
+        // The beats of the bar heard, where a song's click map gives them (its section's
+        // metre); none: the configuration's metre.
+        std::optional<int> beatsHeard;
     };
 
     explicit MetronomePanel(Inputs inputs, QWidget* parent = nullptr);

@@ -16,6 +16,9 @@
 namespace velmora {
 namespace {
 constexpr int kSmallButtonWidth = 96;
+// Seven pedal rows and the output choices fit a 600-pixel-high screen with the rows' buttons this
+// tall; a finger still finds them.
+constexpr int kRowButtonHeight = 26;
 constexpr int kMidiChannels = 16;
 }  // namespace
 
@@ -63,7 +66,7 @@ MidiPanel::MidiPanel(const Inputs& inputs, QWidget* parent)
     column()->addWidget(dialogCaption(QStringLiteral("PEDAIS"), this));
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(6);
+    grid->setVerticalSpacing(3);
     for (int row = 0; row < static_cast<int>(inputs.rows.size()); ++row) {
         grid->addWidget(styledLabel(inputs.rows[static_cast<std::size_t>(row)].action,
                                     DisplayFonts::monospace(12, QFont::Medium),
@@ -76,7 +79,8 @@ MidiPanel::MidiPanel(const Inputs& inputs, QWidget* parent)
         learn->setObjectName(QStringLiteral("learnButton"));
         QPushButton* clear = dialogButton(QStringLiteral("Limpar"), false, this);
         clear->setObjectName(QStringLiteral("clearButton"));
-        for (QPushButton* button : {learn, clear}) button->setFixedWidth(kSmallButtonWidth);
+        for (QPushButton* button : {learn, clear})
+            button->setFixedSize(kSmallButtonWidth, kRowButtonHeight);
         connect(learn, &QPushButton::clicked, this, [this, row] { emit learnChosen(row); });
         connect(clear, &QPushButton::clicked, this, [this, row] { emit clearChosen(row); });
         grid->addWidget(trigger, row, 1);
