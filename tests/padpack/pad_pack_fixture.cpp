@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -46,8 +47,14 @@ bool writeSound(const QString& path, const std::vector<float>& samples, int samp
     info.format = format;
     SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
     if (!file) return false;
-    const sf_count_t frames = static_cast<sf_count_t>(samples.size() / 2);
-    const bool ok = sf_writef_float(file, samples.data(), frames) == frames;
+    const auto frames = static_cast<sf_count_t>(samples.size() / 2);
+    // In blocks: the Vorbis encoder fails on one write of minutes of sound.
+    constexpr sf_count_t kBlock = 1 << 15;
+    bool ok = true;
+    for (sf_count_t done = 0; ok && done < frames; done += kBlock) {
+        const sf_count_t count = std::min(kBlock, frames - done);
+        ok = sf_writef_float(file, samples.data() + 2 * done, count) == count;
+    }
     return sf_close(file) == 0 && ok;
 }
 
