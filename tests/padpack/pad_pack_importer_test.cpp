@@ -124,7 +124,9 @@ TEST_F(PadPackImporterTest, AKeyOffItsNameWaitsForTheMusicianThenImportsWhole) {
         const PadKeyReport& report = done.keys[static_cast<std::size_t>(key)];
         SCOPED_TRACE(report.file.toStdString());
         EXPECT_EQ(report.file, kPack[key].name);
-        if (key != kFlatKey) EXPECT_NEAR(*report.centsFromKey, 0.0, 5.0);
+        if (key != kFlatKey) {
+            EXPECT_NEAR(*report.centsFromKey, 0.0, 5.0);
+        }
         EXPECT_LE(report.seam.seamStep, report.seam.largestInnerStep);
         EXPECT_GE(report.seam.seamLowestDb, report.seam.innerLowestDb - 1.0);
         // The stored loop, decoded as the pad player will: the library's level, its length.
