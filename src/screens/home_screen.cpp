@@ -204,10 +204,10 @@ void HomeScreen::bindPanels() {
     connect(m_setlistBar, &SetlistBar::removeRequested, this,
             [this](int position) { m_state->setlist().deleteSong(songAt(position)); });
     connect(m_setlistBar, &SetlistBar::renameRequested, this,
-            [this](int position, const QString& name, const std::vector<SongSection>& sections) {
-                const SongRef song = songAt(position);
-                m_state->setlist().renameSong(song, name.toStdString());
-                m_state->setSongMap(songAt(position), sections);
+            [this](int position, const QString& name, const std::vector<SongSection>& sections,
+                   bool spokenGuide) {
+                m_state->setlist().renameSong(songAt(position), name.toStdString());
+                m_state->setSongMap(songAt(position), sections, spokenGuide);
             });
     connect(m_setlistBar, &SetlistBar::midiOutRequested, this,
             [this](int position, const std::vector<MidiOutMessage>& messages) {
@@ -347,9 +347,9 @@ void HomeScreen::showSaveModal() {
     auto* modal = new SaveSongModal(m_state->currentConfig(), m_state->catalogue().notes());
     connect(modal, &SaveSongModal::saveChosen, modal,
             [self, overlay](const std::string& name, const std::vector<MidiOutMessage>& midiOut,
-                            const std::vector<SongSection>& sections) {
+                            const std::vector<SongSection>& sections, bool spokenGuide) {
                 if (!self) return;
-                self->m_state->saveNewSong(name, midiOut, sections);
+                self->m_state->saveNewSong(name, midiOut, sections, spokenGuide);
                 if (*overlay) (*overlay)->dismiss();
             });
     connect(modal, &SaveSongModal::cancelChosen, modal, [overlay] {

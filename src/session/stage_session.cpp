@@ -533,27 +533,35 @@ void StageSession::updateSong(const SongRef& song) {
 }
 
 void StageSession::saveNewSong(const std::string& name, std::vector<MidiOutMessage> midiOut,
-                               std::vector<SongSection> sections) {
-    const bool mapped = !sections.empty();
-    const AppConfig config = currentConfig().copyWith({.sections = std::move(sections)});
+                               std::vector<SongSection> sections, bool spokenGuide) {
+    const AppConfig config =
+        currentConfig().copyWith({.sections = std::move(sections), .spokenGuide = spokenGuide});
     m_setlist->addSong(name, config, std::move(midiOut));
     // The new song is the one on: its map is the click's from now on.
-    if (mapped || !m_config.sections.empty()) takeMap(config.sections);
+    if (config.sections != m_config.sections || spokenGuide != m_config.spokenGuide)
+        takeMap(config.sections, spokenGuide);
 }
 
-void StageSession::setSongMap(const SongRef& song, std::vector<SongSection> sections) {
-    if (!song || song->config.sections == sections) return;
+void StageSession::setSongMap(const SongRef& song, std::vector<SongSection> sections,
+                              bool spokenGuide) {
+    if (!song || (song->config.sections == sections && song->config.spokenGuide == spokenGuide))
+        return;
     const bool active = m_setlist->activeSongId() == song->id;
-    const AppConfig config = song->config.copyWith({.sections = sections});
+    const AppConfig config =
+        song->config.copyWith({.sections = std::move(sections), .spokenGuide = spokenGuide});
     m_setlist->updateSong(song, config);
-    if (active) takeMap(config.sections);
+    if (active) takeMap(config.sections, spokenGuide);
 }
 
-void StageSession::takeMap(const std::vector<SongSection>& sections) {
-    m_config = m_config.copyWith({.sections = sections});
-    if (m_sent) m_sent->sections = m_config.sections;
+void StageSession::takeMap(const std::vector<SongSection>& sections, bool spokenGuide) {
+    m_config = m_config.copyWith({.sections = sections, .spokenGuide = spokenGuide});
+    if (m_sent) {
+        m_sent->sections = m_config.sections;
+        m_sent->spokenGuide = spokenGuide;
+    }
     m_metronome.setMap(clickMapSections(m_config.sections, m_config.subdivision),
                        sectionNames(m_config));
+    m_metronome.setGuide(spokenGuide);
     emit configChanged();
 }
 

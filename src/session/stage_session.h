@@ -98,10 +98,10 @@ class StageSession : public QObject {
     // The steps after the save dialog confirmed `name` (already trimmed and not empty).
     // With `sections`, the song has that click map.
     void saveNewSong(const std::string& name, std::vector<MidiOutMessage> midiOut = {},
-                     std::vector<SongSection> sections = {});
-    // The song's click map becomes `sections` (none: a plain song); the song sounding takes it
-    // from its next start.
-    void setSongMap(const SongRef& song, std::vector<SongSection> sections);
+                     std::vector<SongSection> sections = {}, bool spokenGuide = false);
+    // The song's click map becomes `sections` (none: a plain song) with its spoken guide on or
+    // off; the song sounding takes the map from its next start.
+    void setSongMap(const SongRef& song, std::vector<SongSection> sections, bool spokenGuide);
     void tap();
     // The one way in for a tempo, from any source: the tempo shown becomes `bpm` (quarter notes
     // per minute, brought into the tempo range and shown whole), and the click takes it in one
@@ -165,7 +165,7 @@ class StageSession : public QObject {
     bool keepsSoundingPad(const AppConfig& newConfig) const;
     std::optional<Note> noteOf(const AppConfig& config) const;
     std::optional<Note> noteWithId(const std::string& id) const;
-    void takeMap(const std::vector<SongSection>& sections);
+    void takeMap(const std::vector<SongSection>& sections, bool spokenGuide);
     void onMapPosition(const MetronomeService::MapPosition& position);
     void onMapEnded();
     void clearSection();

@@ -1,5 +1,7 @@
 #include "widgets/dialogs/map_editor.h"
 
+#include "widgets/kit/ridi_toggle_row.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -82,7 +84,9 @@ MapEditor::MapEditor(std::vector<SongSection> sections, Start start, QWidget* pa
       m_up(toolButton(QStringLiteral("\u2191"), QStringLiteral("moveUpButton"), this)),
       m_down(toolButton(QStringLiteral("\u2193"), QStringLiteral("moveDownButton"), this)),
       m_fields(new SectionFields(this)),
-      m_textBox(new MapTextBox(this)) {
+      m_textBox(new MapTextBox(this)),
+      m_guide(new RidiToggleRow(QStringLiteral("Guia falado"), m_start.spokenGuide, this)),
+      m_spokenGuide(m_start.spokenGuide) {
     setObjectName(QStringLiteral("mapEditor"));
     setFixedWidth(kWidth);
     if (m_sections.size() > SongSection::kMaxPerSong) m_sections.resize(SongSection::kMaxPerSong);
@@ -130,6 +134,14 @@ MapEditor::MapEditor(std::vector<SongSection> sections, Start start, QWidget* pa
     column->setSpacing(kGap);
     column->addLayout(header);
     column->addWidget(m_pages, 1);
+    // Said in the bar before each section: its name, then the count of the bar's last beats.
+    m_guide->setObjectName(QStringLiteral("spokenGuideRow"));
+    column->addWidget(m_guide);
+    connect(m_guide, &RidiToggleRow::toggled, this, [this](bool on) {
+        m_spokenGuide = on;
+        m_guide->setValue(on);
+        emit sectionsChanged();
+    });
 
     connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!m_refreshing) choose(row);

@@ -15,6 +15,7 @@ class QStackedWidget;
 namespace velmora {
 
 class MapTextBox;
+class RidiToggleRow;
 class SectionFields;
 
 // A song's map of sections, edited in a dialog: a compact list of the sections (name, bars and
@@ -32,11 +33,15 @@ class MapEditor : public QWidget {
         std::int64_t bpm = 120;
         Metre metre = Metre::fourFour;
         BeatGroups beatGroups;
+        // "Guia falado": the song's spoken guide, as the song has it.
+        bool spokenGuide = false;
     };
 
     MapEditor(std::vector<SongSection> sections, Start start, QWidget* parent = nullptr);
 
     const std::vector<SongSection>& sections() const { return m_sections; }
+    bool spokenGuide() const { return m_spokenGuide; }
+    RidiToggleRow* guideRow() const { return m_guide; }
     // "Duração 3:42", or "Sem mapa" without sections.
     QString lengthText() const;
 
@@ -71,6 +76,8 @@ class MapEditor : public QWidget {
     QPushButton* m_down;
     SectionFields* m_fields;
     MapTextBox* m_textBox;
+    RidiToggleRow* m_guide;
+    bool m_spokenGuide = false;
     bool m_refreshing = false;
 };
 

@@ -9,10 +9,10 @@ RenameDialog::RenameDialog(SetlistSong song, QWidget* parent)
     : NameEntryBox(QStringLiteral("RENOMEAR"), QString::fromStdString(song.name), {}, parent),
       m_song(std::move(song)),
       m_midiOut(new MidiOutRows(m_song.midiOut, this)),
-      m_map(new MapEditor(
-          m_song.config.sections,
-          {m_song.config.bpm, m_song.config.effectiveMetre(), m_song.config.effectiveBeatGroups()},
-          this)),
+      m_map(new MapEditor(m_song.config.sections,
+                          {m_song.config.bpm, m_song.config.effectiveMetre(),
+                           m_song.config.effectiveBeatGroups(), m_song.config.spokenGuide},
+                          this)),
       m_mapToggle(addSideToggle(QStringLiteral("MAPA"), m_map)) {
     setObjectName(QStringLiteral("RenameDialog"));
     addAboveButtons(m_midiOut);
@@ -27,7 +27,7 @@ void RenameDialog::nameConfirmed(const QString& name) {
         // The rename is of the song as the new messages left it.
         song.midiOut = messages;
     }
-    emit renameChosen(song, name.toStdString(), m_map->sections());
+    emit renameChosen(song, name.toStdString(), m_map->sections(), m_map->spokenGuide());
     emit closeChosen();
 }
 

@@ -27,7 +27,7 @@ class RenameDialog : public NameEntryBox {
 
   signals:
     void renameChosen(const velmora::SetlistSong& song, const std::string& name,
-                      const std::vector<velmora::SongSection>& sections);
+                      const std::vector<velmora::SongSection>& sections, bool spokenGuide);
     void midiOutChosen(const SetlistSong& song, const std::vector<MidiOutMessage>& messages);
     void closeChosen();
 

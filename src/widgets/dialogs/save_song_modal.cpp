@@ -29,16 +29,18 @@ SaveSongModal::SaveSongModal(const AppConfig& config, const std::vector<Note>& n
                              QWidget* parent)
     : NameEntryBox(QStringLiteral("SALVAR MUSICA"), QString(), summaryLines(config, notes), parent),
       m_midiOut(new MidiOutRows({}, this)),
-      m_map(new MapEditor(config.sections,
-                          {config.bpm, config.effectiveMetre(), config.effectiveBeatGroups()},
-                          this)),
+      m_map(new MapEditor(
+          config.sections,
+          {config.bpm, config.effectiveMetre(), config.effectiveBeatGroups(), config.spokenGuide},
+          this)),
       m_mapToggle(addSideToggle(QStringLiteral("MAPA"), m_map)) {
     setObjectName(QStringLiteral("SaveSongModal"));
     addAboveButtons(m_midiOut);
 }
 
 void SaveSongModal::nameConfirmed(const QString& name) {
-    emit saveChosen(name.toStdString(), m_midiOut->messages(), m_map->sections());
+    emit saveChosen(name.toStdString(), m_midiOut->messages(), m_map->sections(),
+                    m_map->spokenGuide());
 }
 
 void SaveSongModal::cancelled() {

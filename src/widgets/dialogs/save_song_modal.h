@@ -31,7 +31,7 @@ class SaveSongModal : public NameEntryBox {
 
   signals:
     void saveChosen(const std::string& name, const std::vector<velmora::MidiOutMessage>& messages,
-                    const std::vector<velmora::SongSection>& sections);
+                    const std::vector<velmora::SongSection>& sections, bool spokenGuide);
     void cancelChosen();
 
   public:

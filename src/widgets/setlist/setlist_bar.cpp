@@ -362,11 +362,11 @@ void SetlistBar::askNewName(int position, const SetlistSong& song) {
         });
     connect(dialog, &RenameDialog::renameChosen, this,
             [this, position](const SetlistSong& named, const std::string& name,
-                             const std::vector<SongSection>& sections) {
+                             const std::vector<SongSection>& sections, bool spokenGuide) {
                 if (position >= static_cast<int>(m_inputs.songs.size()) ||
                     m_inputs.songs[static_cast<std::size_t>(position)] != named)
                     return;
-                emit renameRequested(position, QString::fromStdString(name), sections);
+                emit renameRequested(position, QString::fromStdString(name), sections, spokenGuide);
             });
 }
 

@@ -64,7 +64,7 @@ class SetlistBar : public QWidget {
     // Only while the song the dialog was opened for is still at `position`; `sections` is the
     // song's map as the dialog leaves it (unchanged when the musician did not touch it).
     void renameRequested(int position, const QString& newName,
-                         const std::vector<velmora::SongSection>& sections);
+                         const std::vector<velmora::SongSection>& sections, bool spokenGuide);
     // Only while the song the dialog was opened for is still at `position`.
     void midiOutRequested(int position, const std::vector<velmora::MidiOutMessage>& messages);
     void addRequested();
