@@ -83,6 +83,21 @@ ClickMapPlayer::Step ClickMapPlayer::next(std::uint64_t blockStart,
     }
 }
 
+std::optional<std::uint64_t> ClickMapPlayer::nextBeatFrame() const noexcept {
+    if (!m_playing) return std::nullopt;
+    // A beat is divided into at most kMaxClicksPerBeat clicks: the next beat is that close.
+    for (std::uint64_t index = m_nextIndex; index <= m_nextIndex + ClickPattern::kMaxClicksPerBeat;
+         ++index) {
+        const std::optional<ClickMapTimeline::Click> click = plan().click(index);
+        const std::uint64_t frame = click ? click->frame : plan().endFrame().value_or(0);
+        // A plan taking over on a bar line before it: its first beat is on that bar line.
+        if (m_takeover != Takeover::none && m_takeoverFrame <= frame) return m_takeoverFrame;
+        if (!click) return plan().endFrame();
+        if (click->isBeat()) return frame;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::array<std::uint64_t, 2>> ClickMapPlayer::nextBarLines(
     std::uint64_t from) const noexcept {
     if (!m_playing || m_takeover == Takeover::run) return std::nullopt;

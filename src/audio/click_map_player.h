@@ -51,6 +51,9 @@ class ClickMapPlayer {
     Step next(std::uint64_t blockStart, std::uint64_t blockEnd) noexcept;
 
     bool playing() const noexcept { return m_playing; }
+    // After a click was placed: the frame of the next beat as the plan stands (the first beat of
+    // the plan taking over on a bar line, or the map's end); none when the plan has no more.
+    std::optional<std::uint64_t> nextBeatFrame() const noexcept;
     // Another run takes over on a bar line still to come.
     bool handsOver() const noexcept { return m_playing && m_takeover == Takeover::run; }
     // The next two bar lines on or after `from` (the end of the map included, repeated when no

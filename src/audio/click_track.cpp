@@ -225,7 +225,8 @@ void ClickTrack::poll() {
         if (record.generation != m_generation) continue;
         m_pendingTicks.push_back(record);
         if (record.mapEnded) continue;
-        m_freshlyRendered.push_back(RenderedClick{record.tick, record.frame});
+        m_freshlyRendered.push_back(
+            RenderedClick{record.tick, record.frame, record.nextBeatFrame, record.eighthNotes});
         m_lastClickFrame = record.frame;
     }
 }
@@ -541,6 +542,8 @@ void ClickTrack::startMapClick(const ClickMapPlayer::Step& step) noexcept {
     placed.section = static_cast<std::int32_t>(click.section);
     placed.bar = click.bar;
     placed.bars = section.bars;
+    if (click.isBeat()) placed.nextBeatFrame = m_map.nextBeatFrame().value_or(0);
+    placed.eighthNotes = section.eighthNotes;
     startClick(placed);
     if (click.isBeat() && !m_audio.beatSpoken) speakGuide(click);
 }
@@ -627,7 +630,8 @@ void ClickTrack::startBeat(const PlacedClick& click) noexcept {
         // A full queue means the UI thread is stuck; losing a lamp flash beats blocking audio.
         m_renderedTicks.push(TickRecord{static_cast<int>(click.tick & 0x7fffffffU), a.generation,
                                         click.frame, click.section, click.bar, click.bars,
-                                        click.beatInBar, click.beatsPerBar, false});
+                                        click.beatInBar, click.beatsPerBar, false,
+                                        click.nextBeatFrame, click.eighthNotes});
     }
     const ClickSoundSet* sounds = m_sounds.current();
     if (sounds == nullptr) return;

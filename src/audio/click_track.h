@@ -172,6 +172,10 @@ class ClickTrack final : public AudioSource {
     struct RenderedClick {
         int tick = 0;
         std::uint64_t frame = 0;
+        // A map's beat: the frame of the beat after it, as the map lays it out (its tempo moves
+        // click by click, so the beat's own length is known only there); 0: the click's tempo.
+        std::uint64_t nextBeatFrame = 0;
+        bool eighthNotes = false;  // with nextBeatFrame: the beat is an eighth note
     };
     // UI thread: the clicks poll took in since the last call, oldest first.
     std::vector<RenderedClick> takeRendered();
@@ -216,6 +220,8 @@ class ClickTrack final : public AudioSource {
         std::uint32_t beatInBar = 0;
         std::uint32_t beatsPerBar = 1;
         bool mapEnded = false;
+        std::uint64_t nextBeatFrame = 0;  // a map's beat: where the next one falls; 0: unknown
+        bool eighthNotes = false;
     };
 
     // A click as both runs place it, with what sounding it needs.
@@ -232,6 +238,10 @@ class ClickTrack final : public AudioSource {
         std::int32_t section = -1;      // a map's beat: its section and bar, of `bars`
         std::uint32_t bar = 0;
         std::uint32_t bars = 1;
+        // A map's beat: the frame of the beat after it (0: not known) and whether its clicks are
+        // eighth notes.
+        std::uint64_t nextBeatFrame = 0;
+        bool eighthNotes = false;
     };
 
     // The level and route a waiting change brings along.

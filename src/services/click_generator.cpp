@@ -164,7 +164,7 @@ void ClickGenerator::collectRendered() {
 void ClickGenerator::takeInRendered() {
     m_track.poll();
     for (const ClickTrack::RenderedClick& click : m_track.takeRendered())
-        emit clickRendered(click.tick, click.frame);
+        emit clickRendered(click.tick, click.frame, click.nextBeatFrame, click.eighthNotes);
 }
 
 void ClickGenerator::deliverHeardTicks() {

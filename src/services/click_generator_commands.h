@@ -100,7 +100,10 @@ class ClickGeneratorCommands : public QObject {
     void tick(int tick);
     // Ahead of `tick`: a click of the running run placed on stream frame `frame` (counted from 0
     // at each play and at a bar-line change), learned at the latest when it is heard.
-    void clickRendered(int tick, quint64 frame);
+    // `nextBeatFrame`: for a map's beat, where the beat after it falls as the map lays it out, its
+    // clicks eighth notes when `eighthNotes`; 0 for a plain click, whose tempo is the metronome's.
+    void clickRendered(int tick, quint64 frame, quint64 nextBeatFrame = 0,
+                       bool eighthNotes = false);
     // A run was asked to start, or to stop now; or to go on into another song, or to end, on
     // stream frame `frame` (a bar line). A later change for the same bar line replaces it.
     void runStarted();

@@ -3,6 +3,8 @@
 // keeps every message with the moment it arrived.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QTest>
 #include <chrono>
 #include <cstdio>
@@ -268,6 +270,70 @@ TEST_F(MidiOutJackTest, TheClockFollowsTheClickAsHeard) {
         EXPECT_LT(interval.p99, 1.0) << "jitter";
         EXPECT_LT(std::abs(offset.mean), 2.0) << "steady offset from the heard clicks";
     }
+}
+
+// A song whose map changes tempo gradually and then metre: the gear's clocks follow the click
+// beat by beat, each beat's 24 (12 for an eighth) spread evenly over that beat as heard, and the
+// map's end stops the gear.
+TEST_F(MidiOutJackTest, TheClockFollowsAMapThroughARampAndAMetreChange) {
+    startStage(true);
+    const auto section = [](std::uint32_t bars, Metre metre, std::int64_t bpm,
+                            std::optional<std::int64_t> bpmEnd) {
+        SongSection made;
+        made.bars = bars;
+        made.metre = metre;
+        made.bpm = bpm;
+        made.bpmEnd = bpmEnd;
+        return made;
+    };
+    AppConfig song = clickSong(120, Metre::fourFour);
+    song.metronomeOn = false;
+    song = song.copyWith(
+        {.sections = std::vector<SongSection>{section(1, Metre::fourFour, 120, std::nullopt),
+                                              section(2, Metre::fourFour, 120, 180),
+                                              section(1, Metre::sevenEight, 100, std::nullopt)}});
+    stage->state.setlist().addSong("Mapa", song, {});
+    stage->state.perform(stage_command::SelectSong{0});
+    ASSERT_FALSE(stage->state.config().sections.empty());
+    stage->card->takeOnsets();
+    stage->state.perform(stage_command::StartClick{});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !stage->state.metronomeRunning(); }, 15000))
+        << "the map ends the click";
+    const std::vector<JackMidiReceiver::Received> got = receivedAfter(500);
+    const std::vector<PacedBackend::Onset> clicks = stage->card->takeOnsets();
+    const std::vector<ReceivedRun> runs = runsOf(got);
+    ASSERT_EQ(runs.size(), 1U);
+    EXPECT_TRUE(runs[0].stopped) << "the map's end is the gear's Stop";
+    const std::vector<std::uint64_t>& clocks = runs[0].clocks;
+    // 4 + 8 quarter beats, then 7 eighths.
+    std::vector<int> perBeat(12, 24);
+    perBeat.insert(perBeat.end(), 7, 12);
+    ASSERT_EQ(clicks.size(), perBeat.size());
+    std::size_t first = 0;
+    double worstStart = 0.0;
+    double worstSpread = 0.0;
+    for (std::size_t beat = 0; beat + 1 < perBeat.size(); ++beat) {
+        ASSERT_LT(first + static_cast<std::size_t>(perBeat[beat]), clocks.size());
+        const double clickMs = static_cast<double>(clicks[beat].heardNs) / 1e6;
+        const double nextMs = static_cast<double>(clicks[beat + 1].heardNs) / 1e6;
+        worstStart =
+            std::max(worstStart, std::abs(static_cast<double>(clocks[first]) / 1000.0 - clickMs));
+        const double spacing = (nextMs - clickMs) / perBeat[beat];
+        for (int k = 1; k < perBeat[beat]; ++k)
+            worstSpread = std::max(
+                worstSpread,
+                std::abs(millisecondsBetween(clocks[first + static_cast<std::size_t>(k)],
+                                             clocks[first + static_cast<std::size_t>(k) - 1]) -
+                         spacing));
+        first += static_cast<std::size_t>(perBeat[beat]);
+    }
+    std::printf(
+        "map ramp 120-180 then 7/8: %zu clocks over %zu beats; each beat's first clock "
+        "at most %.3f ms from its click heard, clocks within a beat at most %.3f ms off "
+        "an even spread\n",
+        clocks.size(), clicks.size(), worstStart, worstSpread);
+    EXPECT_LT(worstStart, 2.0);
+    EXPECT_LT(worstSpread, 1.0);
 }
 
 // A typed tempo and a tapped one while the clock runs: the click starts again at the new tempo

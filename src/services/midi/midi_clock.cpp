@@ -1,5 +1,7 @@
 #include "services/midi/midi_clock.h"
 
+#include "models/metre.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -84,9 +86,12 @@ double MidiClock::framesPerClock(double quarterBpm) const {
 }
 
 std::uint64_t MidiClock::frameOfClock(std::int64_t clock) const {
-    const double offset =
-        static_cast<double>(clock - m_anchorClock) * framesPerClock(m_anchorTempo.quarterBpm);
-    const double frame = static_cast<double>(m_anchorFrame) + offset;
+    const bool before = m_hasPrevious && clock < m_anchorClock && clock >= m_previousClock;
+    const std::uint64_t anchorFrame = before ? m_previousFrame : m_anchorFrame;
+    const std::int64_t anchorClock = before ? m_previousClock : m_anchorClock;
+    const double quarterBpm = before ? m_previousTempo.quarterBpm : m_anchorTempo.quarterBpm;
+    const double offset = static_cast<double>(clock - anchorClock) * framesPerClock(quarterBpm);
+    const double frame = static_cast<double>(anchorFrame) + offset;
     return frame <= 0.0 ? 0 : static_cast<std::uint64_t>(std::llround(frame));
 }
 
@@ -97,9 +102,17 @@ std::optional<MidiClock::Clock::time_point> MidiClock::heardAt(std::uint64_t fra
     return Clock::time_point(std::chrono::nanoseconds(*ns));
 }
 
-void MidiClock::clickRendered(int tick, quint64 frame) {
+void MidiClock::clickRendered(int tick, quint64 frame, quint64 nextBeatFrame, bool eighthNotes) {
     if (!m_enabled) return;
-    const Tempo tempo = m_tempo ? m_tempo() : Tempo{};
+    Tempo tempo = m_tempo ? m_tempo() : Tempo{};
+    // A map's beat brings its own length: through a gradual change the clocks of each beat are
+    // spaced by that beat, not by a tempo from before it.
+    const double rate = m_heard != nullptr ? m_heard->sampleRate() : 0.0;
+    if (nextBeatFrame > frame && rate > 0.0) {
+        const int perQuarter = clicksPerQuarter(eighthNotes);
+        tempo = Tempo{rate * 60.0 / (static_cast<double>(nextBeatFrame - frame) * perQuarter),
+                      kClocksPerQuarter / perQuarter};
+    }
     if (m_awaitingFirstClick) {
         // The run's first click, whichever beat of the bar it is (a click carrying on onto a
         // shared session's beat begins inside a bar).
@@ -111,6 +124,7 @@ void MidiClock::clickRendered(int tick, quint64 frame) {
         m_anchorClock = 0;
         m_anchorTick = tick;
         m_anchorTempo = tempo;
+        m_hasPrevious = false;
         m_nextClock = 0;
         // The receiver starts from the top of its song, on the click the musician hears first;
         // never before the Stop of a run just ended (its moment is kept; a click heard at once
@@ -138,6 +152,10 @@ void MidiClock::clickRendered(int tick, quint64 frame) {
         number = m_anchorClock + static_cast<std::int64_t>(std::llround(clocks / perClick)) *
                                      static_cast<std::int64_t>(perClick);
     }
+    m_previousFrame = m_anchorFrame;
+    m_previousClock = m_anchorClock;
+    m_previousTempo = m_anchorTempo;
+    m_hasPrevious = number > m_anchorClock;
     m_anchorFrame = frame;
     m_anchorClock = number;
     m_anchorTick = tick;

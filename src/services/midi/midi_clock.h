@@ -51,7 +51,7 @@ class MidiClock : public QObject {
     void runStarted();
     void runStopped();
     void runChangesAt(quint64 frame, bool keepsRunning);
-    void clickRendered(int tick, quint64 frame);
+    void clickRendered(int tick, quint64 frame, quint64 nextBeatFrame, bool eighthNotes);
     void topUp();
     void stopNow();
     double framesPerClock(double quarterBpm) const;
@@ -71,6 +71,12 @@ class MidiClock : public QObject {
     std::int64_t m_anchorClock = 0;
     int m_anchorTick = 0;
     Tempo m_anchorTempo;
+    // The click before the anchor: the clocks between the two still follow its tempo when they
+    // are placed after the anchor's click was learned (a map's tempo changes beat by beat).
+    std::uint64_t m_previousFrame = 0;
+    std::int64_t m_previousClock = 0;
+    Tempo m_previousTempo;
+    bool m_hasPrevious = false;
     std::int64_t m_nextClock = 0;  // the first clock not yet queued
     Clock::time_point m_lastQueued;
     Clock::time_point m_stopAt;               // when the last Stop goes out
