@@ -5,10 +5,12 @@
 
 #include "audio/audio_engine.h"
 #include "audio/heard_timeline.h"
+#include "models/metre.h"
 #include "models/parameter_table.h"
 #include "platform/debug_log.h"
 #include "platform/preferences_store.h"
 #include "services/audio_controller.h"
+#include "services/click_generator_commands.h"
 #include "services/metronome_service.h"
 #include "session/stage_services.h"
 #include "session/stage_session.h"
@@ -57,6 +59,22 @@ StageLink::StageLink(StageSession& session, StageServices& services, QObject* pa
     m_startStop = m_store.boolean(QString::fromLatin1(kStartStopKey)).value_or(false);
     m_link.setStartStopSync(m_startStop);
     session.setClickPlacement(this);
+    if (ClickGeneratorCommands* generator = services.clickGenerator())
+        connect(generator, &ClickGeneratorCommands::clickRendered, this,
+                [this](int, quint64 frame, quint64 nextBeatFrame, bool eighthNotes) {
+                    mapBeatRendered(frame, nextBeatFrame, eighthNotes);
+                });
+}
+
+void StageLink::mapBeatRendered(quint64 frame, quint64 nextBeatFrame, bool eighthNotes) {
+    if (!m_link.enabled() || nextBeatFrame <= frame) return;
+    const std::uint32_t rate = m_engine.sampleRate();
+    const std::optional<std::int64_t> at = linkMicrosAt(frame);
+    if (rate == 0 || !at) return;
+    const double bpm = static_cast<double>(rate) * 60.0 /
+                       (static_cast<double>(nextBeatFrame - frame) * clicksPerQuarter(eighthNotes));
+    // The session's grid keeps this beat where it is heard and moves on at its tempo.
+    m_link.setTempo(params::tempo.clamp(bpm), *at);
 }
 
 void StageLink::start() {

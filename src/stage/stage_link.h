@@ -70,6 +70,9 @@ class StageLink : public QObject, public ClickPlacement {
     void songRecalled(const SongRef& song, std::optional<std::uint64_t> barLine);
     void pushTempo();
     void peerTempo(double bpm);
+    // A beat of a song's map, rendered: the session takes the beat's own tempo from its heard
+    // moment, so a gradual change reaches the peers click by click.
+    void mapBeatRendered(quint64 frame, quint64 nextBeatFrame, bool eighthNotes);
     void placeNextClick();
     // The first moment a click sent now can still be heard at, on Link's clock.
     std::optional<std::int64_t> earliestHeard();

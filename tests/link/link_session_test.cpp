@@ -326,6 +326,86 @@ TEST_F(LinkSessionTest, TheClicksAsHeardSitOnTheSessionsBeats) {
     EXPECT_EQ(beatsOff, 0) << "the downbeats are the session's downbeats";
 }
 
+// A song's map with a gradual change and a metre change, played with a peer: the session's
+// tempo follows the map beat by beat (the peer has the last section's tempo after the ramp), and
+// every click stays on the session's beats across the change of metre.
+TEST_F(LinkSessionTest, AMapsTempoReachesThePeerBeatByBeat) {
+    Peer peer;
+    ASSERT_TRUE(peer.ready());
+    link->setEnabled(true);
+    ASSERT_GE(msUntil([&] { return link->peers() == 1; }), 0);
+    const auto section = [](std::uint32_t bars, Metre metre, std::int64_t bpm,
+                            std::optional<std::int64_t> bpmEnd) {
+        SongSection made;
+        made.bars = bars;
+        made.metre = metre;
+        made.bpm = bpm;
+        made.bpmEnd = bpmEnd;
+        return made;
+    };
+    AppConfig mapped = song(100);
+    mapped.metronomeOn = false;
+    mapped = mapped.copyWith(
+        {.sections = std::vector<SongSection>{section(1, Metre::fourFour, 100, std::nullopt),
+                                              section(2, Metre::fourFour, 100, 160),
+                                              section(2, Metre::fourFour, 160, std::nullopt),
+                                              section(1, Metre::threeFour, 160, std::nullopt)}});
+    stage->state.setlist().addSong("Mapa", mapped, {});
+    stage->state.recallSongAt(2);
+    ASSERT_FALSE(stage->state.config().sections.empty());
+    stage->card->takeOnsets();
+    const auto offset = [&] { return link->link().now() - steadyMicros(); };
+    const std::int64_t offsetBefore = offset();
+    stage->state.perform(stage_command::StartClick{});
+    std::vector<double> tempos;
+    while (stage->state.metronomeRunning()) {
+        tempos.push_back(peer.timeline().tempo);
+        QTest::qWait(100);
+        ASSERT_LT(tempos.size(), 200U) << "the map ends";
+    }
+    const std::int64_t offsetAfter = offset();
+    const std::vector<PacedBackend::Onset> clicks = stage->card->takeOnsets();
+    const Peer::Timeline timeline = peer.timeline();
+    ASSERT_EQ(clicks.size(), 4U + 8U + 8U + 3U);
+    const auto first = static_cast<double>(clicks.front().heardNs);
+    const auto spanNs = static_cast<double>(clicks.back().heardNs) - first;
+    const auto toLink = [&](std::int64_t steadyNs) {
+        const double along = spanNs > 0 ? (static_cast<double>(steadyNs) - first) / spanNs : 0;
+        return static_cast<std::int64_t>(static_cast<double>(steadyNs) / 1000.0 +
+                                         static_cast<double>(offsetBefore) +
+                                         along * static_cast<double>(offsetAfter - offsetBefore));
+    };
+    // The last 11 clicks are at 160: on the peer's beats, as its timeline now runs.
+    double worst = 0;
+    for (std::size_t k = 12; k < clicks.size(); ++k) {
+        const double beat = timeline.beatAt(toLink(clicks[k].heardNs));
+        worst = std::max(worst, std::abs(beat - std::round(beat)) * 60000.0 / timeline.tempo);
+    }
+    const double barBeat = timeline.beatAt(toLink(clicks[20].heardNs));
+    const double endBeat = timeline.beatAt(toLink(clicks.back().heardNs)) + 1.0;
+    // From the recalled song's 100 on (the readings before it are the song before).
+    bool rising = true;
+    double highest = 0;
+    bool fromStart = false;
+    for (const double tempo : tempos) {
+        fromStart = fromStart || std::abs(tempo - 100.0) < 0.05;
+        if (!fromStart) continue;
+        rising = rising && tempo >= highest - 0.01;
+        highest = std::max(highest, tempo);
+    }
+    std::printf(
+        "map 100, 100-160, 160, 3/4 at 160 with a peer: the peer's tempo rose through %zu "
+        "readings to %.3f BPM; clicks at 160 at most %.3f ms off its beats; the 3/4 bar "
+        "began on its beat %.2f (%.2f into its 4-beat bar) and the map ended on beat "
+        "%.2f (%.2f into its bar)\n",
+        tempos.size(), timeline.tempo, worst, barBeat, std::fmod(barBeat, 4.0), endBeat,
+        std::fmod(endBeat, 4.0));
+    EXPECT_NEAR(timeline.tempo, 160.0, 0.05);
+    EXPECT_TRUE(fromStart) << "the peer had the map's first tempo";
+    EXPECT_TRUE(rising) << "the session's tempo moved one way through the ramp";
+    EXPECT_LT(worst, 3.0);
+}
+
 // A song armed for the bar line comes in on the session's bar line, and its tempo reaches the
 // peer there: the peer's timeline still has a bar line where the song's first click is heard.
 TEST_F(LinkSessionTest, AnArmedSongComesInOnTheSharedBarLine) {
