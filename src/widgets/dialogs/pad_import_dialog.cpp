@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,7 +28,7 @@ constexpr int kRowGap = 4;
 constexpr int kButtonGap = 10;
 constexpr int kCellWidth =
     (PadImportDialog::kWidth - 2 * DialogFrame::kPadding - (kColumns - 1) * kCellGap) / kColumns;
-constexpr int kSourceButtonWidth = 110;
+constexpr int kSourceButtonWidth = 124;
 const char* const kKeyNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
 QString fieldStyle() {
@@ -52,6 +53,30 @@ void setColour(QLabel* label, QRgb colour) {
 QString centsText(double cents) {
     const long rounded = std::lround(cents);
     return QStringLiteral("%1%2 cents").arg(rounded > 0 ? "+" : "").arg(rounded);
+}
+
+// `key`, then `file` shortened in its middle as far as the cell needs, then `mark`. Measured
+// whole: the widths of the pieces do not add up to the width of the line.
+QString cellText(const QString& key, const QString& file, const QString& mark) {
+    const QFontMetrics metrics(cellFont());
+    int room = kCellWidth - metrics.horizontalAdvance(key + mark);
+    QString line = key + file + mark;
+    // A pixel to spare: the painted line may round up where the advance rounds down.
+    while (QFontMetricsF(cellFont()).horizontalAdvance(line) > kCellWidth - 1 && room > 0) {
+        line = key + metrics.elidedText(file, Qt::ElideMiddle, room) + mark;
+        --room;
+    }
+    return line;
+}
+
+QString baseName(const QString& entry) {
+    return entry.mid(entry.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QStringList baseNames(const QStringList& entries) {
+    QStringList names;
+    for (const QString& entry : entries) names.append(baseName(entry));
+    return names;
 }
 
 }  // namespace
@@ -169,21 +194,21 @@ void PadImportDialog::showMatch(const Match& match, const QString& defaultName) 
     m_hasPack = !match.source.isEmpty();
     const QFontMetrics metrics(cellFont());
     m_source->setText(metrics.elidedText(QFileInfo(match.source).fileName(), Qt::ElideMiddle,
-                                         m_source->width() > 0 ? m_source->width() : kCellWidth));
+                                         std::max(m_source->width() - 2, kCellWidth)));
     m_source->setToolTip(match.source);
     for (int key = 0; key < kKeys; ++key) {
         const auto& file = match.files[static_cast<std::size_t>(key)];
         QLabel* cell = m_keys[static_cast<std::size_t>(key)];
         const QString prefix = QStringLiteral("%1  ").arg(kKeyNames[key], -2);
-        const QString shown = file ? *file : QStringLiteral("faltando");
+        // A zip's folders repeat on every line; the whole entry is in the tooltip.
+        const QString shown = file ? baseName(*file) : QStringLiteral("faltando");
         m_keyFiles[static_cast<std::size_t>(key)] = prefix + shown;
-        cell->setText(prefix + metrics.elidedText(shown, Qt::ElideMiddle,
-                                                  kCellWidth - metrics.horizontalAdvance(prefix)));
+        cell->setText(cellText(prefix, shown, QString()));
         cell->setToolTip(file ? *file : QString());
         setColour(cell, !m_hasPack ? kit::kMutedText : file ? kit::kText : kit::kAccentRed);
     }
     m_minor->setText(QStringLiteral("Menores (à parte, não importados): %1")
-                         .arg(match.minorFiles.join(QStringLiteral(", "))));
+                         .arg(baseNames(match.minorFiles).join(QStringLiteral(", "))));
     m_minor->setVisible(!match.minorFiles.isEmpty());
     m_name->setText(defaultName);
     showMessage(QString(), false);
@@ -193,14 +218,8 @@ void PadImportDialog::showMatch(const Match& match, const QString& defaultName) 
 void PadImportDialog::showPitch(int pitchClass, double cents, bool offPitch) {
     if (pitchClass < 0 || pitchClass >= kKeys) return;
     QLabel* cell = m_keys[static_cast<std::size_t>(pitchClass)];
-    const QFontMetrics metrics(cellFont());
-    const QString mark = QStringLiteral(" ") + centsText(cents);
     const QString& full = m_keyFiles[static_cast<std::size_t>(pitchClass)];
-    const int keyWidth = metrics.horizontalAdvance(full.left(4));
-    cell->setText(full.left(4) +
-                  metrics.elidedText(full.mid(4), Qt::ElideMiddle,
-                                     kCellWidth - keyWidth - metrics.horizontalAdvance(mark)) +
-                  mark);
+    cell->setText(cellText(full.left(4), full.mid(4), QStringLiteral(" ") + centsText(cents)));
     if (offPitch) setColour(cell, kit::kLedAmber);
 }
 
