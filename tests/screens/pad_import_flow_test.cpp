@@ -26,6 +26,7 @@
 #include "session/stage_session.h"
 #include "support/session/temp_home.h"
 #include "support/session/tone_wav.h"
+#include "support/session/zip_builder.h"
 #include "support/ui/greeting.h"
 #include "widgets/dialogs/blessing_dialog.h"
 #include "widgets/dialogs/choice_box.h"
@@ -173,7 +174,7 @@ TEST_F(PadImportFlowTest, APackGoesFromItsTableThroughThePitchQuestionToTheDropD
     ChoiceBox* question = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return (question = screen->findChild<ChoiceBox*>("offPitchChoice")) != nullptr; },
-        120000));
+        30000));
     const auto* line = question->findChild<QLabel*>(QStringLiteral("choiceLine"));
     ASSERT_NE(line, nullptr);
     const QRegularExpressionMatch asked =
@@ -243,6 +244,43 @@ TEST_F(PadImportFlowTest, AMissingKeyOrCancelarChangesNothing) {
         ASSERT_TRUE(QTest::qWaitFor([this] { return flow->dialog() == nullptr; }, 2000))
             << "Cancelar closes the dialog once nothing runs";
     }
+}
+
+// A zip is listed without unpacking: its table shows each entry's file, and the name offered
+// is the zip's without ".zip". One that cannot be read says so in the dialog.
+TEST_F(PadImportFlowTest, AZipIsListedByItsEntriesAndABrokenOneSaysWhy) {
+    std::vector<test::ZipEntry> entries;
+    for (int key = 0; key < 12; ++key) {
+        QFile wav(QStringLiteral("%1/%2.wav").arg(fullPack(), kCifras[key]));
+        ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+        entries.push_back({QStringLiteral("Pacote/%1.wav").arg(kCifras[key]), wav.readAll()});
+    }
+    const QTemporaryDir zips;
+    const QString good = zips.filePath("Pads de Domingo.zip");
+    const QString broken = zips.filePath("Quebrado.zip");
+    for (const auto& [path, bytes] :
+         {std::pair{good, test::makeZip(entries)}, std::pair{broken, QByteArray("não é um zip")}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QString picked = good;
+    flow->setPicker({{}, [&picked](QWidget*) { return picked; }});
+    QTest::mouseClick(screen->padPanel()->importButton(), Qt::LeftButton);
+    PadImportDialog* dialog = flow->dialog();
+    ASSERT_NE(dialog, nullptr);
+    QPushButton* zipButton = dialog->findChild<QPushButton*>(QStringLiteral("zipButton"));
+    QTest::mouseClick(zipButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([dialog] { return dialog->importButton()->isEnabled(); }, 5000));
+    EXPECT_EQ(dialog->nameField()->text(), QStringLiteral("Pads de Domingo"));
+    EXPECT_TRUE(dialog->keyCell(6)->text().endsWith(QStringLiteral("F#.wav")));
+    EXPECT_EQ(dialog->keyCell(6)->toolTip(), QStringLiteral("Pacote/F#.wav"));
+
+    picked = broken;
+    QTest::mouseClick(zipButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([dialog] { return dialog->messageLine()->isVisible(); }, 5000));
+    EXPECT_EQ(dialog->messageLine()->text(), QStringLiteral("O arquivo zip está danificado."));
+    EXPECT_FALSE(dialog->importButton()->isEnabled()) << "the earlier pack is no longer shown";
 }
 
 }  // namespace
