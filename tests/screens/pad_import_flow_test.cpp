@@ -192,7 +192,7 @@ TEST_F(PadImportFlowTest, APackGoesFromItsTableThroughThePitchQuestionToTheDropD
         [&] {
             return timbres() == QStringList{kBuiltIn, QStringLiteral("Meu Pad")};
         },
-        120000))
+        30000))
         << timbres().join(", ").toStdString();
     EXPECT_EQ(flow->dialog(), nullptr) << "the dialog closes on success";
     auto* notice = window.findChild<TransientNotice*>();
