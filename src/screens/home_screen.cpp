@@ -12,6 +12,7 @@
 #include "platform/preferences_store.h"
 #include "screens/home_header.h"
 #include "screens/midi_setup_flow.h"
+#include "screens/pad_import_flow.h"
 #include "screens/remote_setup_flow.h"
 #include "screens/setlist_file_flow.h"
 #include "screens/settings_flow.h"
@@ -190,6 +191,9 @@ void HomeScreen::bindPanels() {
     connect(m_padPanel, &PadPanel::noteTapped, state,
             [state](const Note& note) { state->perform(stage_command::TogglePad{note.id}); });
     connect(m_padPanel, &PadPanel::downloadRequested, this, &HomeScreen::soundsDownloadRequested);
+    auto* padImport = new PadImportFlow(this, *state, this);
+    padImport->setObjectName(QStringLiteral("padImportFlow"));
+    connect(m_padPanel, &PadPanel::importRequested, padImport, &PadImportFlow::open);
     connect(m_mixerPanel, &MixerPanel::configProposed, state, &StageSession::applyPanelConfig);
     connect(m_mixerPanel, &MixerPanel::deviceChosen, state, &StageSession::changeDevice);
 

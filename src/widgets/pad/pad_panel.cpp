@@ -61,6 +61,11 @@ const QString& PadPanel::downloadLabel() {
     return kLabel;
 }
 
+const QString& PadPanel::importLabel() {
+    static const QString kLabel = QStringLiteral("IMPORTAR PADS");
+    return kLabel;
+}
+
 PadPanel::PadPanel(Inputs inputs, QWidget* parent) : QWidget(parent), m_inputs(std::move(inputs)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -74,6 +79,16 @@ PadPanel::PadPanel(Inputs inputs, QWidget* parent) : QWidget(parent), m_inputs(s
     m_readout = new PadKeyReadout(readoutText());
     m_readout->setObjectName(QStringLiteral("keyReadout"));
     m_header->addWidget(m_readout);
+    // Before the header's closing stretch, which updateSelector() finds as the last item.
+    m_header->addSpacing(kHeaderGap);
+    m_importButton = new RidiActionButton(importLabel());
+    m_importButton->setObjectName(QStringLiteral("importPadsButton"));
+    m_importButton->setFixedSize(
+        QFontMetrics(RidiActionButton::labelFont()).horizontalAdvance(importLabel()) +
+            2 * kDownloadKeyPadding,
+        kDownloadKeyHeight);
+    connect(m_importButton, &RidiActionButton::tapped, this, &PadPanel::importRequested);
+    m_header->addWidget(m_importButton, 0, Qt::AlignVCenter);
     m_header->addStretch(1);
     column->addLayout(m_header);
 

@@ -48,9 +48,11 @@ class PadPanel : public QWidget {
     QScrollArea* padScroller() const { return m_scroller; }
     QWidget* warningLine() const { return m_warning; }
     RidiActionButton* downloadButton() const { return m_downloadButton; }
+    RidiActionButton* importButton() const { return m_importButton; }
 
     static const QString& warningText();
     static const QString& downloadLabel();
+    static const QString& importLabel();
     static constexpr int kHeaderGap = 10;
     static constexpr int kHeaderHeight = 40;
 
@@ -62,6 +64,8 @@ class PadPanel : public QWidget {
     void noteTapped(const Note& note);
     // "Baixar sons" was tapped: the owner opens the download.
     void downloadRequested();
+    // "IMPORTAR PADS" was tapped: the owner opens the pad-pack import.
+    void importRequested();
 
   private:
     void rebuildPads();
@@ -84,6 +88,7 @@ class PadPanel : public QWidget {
     QLabel* m_warningDot;
     QLabel* m_warningText;
     RidiActionButton* m_downloadButton;
+    RidiActionButton* m_importButton;
 };
 
 }  // namespace velmora
