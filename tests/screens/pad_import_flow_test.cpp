@@ -96,8 +96,9 @@ class PadImportFlowTest : public ::testing::Test {
             const QString name = QStringLiteral("%1.wav").arg(kCifras[key]);
             const double hz = keyHz(key, key == kFlatKey ? -40.0 : 0.0);
             ASSERT_TRUE(test::writeToneWav(fullPack() + '/' + name, hz, kPackSeconds));
-            if (key != 11)
+            if (key != 11) {
                 ASSERT_TRUE(QFile::copy(fullPack() + '/' + name, packWithoutB() + '/' + name));
+            }
         }
         ASSERT_TRUE(test::writeToneWav(fullPack() + "/C#m.wav", keyHz(1), 2.0));
     }
@@ -230,8 +231,9 @@ TEST_F(PadImportFlowTest, AMissingKeyOrCancelarChangesNothing) {
         SCOPED_TRACE(c.label);
         PadImportDialog* dialog = openWith(c.pack);
         ASSERT_NE(dialog, nullptr);
-        if (!c.cancel)
+        if (!c.cancel) {
             EXPECT_TRUE(dialog->keyCell(11)->text().endsWith(QStringLiteral("faltando")));
+        }
         QTest::mouseClick(dialog->importButton(), Qt::LeftButton);
         ASSERT_TRUE(dialog->isRunning());
         if (c.cancel) QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
