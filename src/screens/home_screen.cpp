@@ -190,6 +190,11 @@ void HomeScreen::bindPanels() {
     connect(m_padPanel, &PadPanel::noteTapped, state,
             [state](const Note& note) { state->perform(stage_command::TogglePad{note.id}); });
     connect(m_padPanel, &PadPanel::downloadRequested, this, &HomeScreen::soundsDownloadRequested);
+    connect(m_padPanel, &PadPanel::swellsProposed, state, [state](const PadSwellRow::Inputs& s) {
+        state->applyPanelConfig(state->config().copyWith({.padFadeIn = s.fadeInSeconds,
+                                                          .padFadeOut = s.fadeOutSeconds,
+                                                          .padSwellOnChange = s.swellOnChange}));
+    });
     connect(m_mixerPanel, &MixerPanel::configProposed, state, &StageSession::applyPanelConfig);
     connect(m_mixerPanel, &MixerPanel::deviceChosen, state, &StageSession::changeDevice);
 
@@ -261,9 +266,11 @@ void HomeScreen::refreshMetronome() {
 void HomeScreen::refreshPad() {
     const StageSession& state = *m_state;
     const NotesLoader& catalogue = state.catalogue();
-    m_padPanel->setInputs(PadPanel::Inputs{catalogue.notes(), catalogue.padFolders(),
-                                           state.config().padFolder, state.currentNoteId(),
-                                           catalogue.usingDefaults()});
+    PadPanel::Inputs pad{catalogue.notes(), catalogue.padFolders(), state.config().padFolder,
+                         state.currentNoteId(), catalogue.usingDefaults()};
+    pad.swells = {state.config().padFadeIn, state.config().padFadeOut,
+                  state.config().padSwellOnChange};
+    m_padPanel->setInputs(pad);
 }
 
 void HomeScreen::refreshMixer() {
