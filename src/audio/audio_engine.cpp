@@ -280,6 +280,7 @@ VoiceHandle AudioEngine::start(SoundHandle sound, const VoiceStart& start) {
         .follow = start.follow,
         .looping = start.looping,
         .filters = clampedFilters(start.filters),
+        .fadeInFrames = start.fadeInSeconds > 0.0 ? framesFor(start.fadeInSeconds) : 0,
     };
     slot.handle = play.handle;
     slot.sound = sound;

@@ -32,6 +32,9 @@ struct VoiceStart {
     VoiceHandle follow = 0;
     FilterChainSettings filters;  // the voice's own, whatever the sound's are
     bool looping = false;
+    // Above 0: the voice rises from silence to `volume` over this long (seconds) in a straight
+    // line; volume changes meanwhile move the target, not the moment it is reached.
+    double fadeInSeconds = 0.0;
 };
 
 struct EngineSettings {

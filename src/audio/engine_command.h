@@ -26,7 +26,8 @@ struct Play {
     // length; 0: from the start.
     VoiceHandle follow = 0;
     bool looping = false;
-    FilterChainSettings filters;  // the voice starts with these
+    FilterChainSettings filters;     // the voice starts with these
+    std::uint32_t fadeInFrames = 0;  // 0: the first frame is already at `volume`
     std::uint64_t atFrame = 0;
 };
 // Silence at once; also drops what the voice still had waiting, its start included.

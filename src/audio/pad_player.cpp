@@ -11,9 +11,10 @@ bool PadPlayer::sounding() const {
     return m_voice && m_engine.isValidVoiceHandle(*m_voice);
 }
 
-VoiceHandle PadPlayer::start(SoundHandle sound, VoiceHandle follow) {
+VoiceHandle PadPlayer::start(SoundHandle sound, VoiceHandle follow, double fadeInSeconds) {
     VoiceStart start;
     start.follow = follow;
+    start.fadeInSeconds = fadeInSeconds;
     start.volume = m_volume;
     start.left = m_routing.left;
     start.right = m_routing.right;
@@ -26,8 +27,8 @@ VoiceHandle PadPlayer::start(SoundHandle sound, VoiceHandle follow) {
 
 // The voice is let go of only once the engine has the command: a refused one (a full queue)
 // leaves it the pad's, so the next fade or stop still reaches it.
-void PadPlayer::fadeOut() {
-    if (sounding()) m_engine.fadeOutAndStop(*m_voice, kFadeSeconds);
+void PadPlayer::fadeOut(double seconds) {
+    if (sounding()) m_engine.fadeOutAndStop(*m_voice, seconds);
     m_voice.reset();
 }
 

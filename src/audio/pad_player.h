@@ -34,10 +34,11 @@ class PadPlayer {
     // Starts `sound` looping with the current settings; it becomes the pad's voice. A voice
     // still fading out carries on.
     // `follow`: a voice whose place in its loop the new one takes up (0: from the start).
-    VoiceHandle start(SoundHandle sound, VoiceHandle follow = 0);
-    // The pad's voice fades out over kFadeSeconds and stops on its last frame; the pad is
-    // silent from then on.
-    void fadeOut();
+    // `fadeInSeconds` above 0: the voice rises from silence to the pad's volume over that long.
+    VoiceHandle start(SoundHandle sound, VoiceHandle follow = 0, double fadeInSeconds = 0.0);
+    // The pad's voice fades out over `seconds` and stops on its last frame; the pad is silent
+    // from then on.
+    void fadeOut(double seconds = kFadeSeconds);
     // The pad's voice stops at once.
     void stop();
 

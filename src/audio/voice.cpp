@@ -70,7 +70,9 @@ void Voice::start(const engine_command::Play& play, double sampleRate,
     m_looping = play.looping;
     m_heard = false;
     m_stopIn = -1;
-    m_volume.set(play.volume);
+    m_volume.set(play.fadeInFrames > 0 ? 0.0 : play.volume);
+    m_volume.rampTo(play.volume, play.fadeInFrames);
+    m_swelling = play.fadeInFrames > 0;
     m_left.set(play.left);
     m_right.set(play.right);
     m_pair = play.pair;
@@ -79,10 +81,16 @@ void Voice::start(const engine_command::Play& play, double sampleRate,
 }
 
 void Voice::setVolume(double volume, std::uint32_t declickFrames) noexcept {
+    // A fader touched during a swell must not cut it short: the rise keeps its end frame.
+    if (m_swelling && m_volume.active()) {
+        m_volume.rampTo(volume, m_volume.remaining());
+        return;
+    }
     m_volume.rampTo(volume, m_heard ? declickFrames : 0);
 }
 
 void Voice::fadeVolume(double target, std::uint32_t frames) noexcept {
+    m_swelling = false;
     m_volume.rampTo(target, frames);
 }
 

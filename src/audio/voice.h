@@ -79,6 +79,7 @@ class Voice {
     std::uint64_t m_position = 0;
     bool m_looping = false;
     bool m_heard = false;
+    bool m_swelling = false;     // started with a fade-in, which volume changes retarget
     std::int64_t m_stopIn = -1;  // frames left before a scheduled stop; -1 none
     LinearRamp m_volume;
     LinearRamp m_left;

@@ -32,6 +32,20 @@ void readRhythm(const nlohmann::ordered_json& object, AppConfig& config) {
     }
 }
 
+void readPadFades(const nlohmann::ordered_json& object, AppConfig& config) {
+    const auto seconds = [&object](const Parameter& parameter) {
+        const auto found = object.find(std::string(parameter.key));
+        if (found == object.end() || !found->is_number()) return parameter.defaultValue;
+        const double value = found->get<double>();
+        return value >= parameter.minimum && value <= parameter.maximum ? value
+                                                                        : parameter.defaultValue;
+    };
+    config.padFadeIn = seconds(params::padFadeIn);
+    config.padFadeOut = seconds(params::padFadeOut);
+    const auto swell = object.find("padSwellOnChange");
+    config.padSwellOnChange = swell != object.end() && swell->is_boolean() && swell->get<bool>();
+}
+
 // The fields an older build plays, taken from the first section of the map.
 AppConfig holdingFirstSection(AppConfig config) {
     if (config.sections.empty()) return config;
@@ -65,7 +79,9 @@ bool AppConfig::operator==(const AppConfig& other) const {
            effectiveMetre() == other.effectiveMetre() &&
            effectiveBeatGroups() == other.effectiveBeatGroups() &&
            subdivision == other.subdivision && subdivisionVol == other.subdivisionVol &&
-           sections == other.sections && spokenGuide == other.spokenGuide;
+           sections == other.sections && spokenGuide == other.spokenGuide &&
+           padFadeIn == other.padFadeIn && padFadeOut == other.padFadeOut &&
+           padSwellOnChange == other.padSwellOnChange;
 }
 
 int AppConfig::clicksPerBeat() const {
@@ -98,6 +114,9 @@ AppConfig AppConfig::copyWith(const AppConfigChanges& changes) const {
     copy.subdivision = changes.subdivision.value_or(subdivision);
     copy.subdivisionVol = changes.subdivisionVol.value_or(subdivisionVol);
     copy.spokenGuide = changes.spokenGuide.value_or(spokenGuide);
+    copy.padFadeIn = changes.padFadeIn.value_or(padFadeIn);
+    copy.padFadeOut = changes.padFadeOut.value_or(padFadeOut);
+    copy.padSwellOnChange = changes.padSwellOnChange.value_or(padSwellOnChange);
     if (changes.sections) {
         copy.sections = *changes.sections;
         copy = holdingFirstSection(copy);
@@ -143,6 +162,9 @@ nlohmann::ordered_json AppConfig::toJson() const {
         for (const SongSection& section : sections) json["sections"].push_back(section.toJson());
     }
     if (spokenGuide) json["spokenGuide"] = true;
+    if (padFadeIn != params::padFadeIn.defaultValue) json["padFadeIn"] = padFadeIn;
+    if (padFadeOut != params::padFadeOut.defaultValue) json["padFadeOut"] = padFadeOut;
+    if (padSwellOnChange) json["padSwellOnChange"] = true;
     return json;
 }
 
@@ -173,6 +195,7 @@ AppConfig AppConfig::fromJson(const nlohmann::ordered_json& object) {
     config.lowCut = field::number(object, "lowCut").value_or(params::lowCut.defaultValue);
     config.softPad = field::boolean(object, "softPad").value_or(false);
     readRhythm(object, config);
+    readPadFades(object, config);
     if (const auto sections = object.find("sections"); sections != object.end())
         config.sections = SongSection::listFromJson(*sections);
     return holdingFirstSection(config);

@@ -36,6 +36,9 @@ struct AppConfigChanges {
     // A new map; one with sections also sets bpm, metre and groups to its first section's.
     std::optional<std::vector<SongSection>> sections;
     std::optional<bool> spokenGuide;
+    std::optional<double> padFadeIn;
+    std::optional<double> padFadeOut;
+    std::optional<bool> padSwellOnChange;
 };
 
 // Every setting one song recalls. A value: copy it, never change a shared one in place.
@@ -71,6 +74,11 @@ struct AppConfig {
     // "Guia falado": in the bar before each section of the map, its name and the count of the
     // bar's last beats are said on the click's outputs. Off unless chosen; nothing without a map.
     bool spokenGuide = false;
+    // The pad's rise from silence and fall to it (seconds, as the parameter table), and whether
+    // a key change swells too (off: the old key fades under the new one at full level).
+    double padFadeIn = params::padFadeIn.defaultValue;
+    double padFadeOut = params::padFadeOut.defaultValue;
+    bool padSwellOnChange = false;
 
     AppConfig copyWith(const AppConfigChanges& changes) const;
 
@@ -83,12 +91,14 @@ struct AppConfig {
 
     // All fourteen keys, in declaration order; absent texts are written as null. "metre",
     // "beatGroups", "subdivision" and "subdivisionVol" follow, each only when it differs from
-    // what a file without it means, then "sections" when the song has a map.
+    // what a file without it means, then "sections" when the song has a map, and the pad's
+    // fades ("padFadeIn", "padFadeOut", "padSwellOnChange") each only when not the default.
     nlohmann::ordered_json toJson() const;
     // Strict about JSON types (throws JsonTypeError); missing or null keys take the defaults.
     // A record without "metChannel" is read in the older "stereo" form. The four later keys are
     // read leniently: a value of the wrong type or outside its set is read as its default;
-    // "sections" too, a bad section being dropped alone (SongSection::listFromJson).
+    // "sections" too, a bad section being dropped alone (SongSection::listFromJson), and the
+    // pad's fades (a number out of range is its default).
     static AppConfig fromJson(const nlohmann::ordered_json& object);
 
     // Equal as the songs play: a metre or groups the other fields override do not count.

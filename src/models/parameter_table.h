@@ -10,12 +10,22 @@ namespace velmora {
 
 // The musician's numeric settings, each with the one range every control, reader and command
 // keeps it in. Any thread: the table is constant.
-enum class ParameterId { tempo, clickLevel, padLevel, masterLevel, subdivisionLevel, lowCut };
+enum class ParameterId {
+    tempo,
+    clickLevel,
+    padLevel,
+    masterLevel,
+    subdivisionLevel,
+    lowCut,
+    padFadeIn,
+    padFadeOut,
+};
 
 enum class ParameterUnit {
     quarterNotesPerMinute,  // the shown tempo; a /8 metre clicks twice as often (clicksPerQuarter)
     percent,                // a level as stored and shown; linear gain is percent / 100
     knobPosition,           // 0..1 along the knob's travel
+    seconds,
 };
 
 struct Parameter {
@@ -52,7 +62,7 @@ struct Parameter {
     static constexpr double kPercentPerGain = 100.0;
 };
 
-inline constexpr std::array<Parameter, 6> kParameters = {{
+inline constexpr std::array<Parameter, 8> kParameters = {{
     {ParameterId::tempo, "bpm", 40, 240, 68, ParameterUnit::quarterNotesPerMinute},
     {ParameterId::clickLevel, "metVol", 0, 100, 70, ParameterUnit::percent},
     {ParameterId::padLevel, "padVol", 0, 100, 45, ParameterUnit::percent},
@@ -60,6 +70,9 @@ inline constexpr std::array<Parameter, 6> kParameters = {{
     // Percent of the click's own level.
     {ParameterId::subdivisionLevel, "subdivisionVol", 0, 100, 50, ParameterUnit::percent},
     {ParameterId::lowCut, "lowCut", 0.0, 1.0, 0.0, ParameterUnit::knobPosition},
+    // The pad's rise from silence and its fall to it; the floor is the key change's crossfade.
+    {ParameterId::padFadeIn, "padFadeIn", 0.35, 20.0, 0.35, ParameterUnit::seconds},
+    {ParameterId::padFadeOut, "padFadeOut", 0.35, 20.0, 0.35, ParameterUnit::seconds},
 }};
 
 // Each entry sits at its id's position, so parameter() is a plain index.
@@ -81,6 +94,8 @@ inline constexpr const Parameter& padLevel = parameter(ParameterId::padLevel);
 inline constexpr const Parameter& masterLevel = parameter(ParameterId::masterLevel);
 inline constexpr const Parameter& subdivisionLevel = parameter(ParameterId::subdivisionLevel);
 inline constexpr const Parameter& lowCut = parameter(ParameterId::lowCut);
+inline constexpr const Parameter& padFadeIn = parameter(ParameterId::padFadeIn);
+inline constexpr const Parameter& padFadeOut = parameter(ParameterId::padFadeOut);
 }  // namespace params
 
 }  // namespace velmora

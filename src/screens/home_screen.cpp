@@ -194,6 +194,11 @@ void HomeScreen::bindPanels() {
     auto* padImport = new PadImportFlow(this, *state, this);
     padImport->setObjectName(QStringLiteral("padImportFlow"));
     connect(m_padPanel, &PadPanel::importRequested, padImport, &PadImportFlow::open);
+    connect(m_padPanel, &PadPanel::swellsProposed, state, [state](const PadSwellRow::Inputs& s) {
+        state->applyPanelConfig(state->config().copyWith({.padFadeIn = s.fadeInSeconds,
+                                                          .padFadeOut = s.fadeOutSeconds,
+                                                          .padSwellOnChange = s.swellOnChange}));
+    });
     connect(m_mixerPanel, &MixerPanel::configProposed, state, &StageSession::applyPanelConfig);
     connect(m_mixerPanel, &MixerPanel::deviceChosen, state, &StageSession::changeDevice);
 
@@ -265,9 +270,11 @@ void HomeScreen::refreshMetronome() {
 void HomeScreen::refreshPad() {
     const StageSession& state = *m_state;
     const NotesLoader& catalogue = state.catalogue();
-    m_padPanel->setInputs(PadPanel::Inputs{catalogue.notes(), catalogue.padFolders(),
-                                           state.config().padFolder, state.currentNoteId(),
-                                           catalogue.usingDefaults()});
+    PadPanel::Inputs pad{catalogue.notes(), catalogue.padFolders(), state.config().padFolder,
+                         state.currentNoteId(), catalogue.usingDefaults()};
+    pad.swells = {state.config().padFadeIn, state.config().padFadeOut,
+                  state.config().padSwellOnChange};
+    m_padPanel->setInputs(pad);
 }
 
 void HomeScreen::refreshMixer() {

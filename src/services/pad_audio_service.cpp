@@ -31,6 +31,11 @@ QFuture<void> finished() {
     return QtFuture::makeReadyFuture();
 }
 
+int releaseDelayMs(double fadeSeconds) {
+    const double fadeMs = std::ceil(std::clamp(fadeSeconds, 0.0, 3600.0) * 1000.0);
+    return static_cast<int>(fadeMs) + PadAudioService::kReleaseMarginMs;
+}
+
 }  // namespace
 
 PadAudioService::PadAudioService(NotesLoader& notesLoader, AudioController& audio, QObject* parent)
@@ -126,12 +131,17 @@ QFuture<void> PadAudioService::playNote(const Note& note, const QString& padFold
     }
 
     const quint64 request = ++m_requestSerial;
-    const Start start{atFrame, m_followsLoop ? voiceToFollow() : 0};
+    const bool change = changesKey();
+    m_changePending = false;
+    const double fadeIn = change && !m_fades.swellOnChange ? 0.0 : m_fades.fadeInSeconds;
+    const double fadeOut = changeFadeSeconds();
+    const Start start{atFrame, m_followsLoop ? voiceToFollow() : 0, fadeIn};
     {
         const CommandFrameScope stamp(m_engine, atFrame);
-        fadeOutCurrent(QStringLiteral("[PadAudio] Error fading out: "));
+        fadeOutCurrent(QStringLiteral("[PadAudio] Error fading out: "), fadeOut);
     }
-    if (m_currentSource && m_currentPath != *path) scheduleRelease(*m_currentSource, atFrame);
+    if (m_currentSource && m_currentPath != *path)
+        scheduleRelease(*m_currentSource, fadeOut, atFrame);
 
     if (m_currentSource && m_currentPath == *path) {
         startVoice(request, noteId, *path, *m_currentSource, false, start);
@@ -184,7 +194,7 @@ void PadAudioService::startVoice(quint64 request, const std::string& noteId, con
         // One command: the voice's first frame is already at the pad's level, on its channel
         // and filtered.
         const CommandFrameScope stamp(m_engine, start.atFrame);
-        const VoiceHandle voice = m_player.start(sound, start.follow);
+        const VoiceHandle voice = m_player.start(sound, start.follow, start.fadeInSeconds);
         if (start.atFrame > m_engine.framesRendered()) m_startAhead = VoiceAt{voice, start.atFrame};
         m_currentSource = sound;
         m_currentPath = path;
@@ -199,28 +209,28 @@ void PadAudioService::startVoice(quint64 request, const std::string& noteId, con
 
 // A fade given now also takes the voices whose fade still waits for a bar line: they would
 // otherwise play on under what the musician has just asked for.
-void PadAudioService::fadeOutCurrent(const QString& errorPrefix) {
+void PadAudioService::fadeOutCurrent(const QString& errorPrefix, double seconds) {
     const std::uint64_t frame = m_engine.commandFrame();
     const std::uint64_t rendered = m_engine.framesRendered();
     std::erase_if(m_fadesAhead, [rendered](const VoiceAt& fade) { return fade.frame <= rendered; });
     if (frame <= rendered) {
-        for (const VoiceAt& fade : m_fadesAhead) fadeNow(fade.voice, errorPrefix);
+        for (const VoiceAt& fade : m_fadesAhead) fadeNow(fade.voice, errorPrefix, seconds);
         m_fadesAhead.clear();
     } else if (const std::optional<VoiceHandle> voice = m_player.voice();
                voice && !startsAhead(*voice)) {
         m_fadesAhead.push_back(VoiceAt{*voice, frame});
     }
     try {
-        m_player.fadeOut();
+        m_player.fadeOut(seconds);
     } catch (const std::exception& error) {
         logDebug(errorPrefix + errorText(error));
     }
 }
 
-void PadAudioService::fadeNow(VoiceHandle voice, const QString& errorPrefix) {
+void PadAudioService::fadeNow(VoiceHandle voice, const QString& errorPrefix, double seconds) {
     if (!m_engine.isValidVoiceHandle(voice)) return;
     try {
-        m_engine.fadeOutAndStop(voice, kFadeSeconds);
+        m_engine.fadeOutAndStop(voice, seconds);
     } catch (const std::exception& error) {
         logDebug(errorPrefix + errorText(error));
     }
@@ -233,9 +243,11 @@ bool PadAudioService::startsAhead(VoiceHandle voice) const {
 }
 
 // A fade that waits for its frame (a recall on a bar line) delays the release as long.
-void PadAudioService::scheduleRelease(SoundHandle sound, std::uint64_t fadeFrame) {
+void PadAudioService::scheduleRelease(SoundHandle sound, double fadeSeconds,
+                                      std::uint64_t fadeFrame) {
     m_pendingReleases.insert(sound);
-    int delayMs = kReleaseDelayMs;
+    // Today's crossfade keeps its own figure; a longer fade holds the sound until it has ended.
+    int delayMs = std::max(kReleaseDelayMs, releaseDelayMs(fadeSeconds));
     const std::uint64_t rendered = m_engine.framesRendered();
     if (fadeFrame > rendered && m_engine.sampleRate() > 0)
         delayMs += static_cast<int>((fadeFrame - rendered) * 1000 / m_engine.sampleRate()) + 1;
@@ -266,21 +278,44 @@ VoiceHandle PadAudioService::voiceToFollow() const {
         return *voice;
     if (!m_stopped) return 0;
     const std::uint64_t rendered = m_engine.framesRendered();
-    const auto fade = static_cast<std::uint64_t>(PadPlayer::kFadeSeconds * m_engine.sampleRate());
+    const auto fade = static_cast<std::uint64_t>(m_stopped->fadeSeconds * m_engine.sampleRate());
     return rendered <= m_stopped->frame + fade ? m_stopped->voice : 0;
 }
 
+bool PadAudioService::changesKey() const {
+    if (m_changePending) return true;
+    const std::optional<VoiceHandle> voice = m_player.voice();
+    return voice && m_engine.isValidVoiceHandle(*voice);
+}
+
+double PadAudioService::changeFadeSeconds() const {
+    return m_fades.swellOnChange ? m_fades.fadeOutSeconds : kFadeSeconds;
+}
+
 void PadAudioService::stopCurrent() {
+    m_changePending = false;
+    stop(m_fades.fadeOutSeconds);
+}
+
+void PadAudioService::stopForChange() {
+    const bool sounding = changesKey();
+    stop(changeFadeSeconds());
+    // With nothing sounding the next key rises from silence.
+    m_changePending = sounding;
+}
+
+void PadAudioService::stop(double fadeSeconds) {
     m_currentNoteId.reset();
     ++m_requestSerial;
     if (!m_engine.isInitialized()) return;
     // A voice that never started has no place in its loop: the one it was to follow keeps
     // being the one a later key takes up.
     if (const std::optional<VoiceHandle> voice = m_player.voice(); voice && !startsAhead(*voice))
-        m_stopped = Stopped{*voice, std::max(m_engine.framesRendered(), m_engine.commandFrame())};
-    fadeOutCurrent(QStringLiteral("[PadAudio] Error stopping: "));
+        m_stopped = Stopped{*voice, std::max(m_engine.framesRendered(), m_engine.commandFrame()),
+                            fadeSeconds};
+    fadeOutCurrent(QStringLiteral("[PadAudio] Error stopping: "), fadeSeconds);
     if (m_currentSource) {
-        scheduleRelease(*m_currentSource, m_engine.commandFrame());
+        scheduleRelease(*m_currentSource, fadeSeconds, m_engine.commandFrame());
         m_currentSource.reset();
         m_currentPath.reset();
     }

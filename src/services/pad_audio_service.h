@@ -37,15 +37,33 @@ class PadAudioService : public QObject {
 
   public:
     static constexpr double kFadeSeconds = PadPlayer::kFadeSeconds;
-    // The superseded sound is released 50 ms after its fade has ended.
+    // The superseded sound is released 50 ms after its fade has ended (a crossfade's: 400 ms).
+    static constexpr int kReleaseMarginMs = 50;
     static constexpr int kReleaseDelayMs = 400;
     static constexpr double kSoftCutoffHz = PadTone::kSoftCutoffHz;
     static constexpr double kOpenCutoffHz = PadTone::kOpenCutoffHz;
 
+    // How the pad comes and goes, in seconds. A key change crossfades over kFadeSeconds with the
+    // new key at full level from its first frame, unless `swellOnChange`: then the old key falls
+    // over `fadeOutSeconds` while the new one rises over `fadeInSeconds`. Without a song's values
+    // a pad started from silence is at full level from its first frame.
+    struct Fades {
+        double fadeInSeconds = 0.0;
+        double fadeOutSeconds = kFadeSeconds;
+        bool swellOnChange = false;
+
+        bool operator==(const Fades&) const = default;
+    };
+
     PadAudioService(NotesLoader& notesLoader, AudioController& audio, QObject* parent = nullptr);
     ~PadAudioService() override;
 
-    // Starts `note` in the pad folder `padFolder`, crossfading from the sounding voice. The
+    // Taken by the next start or stop; the voices already fading carry on as they were.
+    void setFades(const Fades& fades) { m_fades = fades; }
+    const Fades& fades() const { return m_fades; }
+
+    // Starts `note` in the pad folder `padFolder`, crossfading from the sounding voice (a key
+    // change), or rising over the fade-in when nothing sounds. The
     // future finishes once the new voice sounds or the request has failed (failures are logged;
     // none reaches the caller). Requests may overlap: only the last one's voice stays.
     // With `atFrame`, the old voice's fade and the new voice's start both land on that stream
@@ -60,10 +78,13 @@ class PadAudioService : public QObject {
     // On: a new key starts at the place in its loop the old one had reached (as a fraction).
     void setFollowsLoop(bool follows) { m_followsLoop = follows; }
     bool followsLoop() const { return m_followsLoop; }
-    // Fades the pad out (350 ms) and releases its sound 400 ms later. All done on return; a
-    // request still loading is dropped. Sent while the engine stamps commands with a frame, the
-    // fade waits for that frame and the release with it.
+    // Fades the pad out (over the fade-out) and releases its sound 50 ms after the fade. All done
+    // on return; a request still loading is dropped. Sent while the engine stamps commands with a
+    // frame, the fade waits for that frame and the release with it.
     void stopCurrent();
+    // As stopCurrent, for a pad the next playNote replaces (a song recalled with its own key):
+    // the pair is a key change, faded as one.
+    void stopForChange();
     // 0 to 1 (clamped); applied to the sounding voice.
     void setVolume(double volume);
     void setChannel(OutputChannel channel);
@@ -90,14 +111,20 @@ class PadAudioService : public QObject {
   private:
     std::optional<QString> findFile(const QString& notesPath, const QString& padFolder,
                                     const Note& note) const;
-    void fadeOutCurrent(const QString& errorPrefix);
+    void fadeOutCurrent(const QString& errorPrefix, double seconds);
+    void stop(double fadeSeconds);
+    // Whether a start now replaces a sounding key rather than rising from silence.
+    bool changesKey() const;
+    double changeFadeSeconds() const;
     struct Start {
         std::uint64_t atFrame = 0;
         VoiceHandle follow = 0;
+        double fadeInSeconds = 0.0;
     };
     struct Stopped {
         VoiceHandle voice = 0;
         std::uint64_t frame = 0;  // where its fade begins
+        double fadeSeconds = 0.0;
     };
     struct Prepared {
         QString path;
@@ -124,10 +151,10 @@ class PadAudioService : public QObject {
     void finishLoad(quint64 request, const std::string& noteId, const QString& path,
                     const SoundLoadResult& loaded, const Start& start);
     bool startsAhead(VoiceHandle voice) const;
-    void fadeNow(VoiceHandle voice, const QString& errorPrefix);
+    void fadeNow(VoiceHandle voice, const QString& errorPrefix, double seconds);
     void startVoice(quint64 request, const std::string& noteId, const QString& path,
                     SoundHandle sound, bool loadedHere, const Start& start);
-    void scheduleRelease(SoundHandle sound, std::uint64_t fadeFrame = 0);
+    void scheduleRelease(SoundHandle sound, double fadeSeconds, std::uint64_t fadeFrame = 0);
     VoiceHandle voiceToFollow() const;
     void releaseNow(SoundHandle sound);
 
@@ -141,6 +168,9 @@ class PadAudioService : public QObject {
     OutputChannel m_channel = OutputChannel::both;
     OutputChannel m_heardChannel = OutputChannel::both;
     bool m_followsLoop = false;
+    Fades m_fades;
+    // stopForChange was the last stop and no start has come since.
+    bool m_changePending = false;
     std::optional<Stopped> m_stopped;
     std::optional<Prepared> m_prepared;
     std::optional<Preparing> m_preparing;

@@ -43,6 +43,16 @@ double gain(const Parameter& level, std::int64_t percent) {
     return level.gain(static_cast<double>(percent));
 }
 
+// The song's pad swells, kept within the table's ranges whatever a caller built.
+PadAudioService::Fades padFades(const AppConfig& config) {
+    // A pad from silence starts at full level, as it always has, until the song asks for a
+    // swell longer than the crossfade.
+    const double fadeIn = params::padFadeIn.clamp(config.padFadeIn);
+    return {.fadeInSeconds = fadeIn > params::padFadeIn.defaultValue ? fadeIn : 0.0,
+            .fadeOutSeconds = params::padFadeOut.clamp(config.padFadeOut),
+            .swellOnChange = config.padSwellOnChange};
+}
+
 // Stored tempos are taken as they are; the metronome clamps them to its own range anyway.
 int clampToInt(std::int64_t value) {
     return static_cast<int>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
@@ -309,9 +319,16 @@ void StageSession::applySong(const AppConfig& storedConfig, std::optional<std::u
     m_config = next;
     m_sent = next;
 
+    const std::optional<Note> note = noteOf(newConfig);
+    const bool startsPad = !keepPad && note && newConfig.padFolder;
+    // The new song's own swells: its pad replacing the old one is a key change.
+    m_pad.setFades(padFades(newConfig));
     {
         const CommandFrameScope stamp(m_engine, barLine.value_or(0));
-        if (!keepPad) m_pad.stopCurrent();
+        if (startsPad)
+            m_pad.stopForChange();
+        else if (!keepPad)
+            m_pad.stopCurrent();
         m_pad.setVolume(gain(params::padLevel, newConfig.padVol));
         m_pad.setChannel(newConfig.padChannel);
         m_pad.setFilters(newConfig.softPad, newConfig.lowCut);
@@ -324,9 +341,7 @@ void StageSession::applySong(const AppConfig& storedConfig, std::optional<std::u
         }
     }
 
-    const std::optional<Note> note = noteOf(newConfig);
-    if (!keepPad && note && newConfig.padFolder)
-        startPad(*note, *newConfig.padFolder, barLine.value_or(0));
+    if (startsPad) startPad(*note, *newConfig.padFolder, barLine.value_or(0));
     if (!barLine && newConfig.metronomeOn) m_metronome.start(placeStart(wasRunning));
     if (m_config.bpm != tempoBefore)
         emit tempoChanged(static_cast<double>(m_config.bpm), TempoSource::recalled);
@@ -623,6 +638,8 @@ void StageSession::applyChanges(const AppConfig& next) {
         }
     }
     if (changes.has(Send::padTone)) m_pad.setFilters(next.softPad, next.lowCut);
+    // Stored only: the next start or stop takes them, nothing sounding changes.
+    m_pad.setFades(padFades(next));
     if (!sent || sent->spokenGuide != next.spokenGuide) m_metronome.setGuide(next.spokenGuide);
 }
 

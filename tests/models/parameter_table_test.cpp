@@ -28,6 +28,8 @@ TEST(ParameterTable, RangesDefaultsAndUnits) {
         {ParameterId::masterLevel, "masterVol", 0, 100, 90, ParameterUnit::percent},
         {ParameterId::subdivisionLevel, "subdivisionVol", 0, 100, 50, ParameterUnit::percent},
         {ParameterId::lowCut, "lowCut", 0, 1, 0, ParameterUnit::knobPosition},
+        {ParameterId::padFadeIn, "padFadeIn", 0.35, 20, 0.35, ParameterUnit::seconds},
+        {ParameterId::padFadeOut, "padFadeOut", 0.35, 20, 0.35, ParameterUnit::seconds},
     };
     ASSERT_EQ(std::size(expected), kParameters.size());
     for (const auto& e : expected) {

@@ -107,6 +107,13 @@ PadPanel::PadPanel(Inputs inputs, QWidget* parent) : QWidget(parent), m_inputs(s
     m_grid->setAutoFillBackground(false);
     column->addWidget(m_scroller, 1);
 
+    // The pad's swells: their own line under the keys, lined up with them.
+    m_swellRow = new PadSwellRow(m_inputs.swells);
+    m_swellRow->setObjectName(QStringLiteral("padSwellRow"));
+    m_swellRow->setContentsMargins(PadGrid::kMargin + kHeaderGap, 0, PadGrid::kMargin, 0);
+    connect(m_swellRow, &PadSwellRow::swellsProposed, this, &PadPanel::swellsProposed);
+    column->addWidget(m_swellRow);
+
     m_warning = new QWidget;
     auto* warningColumn = new QVBoxLayout(m_warning);
     warningColumn->setContentsMargins(PadGrid::kMargin, 0, PadGrid::kMargin, 0);
@@ -176,6 +183,7 @@ void PadPanel::setInputs(Inputs inputs) {
     updateSelector();
     m_readout->setText(readoutText());
     m_warning->setVisible(m_inputs.soundsMissing);
+    m_swellRow->setInputs(m_inputs.swells);
 }
 
 void PadPanel::rebuildPads() {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "models/note.h"
+#include "models/parameter_table.h"
+#include "widgets/pad/pad_swell_row.h"
 
 class QBoxLayout;
 class QLabel;
@@ -33,6 +35,9 @@ class PadPanel : public QWidget {
         std::optional<std::string> selectedPadFolder;  // the configuration's pad folder
         std::optional<std::string> activeNoteId;       // the key the pad player holds
         bool soundsMissing = false;  // the catalogue fell back to its built-in list
+        // The song's pad swells (SUBIDA, DESCIDA, NA TROCA).
+        PadSwellRow::Inputs swells{params::padFadeIn.defaultValue, params::padFadeOut.defaultValue,
+                                   false};
     };
 
     explicit PadPanel(Inputs inputs, QWidget* parent = nullptr);
@@ -49,6 +54,7 @@ class PadPanel : public QWidget {
     QWidget* warningLine() const { return m_warning; }
     RidiActionButton* downloadButton() const { return m_downloadButton; }
     RidiActionButton* importButton() const { return m_importButton; }
+    PadSwellRow* swellRow() const { return m_swellRow; }
 
     static const QString& warningText();
     static const QString& downloadLabel();
@@ -66,6 +72,8 @@ class PadPanel : public QWidget {
     void downloadRequested();
     // "IMPORTAR PADS" was tapped: the owner opens the pad-pack import.
     void importRequested();
+    // A step or a tap of the swell row: the owner stores the values with the song.
+    void swellsProposed(const velmora::PadSwellRow::Inputs& swells);
 
   private:
     void rebuildPads();
@@ -89,6 +97,7 @@ class PadPanel : public QWidget {
     QLabel* m_warningText;
     RidiActionButton* m_downloadButton;
     RidiActionButton* m_importButton;
+    PadSwellRow* m_swellRow;
 };
 
 }  // namespace velmora
