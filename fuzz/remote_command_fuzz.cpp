@@ -13,7 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A refusal always says why; a command only ever names a pad key of the twelve.
     if (const auto* why = std::get_if<QString>(&parsed)) {
         if (why->isEmpty()) std::abort();
-    } else if (std::get<velmora::StageCommand>(parsed).key.size() > 2) {
+    } else if (const auto* pad = std::get_if<velmora::stage_command::TogglePad>(
+                   &std::get<velmora::StageCommand>(parsed));
+               pad != nullptr && pad->noteId.size() > 2) {
         std::abort();
     }
     return 0;
