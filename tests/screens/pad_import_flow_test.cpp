@@ -47,6 +47,9 @@ constexpr const char* kBuiltIn = "Pad #0 Test";
 constexpr int kFlatKey = 9;  // A, recorded 40 cents flat
 // Just above the shortest file the importer makes a loop of.
 constexpr double kPackSeconds = 17.0;
+// Twelve keys are decoded, looped, measured and encoded: a few seconds in a release build, a
+// minute and more under the sanitizers. Only a hang should reach this.
+constexpr int kImportWaitMs = 300000;
 
 double keyHz(int key, double cents = 0.0) {
     return 130.8128 * std::pow(2.0, (key * 100.0 + cents) / 1200.0);
@@ -175,7 +178,7 @@ TEST_F(PadImportFlowTest, APackGoesFromItsTableThroughThePitchQuestionToTheDropD
     ChoiceBox* question = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return (question = screen->findChild<ChoiceBox*>("offPitchChoice")) != nullptr; },
-        30000));
+        kImportWaitMs));
     const auto* line = question->findChild<QLabel*>(QStringLiteral("choiceLine"));
     ASSERT_NE(line, nullptr);
     const QRegularExpressionMatch asked =
@@ -193,7 +196,7 @@ TEST_F(PadImportFlowTest, APackGoesFromItsTableThroughThePitchQuestionToTheDropD
         [&] {
             return timbres() == QStringList{kBuiltIn, QStringLiteral("Meu Pad")};
         },
-        30000))
+        kImportWaitMs))
         << timbres().join(", ").toStdString();
     EXPECT_EQ(flow->dialog(), nullptr) << "the dialog closes on success";
     auto* notice = window.findChild<TransientNotice*>();
@@ -237,7 +240,7 @@ TEST_F(PadImportFlowTest, AMissingKeyOrCancelarChangesNothing) {
         QTest::mouseClick(dialog->importButton(), Qt::LeftButton);
         ASSERT_TRUE(dialog->isRunning());
         if (c.cancel) QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([dialog] { return !dialog->isRunning(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([dialog] { return !dialog->isRunning(); }, kImportWaitMs));
         EXPECT_EQ(dialog->messageLine()->text(), c.message);
         EXPECT_TRUE(dialog->messageLine()->isVisible());
         EXPECT_EQ(listing(home.notesPath()), before);
