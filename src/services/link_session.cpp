@@ -5,7 +5,6 @@
 #endif
 
 #include <QMetaObject>
-#include <QPointer>
 
 namespace velmora {
 
@@ -42,31 +41,19 @@ void LinkSession::setEnabled(bool on, double bpm) {
     }
     m_instance = std::make_unique<Instance>(bpm);
     ableton::Link& link = m_instance->link;
-    const QPointer<LinkSession> self(this);
-    // Link's own threads call these: each report goes over to the UI thread.
-    link.setNumPeersCallback([self](std::size_t peers) {
-        QMetaObject::invokeMethod(
-            self,
-            [self, peers] {
-                if (self) emit self->peersChanged(static_cast<int>(peers));
-            },
-            Qt::QueuedConnection);
+    // Link's own threads call these. Each report is queued to the UI thread by the signal's
+    // name, so Qt copies the value into its own event and no object of ours is shared with
+    // Link's threads; `this` outlives them, as they stop with the instance.
+    link.setNumPeersCallback([this](std::size_t peers) {
+        QMetaObject::invokeMethod(this, "peersChanged", Qt::QueuedConnection,
+                                  Q_ARG(int, static_cast<int>(peers)));
     });
-    link.setTempoCallback([self](double tempo) {
-        QMetaObject::invokeMethod(
-            self,
-            [self, tempo] {
-                if (self) emit self->tempoChanged(tempo);
-            },
-            Qt::QueuedConnection);
+    link.setTempoCallback([this](double tempo) {
+        QMetaObject::invokeMethod(this, "tempoChanged", Qt::QueuedConnection, Q_ARG(double, tempo));
     });
-    link.setStartStopCallback([self](bool playing) {
-        QMetaObject::invokeMethod(
-            self,
-            [self, playing] {
-                if (self) emit self->playingChanged(playing);
-            },
-            Qt::QueuedConnection);
+    link.setStartStopCallback([this](bool playing) {
+        QMetaObject::invokeMethod(this, "playingChanged", Qt::QueuedConnection,
+                                  Q_ARG(bool, playing));
     });
     link.enableStartStopSync(m_startStopSync);
     link.enable(true);
