@@ -1,6 +1,7 @@
 // Usage: bench_pad_import [minutes per file, default 4]
-// Makes a pack of twelve long pads (mixed formats and names, A recorded 40 cents flat) and a
-// small library, imports the pack and prints what the import measured.
+// Makes a pack of twelve long pads (mixed formats and names, A recorded 40 cents flat, and a
+// minor pad where A# would be, so that key is missing) and a small library, imports the pack
+// with the missing key accepted and prints the matching table and what the import measured.
 #include <sndfile.h>
 
 #include <QCoreApplication>
@@ -33,9 +34,9 @@ int main(int argc, char** argv) {
     const double minutes = argc > 1 ? std::atof(argv[1]) : 4.0;
     QTemporaryDir dir;
     const QString pack = dir.filePath("pack");
-    const char* names[12] = {"01 - C.wav",  "Db Major.flac", "D.ogg",   "D sharp.aiff",
-                             "Pad - E.wav", "F.wav",         "F#.flac", "G maj.ogg",
-                             "Ab.aiff",     "A.wav",         "Bb.wav",  "B.flac"};
+    const char* names[12] = {"01 - C.wav",  "Db Major.flac", "D.ogg",         "D sharp.aiff",
+                             "Pad - E.wav", "F.wav",         "F#.flac",       "G maj.ogg",
+                             "Ab.aiff",     "A.wav",         "Pad - Bbm.wav", "B.flac"};
     const int formats[12] = {SF_FORMAT_WAV | SF_FORMAT_PCM_16,  SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
                              SF_FORMAT_OGG | SF_FORMAT_VORBIS,  SF_FORMAT_AIFF | SF_FORMAT_PCM_16,
                              SF_FORMAT_WAV | SF_FORMAT_PCM_24,  SF_FORMAT_WAV | SF_FORMAT_PCM_16,
@@ -58,14 +59,23 @@ int main(int argc, char** argv) {
 
     const std::atomic<bool> cancelled{false};
     const auto start = std::chrono::steady_clock::now();
-    const PadImportResult result =
-        PadPackImporter(dir.filePath("notes")).run({pack, "Meus Pads", true, {}}, cancelled);
+    PadImportRequest request{pack, "Meus Pads", true, {}};
+    request.acceptMissingKeys = true;
+    const PadImportResult result = PadPackImporter(dir.filePath("notes")).run(request, cancelled);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (result.status != PadImportResult::Status::imported) {
         std::fprintf(stderr, "import failed: %s\n", result.message.toUtf8().constData());
         return 1;
     }
+    std::printf("\nmatching table\n");
+    for (int key = 0; key < PadPackMatch::kKeys; ++key) {
+        const auto& file = result.match.keys[static_cast<std::size_t>(key)];
+        std::printf("  %-3s %s\n", PadPackMatcher::keyName(key).c_str(),
+                    file ? file->c_str() : "faltando");
+    }
+    for (const PadPackMatch::MinorFile& minor : result.match.minorFiles)
+        std::printf("  minor, kept apart: %s\n", minor.name.c_str());
     std::printf(
         "\nkey  file            file s  loop from..s   cents  RMS in  RMS out  vs lib"
         "   seam step/inner    seam dB min..max  inner dB min..max\n");

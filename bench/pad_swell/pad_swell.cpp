@@ -1,9 +1,10 @@
-// The level curve of a 12 s pad swell: a 440 Hz pad started from silence through the pad
-// service, rendered offline in 256-frame blocks, its RMS printed for every half second with the
-// straight line it should follow. Exits non-zero when the curve dips, is full before 12 s or is
-// not full by then.
+// The level curve of a 12 s pad swell and of its fade-out: a 440 Hz pad started from silence
+// through the pad service, rendered offline in 256-frame blocks, then stopped; its RMS printed
+// for every half second with the straight line it should follow. Exits non-zero when the rise
+// dips, is full before its end or not full by then, or when the fall rises again or is not
+// silent at its end.
 //
-//   pad_swell [seconds]     (the swell's length, 12 by default, 0.35 to 20)
+//   pad_swell [rise seconds] [fall seconds]     (12 and 6 by default, 0.35 to 20)
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,6 +75,7 @@ double rmsOf(const std::vector<float>& out, std::uint32_t start, std::uint32_t f
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const double swellSeconds = params::padFadeIn.clamp(argc > 1 ? std::atof(argv[1]) : 12.0);
+    const double fallSeconds = params::padFadeOut.clamp(argc > 2 ? std::atof(argv[2]) : 6.0);
 
     QTemporaryDir notes;
     if (!notes.isValid() || !QDir().mkpath(notes.path() + "/" + kFolder) ||
@@ -88,9 +90,8 @@ int main(int argc, char** argv) {
     engine.init();
     AudioController audio{engine};
     PadAudioService pad{loader, audio};
-    pad.setFades({.fadeInSeconds = swellSeconds,
-                  .fadeOutSeconds = params::padFadeOut.defaultValue,
-                  .swellOnChange = false});
+    pad.setFades(
+        {.fadeInSeconds = swellSeconds, .fadeOutSeconds = fallSeconds, .swellOnChange = false});
     QFuture<void> started = pad.playNote(Note{"A", "A", {"A.mp3"}}, kFolder);
     while (!started.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (!pad.currentHandle()) {
@@ -149,5 +150,31 @@ int main(int argc, char** argv) {
     std::printf("one block of the line is %.2e of full\n", double(kBlock) / swellFrames);
     if (dips || worst > 1e-4) ok = false;
     std::printf("%s\n", ok ? "monotonic, full at the swell's end: OK" : "FAILED");
-    return ok ? 0 : 1;
+
+    // The fade-out from full level, measured against the same full level.
+    pad.stopCurrent();
+    const auto fallFrames = static_cast<std::uint32_t>(std::lround(fallSeconds * kRate));
+    const std::vector<float> fall = backend->render(fallFrames + kRate, kBlock);
+    std::printf("\nfade-out of %.2f s from full\n", fallSeconds);
+    std::printf("%8s %10s %8s %9s %9s\n", "window", "RMS", "dBFS", "of full", "line");
+    bool fallOk = true;
+    double above = full * 1.01;
+    for (std::uint32_t start = 0; start + kWindow <= fall.size() / 2; start += kWindow) {
+        const double rms = rmsOf(fall, start, kWindow);
+        const double a = std::max(0.0, 1.0 - static_cast<double>(start) / fallFrames);
+        const double b = std::max(0.0, 1.0 - static_cast<double>(start + kWindow) / fallFrames);
+        const double line = std::sqrt((a * a + a * b + b * b) / 3.0);
+        std::printf("%5.1f s %10.5f %8.2f %8.1f%% %8.1f%%\n", (start + kWindow) / double(kRate),
+                    rms, rms > 0 ? 20.0 * std::log10(rms) : -999.0, 100.0 * rms / full,
+                    100.0 * line);
+        if (rms > above + 1e-6) fallOk = false;
+        above = rms;
+    }
+    double after = 0.0;
+    for (std::uint32_t k = fallFrames; k < fall.size() / 2; ++k)
+        after = std::max(after, static_cast<double>(std::abs(fall[2 * k])));
+    std::printf("largest sample after the fade-out's end: %.2e\n", after);
+    if (after > 1e-6) fallOk = false;
+    std::printf("%s\n", fallOk ? "falls without rising, silent at its end: OK" : "FAILED");
+    return ok && fallOk ? 0 : 1;
 }

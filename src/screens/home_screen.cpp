@@ -270,7 +270,7 @@ void HomeScreen::refreshMetronome() {
 void HomeScreen::refreshPad() {
     const StageSession& state = *m_state;
     const NotesLoader& catalogue = state.catalogue();
-    PadPanel::Inputs pad{catalogue.notes(), catalogue.padFolders(), state.config().padFolder,
+    PadPanel::Inputs pad{catalogue.notes(), catalogue.padFolders(), state.padFolderPlayed(),
                          state.currentNoteId(), catalogue.usingDefaults()};
     pad.swells = {state.config().padFadeIn, state.config().padFadeOut,
                   state.config().padSwellOnChange};

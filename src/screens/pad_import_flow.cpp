@@ -111,13 +111,18 @@ void PadImportFlow::open() {
     connect(dialog, &PadImportDialog::zipRequested, this, [this] { pick(m_picker.zip); });
     connect(dialog, &PadImportDialog::importChosen, this, [this](const QString& name) {
         m_timbreName = name;
-        startImport(false);
+        if (m_missingKeys.isEmpty()) {
+            startImport(false);
+        } else {
+            askAboutMissingKeys();
+        }
     });
     connect(dialog, &PadImportDialog::cancelChosen, this, [this] {
         if (m_cancelled) m_cancelled->store(true);
     });
     connect(dialog, &PadImportDialog::closeChosen, this, &PadImportFlow::close);
     connect(dialog, &PadImportDialog::removeChosen, this, &PadImportFlow::removeTimbre);
+    connect(dialog, &PadImportDialog::renameChosen, this, &PadImportFlow::renameTimbre);
 }
 
 void PadImportFlow::close() {
@@ -143,6 +148,11 @@ void PadImportFlow::readPack(const QString& path) {
             return;
         }
         m_source = path;
+        m_missingKeys.clear();
+        for (int key = 0; key < PadPackMatch::kKeys; ++key) {
+            if (!reading.match.files[static_cast<std::size_t>(key)])
+                m_missingKeys.append(QString::fromStdString(PadPackMatcher::keyName(key)));
+        }
         m_dialog->showMatch(reading.match, defaultTimbreName(path));
     });
     watcher->setFuture(QtConcurrent::run(readPackNames, path));
@@ -161,6 +171,7 @@ void PadImportFlow::startImport(bool confirmedOffPitch) {
     request.source = m_source;
     request.timbreName = m_timbreName;
     request.confirmedOffPitch = confirmedOffPitch;
+    request.acceptMissingKeys = !m_missingKeys.isEmpty();
 
     auto* watcher = new QFutureWatcher<PadImportResult>(this);
     connect(watcher, &QFutureWatcher<PadImportResult>::progressValueChanged, this,
@@ -229,6 +240,27 @@ void PadImportFlow::askAboutPitch(const PadImportResult& result) {
     });
 }
 
+void PadImportFlow::askAboutMissingKeys() {
+    if (!m_screen) return;
+    const qsizetype count = m_missingKeys.size();
+    const QString line =
+        count == 1
+            ? QStringLiteral("Falta o tom %1.").arg(m_missingKeys.first())
+            : QStringLiteral("Faltam os tons %1.").arg(m_missingKeys.join(QStringLiteral(", ")));
+    const QString question =
+        QStringLiteral("Importar os outros %1 tons? Sem arquivo, %2 não soa.")
+            .arg(PadPackMatch::kKeys - count)
+            .arg(count == 1 ? QStringLiteral("esse tom") : QStringLiteral("esses tons"));
+    auto* box = new ChoiceBox(QStringLiteral("TONS FALTANDO"), {line, question},
+                              {QStringLiteral("Não"), QStringLiteral("Importar")});
+    box->setObjectName(QStringLiteral("missingKeysChoice"));
+    const QPointer<ModalOverlay> guard = ModalOverlay::open(m_screen, box, false);
+    connect(box, &ChoiceBox::answered, this, [this, guard](int answer) {
+        if (guard) guard->dismiss();
+        if (answer == 1) startImport(false);
+    });
+}
+
 void PadImportFlow::removeTimbre(const QString& name) {
     if (!m_dialog) return;
     const QString folder = notesFolder();
@@ -241,6 +273,25 @@ void PadImportFlow::removeTimbre(const QString& name) {
     }
     refreshImported();
     m_dialog->showMessage(QStringLiteral("Timbre \"%1\" removido.").arg(name), false);
+    m_session.reloadCatalogue();
+    emit timbresChanged();
+}
+
+void PadImportFlow::renameTimbre(const QString& from, const QString& to) {
+    if (!m_dialog) return;
+    const QString folder = notesFolder();
+    const std::optional<QString> problem =
+        folder.isEmpty() ? std::optional<QString>(QStringLiteral("A pasta de notas não existe."))
+                         : PadTimbreCatalogue(folder).rename(from, to);
+    if (problem) {
+        m_dialog->showMessage(*problem, true);
+        return;
+    }
+    // The songs that play this timbre follow it to its new name.
+    m_session.renamePadFolder(from.toStdString(), to.toStdString());
+    refreshImported();
+    m_dialog->showMessage(QStringLiteral("Timbre \"%1\" renomeado para \"%2\".").arg(from, to),
+                          false);
     m_session.reloadCatalogue();
     emit timbresChanged();
 }

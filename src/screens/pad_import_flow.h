@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <atomic>
 #include <functional>
@@ -19,7 +20,7 @@ class StageSession;
 // What the PAD module's "IMPORTAR PADS" leads to: the import dialog over the main screen, the
 // pack's table read before anything is written, the import on a worker while the screen and
 // the sound go on, the question for a key out of tune, the catalogue read again afterwards,
-// and the removal of a timbre imported earlier. UI thread.
+// and the renaming and removal of a timbre imported earlier. UI thread.
 class PadImportFlow : public QObject {
     Q_OBJECT
   public:
@@ -51,7 +52,10 @@ class PadImportFlow : public QObject {
     void startImport(bool confirmedOffPitch);
     void finishImport(const PadImportResult& result);
     void askAboutPitch(const PadImportResult& result);
+    // A pack without every key is imported only once the musician agrees.
+    void askAboutMissingKeys();
     void removeTimbre(const QString& name);
+    void renameTimbre(const QString& from, const QString& to);
     void refreshImported();
     void notify(const QString& text, bool problem);
     void close();
@@ -64,6 +68,7 @@ class PadImportFlow : public QObject {
     QPointer<PadImportDialog> m_dialog;
     QString m_source;
     QString m_timbreName;
+    QStringList m_missingKeys;  // of the pack shown, by name
     std::shared_ptr<std::atomic<bool>> m_cancelled;
 };
 

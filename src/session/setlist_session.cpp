@@ -108,6 +108,18 @@ void SetlistSession::updateSong(const SongRef& song, const AppConfig& config) {
     setSongs(std::move(songs));
 }
 
+void SetlistSession::renamePadFolder(const std::string& from, const std::string& to) {
+    std::vector<SongRef> songs = m_songs;
+    bool renamed = false;
+    for (SongRef& song : songs) {
+        if (song->config.padFolder != from) continue;
+        song = std::make_shared<const SetlistSong>(SetlistSong{
+            song->id, song->name, song->config.copyWith({.padFolder = to}), song->midiOut});
+        renamed = true;
+    }
+    if (renamed) setSongs(std::move(songs));
+}
+
 void SetlistSession::setSongMidiOut(const SongRef& song, std::vector<MidiOutMessage> messages) {
     if (messages.size() > static_cast<std::size_t>(MidiOutMessage::kMaxPerSong))
         messages.resize(static_cast<std::size_t>(MidiOutMessage::kMaxPerSong));

@@ -50,6 +50,8 @@ class SetlistSession : public QObject {
     // The messages `song` sends to the band's gear (at most MidiOutMessage::kMaxPerSong kept).
     void setSongMidiOut(const SongRef& song, std::vector<MidiOutMessage> messages);
     void deleteSong(const SongRef& song);
+    // Every song that plays timbre `from` plays it as `to`; stored once, when any song changes.
+    void renamePadFolder(const std::string& from, const std::string& to);
     void reorderSong(int from, int to);
     void toggleEditing();
     // A new song named `name` (already trimmed and not empty) at the end; it becomes active.

@@ -282,7 +282,7 @@ std::optional<Note> StageSession::noteWithId(const std::string& id) const {
 bool StageSession::keepsSoundingPad(const AppConfig& newConfig) const {
     if (!m_transitions.keepPad || !newConfig.padFolder) return false;
     const std::optional<Note> note = noteOf(newConfig);
-    return note && m_pad.sounds(*note, QString::fromStdString(*newConfig.padFolder));
+    return note && m_pad.sounds(*note, QString::fromStdString(playedFolder(*newConfig.padFolder)));
 }
 
 void StageSession::applyConfig(const AppConfig& newConfig) {
@@ -515,7 +515,7 @@ void StageSession::recall(const SongRef& song) {
             // Decoded now, the new key is ready when the bar line comes.
             const std::optional<Note> note = noteOf(song->config);
             if (note && song->config.padFolder && !keepsSoundingPad(song->config))
-                m_pad.prepare(*note, QString::fromStdString(*song->config.padFolder));
+                m_pad.prepare(*note, QString::fromStdString(playedFolder(*song->config.padFolder)));
             return;
         }
     }
@@ -649,19 +649,32 @@ void StageSession::togglePad(const Note& note) {
         emit padChanged();
         return;
     }
-    std::string folder;
-    if (m_config.padFolder) {
-        folder = *m_config.padFolder;
-    } else if (const auto folders = m_notes.padFolders(); !folders.empty()) {
-        folder = folders.front();
-    }
-    startPad(note, folder);
+    startPad(note, m_config.padFolder.value_or(std::string()));
+}
+
+std::optional<std::string> StageSession::padFolderPlayed() const {
+    if (!m_config.padFolder && m_notes.padFolders().empty()) return std::nullopt;
+    return playedFolder(m_config.padFolder.value_or(std::string()));
+}
+
+void StageSession::renamePadFolder(const std::string& from, const std::string& to) {
+    m_setlist->renamePadFolder(from, to);
+    if (m_config.padFolder != from) return;
+    m_config = m_config.copyWith({.padFolder = to});
+    emit configChanged();
+}
+
+std::string StageSession::playedFolder(const std::string& chosen) const {
+    const auto folders = m_notes.padFolders();
+    if (folders.empty() || std::find(folders.begin(), folders.end(), chosen) != folders.end())
+        return chosen;
+    return folders.front();
 }
 
 void StageSession::startPad(const Note& note, const std::string& folder, std::uint64_t atFrame) {
     // The key sounds (or has failed) only once its file is loaded: the panels learn it then.
     const QPointer<StageSession> self(this);
-    m_pad.playNote(note, QString::fromStdString(folder), atFrame).then(this, [self] {
+    m_pad.playNote(note, QString::fromStdString(playedFolder(folder)), atFrame).then(this, [self] {
         if (self) emit self->padChanged();
     });
 }

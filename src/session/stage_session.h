@@ -60,6 +60,12 @@ class StageSession : public QObject {
     const NotesLoader& catalogue() const;
     bool metronomeRunning() const;
     std::optional<std::string> currentNoteId() const;
+    // The timbre a key plays from: the configuration's when the catalogue lists it, otherwise
+    // the catalogue's first (a song whose timbre was removed keeps its choice and still sounds).
+    std::optional<std::string> padFolderPlayed() const;
+    // A timbre renamed in the notes folder: the configuration and every song that chose it
+    // follow it to `to`.
+    void renamePadFolder(const std::string& from, const std::string& to);
     // The settings as they sound now: the key and whether the click runs included.
     AppConfig currentConfig() const;
 
@@ -169,6 +175,8 @@ class StageSession : public QObject {
     void onMapPosition(const MetronomeService::MapPosition& position);
     void onMapEnded();
     void clearSection();
+    // The configuration's timbre when listed, otherwise the catalogue's first.
+    std::string playedFolder(const std::string& chosen) const;
     void startPad(const Note& note, const std::string& folder, std::uint64_t atFrame = 0);
     void setFader(stage_command::Fader fader, int percent);
 

@@ -32,6 +32,7 @@
 #include "support/session/tone_wav.h"
 #include "support/session/zip_builder.h"
 #include "support/ui/greeting.h"
+#include "support/ui/screen_stack.h"
 #include "widgets/dialogs/blessing_dialog.h"
 #include "widgets/kit/ridi_action_button.h"
 #include "widgets/kit/well_selector.h"
@@ -73,8 +74,10 @@ void saveScreenshot(QWidget& window, const char* name) {
                            .arg(window.height()));
 }
 
-class SoundOfferTest : public ::testing::Test {
+class SoundOfferTest : public ::testing::Test, protected test::ScreenStack {
   protected:
+    SoundOfferTest() : ScreenStack(std::make_unique<OfflineBackend>()) {}
+
     void SetUp() override {
         DisplayFonts::load();
         ASSERT_TRUE(store.setBoolean("notes_skipped", true));
@@ -88,14 +91,14 @@ class SoundOfferTest : public ::testing::Test {
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         ASSERT_TRUE(QTest::qWaitFor([this] { return init->homeScreen() != nullptr; }, kWaitMs));
-        home = init->homeScreen();
+        screen = init->homeScreen();
         closeBlessing();
         // Routed home by the skip flag: the built-in keys, and the offer under them.
         ASSERT_TRUE(
             QTest::qWaitFor([this] { return panel().downloadButton()->isVisible(); }, kWaitMs));
         // The musician's own state, which the trip to the download screen must not lose.
-        home->state().perform(stage_command::SelectSong{0});
-        home->state().applyPanelConfig(home->state().config().copyWith({.bpm = kTempo}));
+        screen->state().perform(stage_command::SelectSong{0});
+        screen->state().applyPanelConfig(screen->state().config().copyWith({.bpm = kTempo}));
     }
 
     void closeBlessing() {
@@ -107,7 +110,7 @@ class SoundOfferTest : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
-    PadPanel& panel() const { return *home->padPanel(); }
+    PadPanel& panel() const { return *screen->padPanel(); }
     DownloadScreen* downloadScreen() const {
         return qobject_cast<DownloadScreen*>(init->currentScreen());
     }
@@ -121,37 +124,27 @@ class SoundOfferTest : public ::testing::Test {
         QTest::mouseClick(panel().downloadButton(), Qt::LeftButton);
         ASSERT_NE(downloadScreen(), nullptr);
         EXPECT_TRUE(downloadScreen()->isVisible());
-        ASSERT_EQ(init->homeScreen(), home) << "the main screen is kept, not rebuilt";
-        EXPECT_FALSE(home->isVisible());
+        ASSERT_EQ(init->homeScreen(), screen) << "the main screen is kept, not rebuilt";
+        EXPECT_FALSE(screen->isVisible());
     }
 
     // The stage keys reach the main screen again: Space starts the click and stops it.
     void expectTheStageKeysWork() {
-        ASSERT_EQ(init->currentScreen(), home);
-        EXPECT_EQ(QApplication::focusWidget(), home);
+        ASSERT_EQ(init->currentScreen(), screen);
+        EXPECT_EQ(QApplication::focusWidget(), screen);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        EXPECT_TRUE(home->state().metronomeRunning());
+        EXPECT_TRUE(screen->state().metronomeRunning());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        EXPECT_FALSE(home->state().metronomeRunning());
+        EXPECT_FALSE(screen->state().metronomeRunning());
     }
 
     void expectTheMusiciansStateKept() {
-        EXPECT_EQ(home->state().config().bpm, kTempo);
-        ASSERT_EQ(home->state().setlist().songs().size(), 1u);
-        EXPECT_EQ(home->state().setlist().activeSongId(), std::optional<std::string>("a"));
+        EXPECT_EQ(screen->state().config().bpm, kTempo);
+        ASSERT_EQ(screen->state().setlist().songs().size(), 1u);
+        EXPECT_EQ(screen->state().setlist().activeSongId(), std::optional<std::string>("a"));
     }
 
-    test::TempHome m_home;
-    PreferencesStore store;
-    AudioEngine engine{std::make_unique<OfflineBackend>()};
-    AudioController audio{engine};
-    ClickGenerator generator;
-    StageServices services{audio, &generator, store};
-    Stage stage{services};
-    QWidget window;
-    AppContext context{&window, stage};
     InitScreen* init = nullptr;
-    HomeScreen* home = nullptr;
 };
 
 TEST_F(SoundOfferTest, SkippingAgainReturnsToTheMainScreenAsItWas) {
@@ -159,7 +152,7 @@ TEST_F(SoundOfferTest, SkippingAgainReturnsToTheMainScreenAsItWas) {
     window.resize(800, 600);
     saveScreenshot(window, "pad-offer");
     // At the smallest window the modules scroll; the offer sits at the PAD module's foot.
-    auto* modules = qobject_cast<QScrollArea*>(home->modulesArea());
+    auto* modules = qobject_cast<QScrollArea*>(screen->modulesArea());
     ASSERT_NE(modules, nullptr);
     modules->ensureWidgetVisible(panel().downloadButton());
     saveScreenshot(window, "pad-offer-scrolled");
@@ -169,8 +162,8 @@ TEST_F(SoundOfferTest, SkippingAgainReturnsToTheMainScreenAsItWas) {
     openTheOffer();
     QTest::mouseClick(downloadPart("skipButton"), Qt::LeftButton);
 
-    EXPECT_EQ(init->currentScreen(), home);
-    EXPECT_TRUE(home->isVisible());
+    EXPECT_EQ(init->currentScreen(), screen);
+    EXPECT_TRUE(screen->isVisible());
     EXPECT_TRUE(panel().inputs().soundsMissing);
     EXPECT_EQ(panel().inputs().notes, builtIn);
     EXPECT_TRUE(panel().downloadButton()->isVisible()) << "the offer stays";
@@ -195,7 +188,7 @@ TEST_F(SoundOfferTest, AFinishedDownloadReturnsWithTheTimbresListedAndAKeyPlayab
     QTest::mouseClick(downloadPart("mainButton"), Qt::LeftButton);
 
     ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return init->currentScreen() == home && !panel().inputs().soundsMissing; },
+        [this] { return init->currentScreen() == screen && !panel().inputs().soundsMissing; },
         kWaitMs));
     EXPECT_FALSE(panel().downloadButton()->isVisible());
     ASSERT_EQ(panel().pads().size(), 2u);

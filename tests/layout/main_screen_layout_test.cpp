@@ -26,6 +26,7 @@
 #include "support/session/temp_home.h"
 #include "support/ui/greeting.h"
 #include "support/ui/layout_check.h"
+#include "support/ui/screen_stack.h"
 #include "widgets/dialogs/blessing_dialog.h"
 #include "widgets/dialogs/blessing_modal.h"
 #include "widgets/dialogs/modal_overlay.h"
@@ -72,22 +73,17 @@ std::vector<SetlistSong> fortySongs() {
 }
 
 // The main screen as the musician has it on a gig: a full setlist, every option switched on.
-class MainScreenLayoutTest : public ::testing::Test {
+class MainScreenLayoutTest : public ::testing::Test, protected test::ScreenStack {
   protected:
     static void SetUpTestSuite() {
         theme::applyDarkTheme(*qApp);
         DisplayFonts::load();
     }
 
-    MainScreenLayoutTest() {
-        generator.setHeardTimeline(&engine.heardTimeline());
-        engine.attachSource(&generator);
-        window.resize(1280, 800);
-        screen = new HomeScreen(context, &window);
-        screen->resize(window.size());
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-        closeBlessing();
+    // A card that plays in real time, so the beats come back as they are heard.
+    MainScreenLayoutTest() : ScreenStack(std::make_unique<test::PacedBackend>()) {
+        hearTheClick();
+        openMainScreen();
         EXPECT_TRUE(QTest::qWaitFor([this] { return screen->state().setlist().loaded(); }, 5000));
         screen->state().setlist().importSongs(fortySongs(), false);
         TransitionOptions every;
@@ -95,12 +91,6 @@ class MainScreenLayoutTest : public ::testing::Test {
         screen->state().setTransitions(every);
         screen->state().perform(stage_command::SelectSong{0});
         QApplication::processEvents();
-    }
-
-    ~MainScreenLayoutTest() override {
-        // The card renders on its own thread until the click has left it.
-        engine.detachSource(&generator);
-        generator.setHeardTimeline(nullptr);
     }
 
     void closeBlessing() {
@@ -117,11 +107,7 @@ class MainScreenLayoutTest : public ::testing::Test {
         QTest::mouseClick(rename, Qt::LeftButton);
     }
 
-    void showAt(const ScreenSize& size) {
-        window.resize(size.width, size.height);
-        screen->resize(window.size());
-        for (int i = 0; i < 3; ++i) QApplication::processEvents();
-    }
+    void showAt(const ScreenSize& size) { ScreenStack::showAt(size.width, size.height); }
 
     // Grabs `widget` into $VELMORA_SCREENSHOT_DIR/<name>.png when that variable is set.
     static void keepScreenshot(QWidget& widget, const QString& name) {
@@ -146,18 +132,6 @@ class MainScreenLayoutTest : public ::testing::Test {
             EXPECT_TRUE(elided.contains(longStart, Qt::CaseInsensitive))
                 << label.toStdString() << ": " << elided.toStdString();
     }
-
-    test::TempHome home;
-    PreferencesStore store;
-    // A card that plays in real time, so the beats come back as they are heard.
-    AudioEngine engine{std::make_unique<test::PacedBackend>()};
-    AudioController audio{engine};
-    ClickGenerator generator;
-    StageServices services{audio, &generator, store};
-    Stage stage{services};
-    QWidget window;
-    AppContext context{&window, stage};
-    HomeScreen* screen;
 };
 
 TEST_F(MainScreenLayoutTest, EveryControlIsWholeFromTheSmallestToTheLargestScreen) {

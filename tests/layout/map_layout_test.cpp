@@ -23,6 +23,7 @@
 #include "support/session/temp_home.h"
 #include "support/ui/greeting.h"
 #include "support/ui/layout_check.h"
+#include "support/ui/screen_stack.h"
 #include "widgets/dialogs/blessing_dialog.h"
 #include "widgets/dialogs/map_editor.h"
 #include "widgets/dialogs/map_text_box.h"
@@ -75,39 +76,23 @@ std::vector<SetlistSong> fortyMappedSongs() {
 }
 
 // The main screen on a gig where every song has a map.
-class MapLayoutTest : public ::testing::Test {
+class MapLayoutTest : public ::testing::Test, protected test::ScreenStack {
   protected:
     static void SetUpTestSuite() {
         theme::applyDarkTheme(*qApp);
         DisplayFonts::load();
     }
 
-    MapLayoutTest() {
-        generator.setHeardTimeline(&engine.heardTimeline());
-        engine.attachSource(&generator);
-        window.resize(1280, 800);
-        screen = new HomeScreen(context, &window);
-        screen->resize(window.size());
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-        if (BlessingDialog* blessing = test::waitForGreeting(window, 2000)) blessing->accept();
-        QApplication::processEvents();
+    MapLayoutTest() : ScreenStack(std::make_unique<test::PacedBackend>()) {
+        hearTheClick();
+        openMainScreen();
         EXPECT_TRUE(QTest::qWaitFor([this] { return screen->state().setlist().loaded(); }, 5000));
         screen->state().setlist().importSongs(fortyMappedSongs(), false);
         screen->state().perform(stage_command::SelectSong{0});
         QApplication::processEvents();
     }
 
-    ~MapLayoutTest() override {
-        engine.detachSource(&generator);
-        generator.setHeardTimeline(nullptr);
-    }
-
-    void showAt(const ScreenSize& size) {
-        window.resize(size.width, size.height);
-        screen->resize(window.size());
-        for (int i = 0; i < 3; ++i) QApplication::processEvents();
-    }
+    void showAt(const ScreenSize& size) { ScreenStack::showAt(size.width, size.height); }
 
     static void keepScreenshot(QWidget& widget, const QString& name) {
         const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
@@ -136,17 +121,6 @@ class MapLayoutTest : public ::testing::Test {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
     }
-
-    test::TempHome home;
-    PreferencesStore store;
-    AudioEngine engine{std::make_unique<test::PacedBackend>()};
-    AudioController audio{engine};
-    ClickGenerator generator;
-    StageServices services{audio, &generator, store};
-    Stage stage{services};
-    QWidget window;
-    AppContext context{&window, stage};
-    HomeScreen* screen;
 };
 
 // Each naming dialog closed (as a plain song has it), with its map open, and in text mode.

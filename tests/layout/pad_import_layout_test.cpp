@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
 #include <QTest>
 #include <functional>
 #include <iostream>
@@ -45,7 +46,8 @@ class PadImportLayoutTest : public ::testing::Test {
     }
 };
 
-// Each state the musician meets: the table, the import running, and a refusal.
+// Each state the musician meets: the table, a timbre being renamed, the import running, and a
+// refusal.
 TEST_F(PadImportLayoutTest, TheDialogIsWholeInEachStateOnSmallAndLargeScreens) {
     const std::pair<const char*, std::function<void(PadImportDialog&)>> states[] = {
         {"table",
@@ -53,6 +55,11 @@ TEST_F(PadImportLayoutTest, TheDialogIsWholeInEachStateOnSmallAndLargeScreens) {
              dialog.showMatch(crowdedPack(), QStringLiteral("Pacote de Pads Ambientes Vol 3"));
              dialog.showPitch(9, -41.0, true);
              dialog.setImportedTimbres({QStringLiteral("Pads Quentes"), QStringLiteral("Cordas")});
+         }},
+        {"renaming",
+         [](PadImportDialog& dialog) {
+             dialog.setImportedTimbres({QStringLiteral("Pads Quentes do Domingo à Noite")});
+             QTest::mouseClick(dialog.renameButton(), Qt::LeftButton);
          }},
         {"running",
          [](PadImportDialog& dialog) {

@@ -13,7 +13,7 @@
 #include <numbers>
 
 #include "audio/loop_crossfade.h"
-#include "services/padpack/loop_mp3_encoder.h"
+#include "audio/mp3_loop_encoder.h"
 
 namespace velmora::test {
 
@@ -80,7 +80,9 @@ void writeLibrary(const QString& notesFolder, double rmsDb) {
         for (float& sample : loop) sample = static_cast<float>(sample * gain);
         QFile file(timbre + '/' + kFiles[key] + ".mp3");
         file.open(QIODevice::WriteOnly);
-        file.write(LoopMp3Encoder::encode(loop, 44100));
+        const std::vector<unsigned char> mp3 =
+            Mp3LoopEncoder::encode(loop.data(), loop.data() + 1, loop.size() / 2, 2, {});
+        file.write(reinterpret_cast<const char*>(mp3.data()), static_cast<qint64>(mp3.size()));
     }
     QFile notesFile(notesFolder + "/notes.json");
     notesFile.open(QIODevice::WriteOnly);

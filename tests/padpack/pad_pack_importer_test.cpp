@@ -144,6 +144,24 @@ TEST_F(PadPackImporterTest, AKeyOffItsNameWaitsForTheMusicianThenImportsWhole) {
         QDir(notes()).entryList({".importing-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
+// Agreed to, a pack without a key is imported with the others; that key has no file.
+TEST_F(PadPackImporterTest, AMissingKeyTheMusicianAcceptsIsLeftOut) {
+    const QString pack = packCopy();
+    ASSERT_TRUE(QFile::remove(pack + "/Bb.wav"));
+    PadImportRequest request{pack, "Meus Pads", true, {}};
+    request.acceptMissingKeys = true;
+    const std::atomic<bool> cancelled{false};
+    const PadImportResult result = PadPackImporter(notes()).run(request, cancelled);
+    ASSERT_EQ(result.status, Status::imported) << result.message.toStdString();
+    ASSERT_EQ(result.keys.size(), 11u);
+    for (const PadKeyReport& key : result.keys) EXPECT_NE(key.pitchClass, 10);
+    const QStringList stored = QDir(notes() + "/Meus Pads").entryList({"*.mp3"});
+    EXPECT_EQ(stored.size(), 11);
+    EXPECT_FALSE(stored.contains(QStringLiteral("A#.mp3")));
+    EXPECT_EQ(NotesLoader::readCatalogue(notes()).padFolders,
+              (std::vector<std::string>{"Pad #0 Test", "Meus Pads"}));
+}
+
 TEST_F(PadPackImporterTest, ImportsFromAZipAndRenamesAndRemovesOnlyItsOwnTimbres) {
     std::vector<test::ZipEntry> entries;
     for (const PackFile& file : kPack) {

@@ -22,12 +22,14 @@
 #include "screens/home_screen.h"
 #include "services/audio_controller.h"
 #include "services/click_generator.h"
+#include "session/setlist_session.h"
 #include "session/stage_services.h"
 #include "session/stage_session.h"
 #include "support/session/temp_home.h"
 #include "support/session/tone_wav.h"
 #include "support/session/zip_builder.h"
 #include "support/ui/greeting.h"
+#include "support/ui/screen_stack.h"
 #include "widgets/dialogs/blessing_dialog.h"
 #include "widgets/dialogs/choice_box.h"
 #include "widgets/dialogs/modal_overlay.h"
@@ -88,7 +90,7 @@ QStringList listing(const QString& folder) {
     return entries;
 }
 
-class PadImportFlowTest : public ::testing::Test {
+class PadImportFlowTest : public ::testing::Test, protected test::ScreenStack {
   protected:
     // Two packs for the suite, as writing them is the slow part: twelve keys (A flat, a minor
     // file beside), and the same without B.
@@ -109,15 +111,9 @@ class PadImportFlowTest : public ::testing::Test {
     static QString fullPack() { return s_packs->filePath("Pads Quentes"); }
     static QString packWithoutB() { return s_packs->filePath("Sem Si"); }
 
-    PadImportFlowTest() {
+    PadImportFlowTest() : ScreenStack(std::make_unique<OfflineBackend>()) {
         writeLibrary(home.notesPath());
-        window.resize(1280, 800);
-        screen = new HomeScreen(context, &window);
-        screen->resize(window.size());
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-        if (BlessingDialog* blessing = test::waitForGreeting(window, 2000)) blessing->accept();
-        QApplication::processEvents();
+        openMainScreen();
         EXPECT_TRUE(QTest::qWaitFor([this] { return timbres() == QStringList{kBuiltIn}; }, 5000));
         flow = screen->findChild<PadImportFlow*>(QStringLiteral("padImportFlow"));
         EXPECT_NE(flow, nullptr);
@@ -142,16 +138,6 @@ class PadImportFlowTest : public ::testing::Test {
         return dialog;
     }
 
-    test::TempHome home;
-    PreferencesStore store;
-    AudioEngine engine{std::make_unique<OfflineBackend>()};
-    AudioController audio{engine};
-    ClickGenerator generator;
-    StageServices services{audio, &generator, store};
-    Stage stage{services};
-    QWidget window;
-    AppContext context{&window, stage};
-    HomeScreen* screen;
     PadImportFlow* flow = nullptr;
     QString pickedFolder;
     static QTemporaryDir* s_packs;
@@ -204,51 +190,112 @@ TEST_F(PadImportFlowTest, APackGoesFromItsTableThroughThePitchQuestionToTheDropD
     EXPECT_TRUE(notice->text().contains(QStringLiteral("Meu Pad")));
     EXPECT_EQ(QDir(home.notesPath() + "/Meu Pad").entryList({"*.mp3"}).size(), 12);
 
-    // Removed again from the dialog; the built-in timbre is never offered.
+    // Renamed from the dialog: a song that plays it follows the new name. The built-in timbre
+    // is never offered.
+    AppConfig song;
+    song.padFolder = "Meu Pad";
+    screen->state().setlist().addSong("Oração", song);
     QTest::mouseClick(screen->padPanel()->importButton(), Qt::LeftButton);
     ASSERT_NE(flow->dialog(), nullptr);
     QComboBox* imported = flow->dialog()->importedList();
     ASSERT_EQ(imported->count(), 1);
     EXPECT_EQ(imported->itemText(0), QStringLiteral("Meu Pad"));
+    QTest::mouseClick(flow->dialog()->renameButton(), Qt::LeftButton);
+    QLineEdit* newName = flow->dialog()->renameField();
+    ASSERT_TRUE(newName->isVisible());
+    EXPECT_EQ(newName->text(), QStringLiteral("Meu Pad"));
+    EXPECT_FALSE(flow->dialog()->removeButton()->isEnabled()) << "no removal while renaming";
+    newName->setText(QStringLiteral("  Pad da Noite "));
+    QTest::mouseClick(flow->dialog()->renameButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return timbres() == QStringList{kBuiltIn, QStringLiteral("Pad da Noite")};
+        },
+        5000))
+        << timbres().join(", ").toStdString();
+    EXPECT_EQ(QDir(home.notesPath() + "/Pad da Noite").entryList({"*.mp3"}).size(), 12);
+    EXPECT_FALSE(QDir(home.notesPath() + "/Meu Pad").exists());
+    EXPECT_EQ(screen->state().setlist().songs().at(0)->config.padFolder, "Pad da Noite");
+    EXPECT_EQ(imported->itemText(0), QStringLiteral("Pad da Noite"));
+
+    // Removed: the song keeps its choice and the panel shows the timbre it plays instead.
     QTest::mouseClick(flow->dialog()->removeButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return timbres() == QStringList{kBuiltIn}; }, 5000));
-    EXPECT_FALSE(QDir(home.notesPath() + "/Meu Pad").exists());
+    EXPECT_FALSE(QDir(home.notesPath() + "/Pad da Noite").exists());
     EXPECT_FALSE(flow->dialog()->removeButton()->isVisible());
+    EXPECT_EQ(screen->state().setlist().songs().at(0)->config.padFolder, "Pad da Noite");
+    screen->state().selectSong(screen->state().setlist().songs().at(0));
+    EXPECT_EQ(screen->state().padFolderPlayed(), std::string(kBuiltIn));
+    EXPECT_EQ(screen->padPanel()->folderSelector()->shownText(), QString(kBuiltIn));
 }
 
-// A refusal and a cancellation both leave the notes folder and the drop-down as they were,
-// with the reason in the dialog.
-TEST_F(PadImportFlowTest, AMissingKeyOrCancelarChangesNothing) {
+// A pack without a key is imported only once the musician agrees: "Não" leaves everything as
+// it was; "Importar" makes the other eleven keys.
+TEST_F(PadImportFlowTest, AMissingKeyIsAskedAboutBeforeTheOthersAreImported) {
     const QStringList before = listing(home.notesPath());
-    struct Case {
-        const char* label;
-        QString pack;
-        bool cancel;
-        QString message;
-    };
-    const Case cases[] = {
-        {"missing key", packWithoutB(), false, QStringLiteral("Falta o tom B.")},
-        {"cancelled", fullPack(), true, QStringLiteral("Importação cancelada.")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        PadImportDialog* dialog = openWith(c.pack);
-        ASSERT_NE(dialog, nullptr);
-        if (!c.cancel) {
-            EXPECT_TRUE(dialog->keyCell(11)->text().endsWith(QStringLiteral("faltando")));
-        }
+    PadImportDialog* dialog = openWith(packWithoutB());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->keyCell(11)->text().endsWith(QStringLiteral("faltando")));
+    const auto ask = [&]() -> ChoiceBox* {
         QTest::mouseClick(dialog->importButton(), Qt::LeftButton);
-        ASSERT_TRUE(dialog->isRunning());
-        if (c.cancel) QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([dialog] { return !dialog->isRunning(); }, kImportWaitMs));
-        EXPECT_EQ(dialog->messageLine()->text(), c.message);
-        EXPECT_TRUE(dialog->messageLine()->isVisible());
-        EXPECT_EQ(listing(home.notesPath()), before);
-        EXPECT_EQ(timbres(), QStringList{kBuiltIn});
-        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return flow->dialog() == nullptr; }, 2000))
-            << "Cancelar closes the dialog once nothing runs";
-    }
+        ChoiceBox* question = nullptr;
+        const bool asked = QTest::qWaitFor(
+            [&] {
+                return (question = screen->findChild<ChoiceBox*>("missingKeysChoice")) != nullptr;
+            },
+            2000);
+        return asked ? question : nullptr;
+    };
+    ChoiceBox* question = ask();
+    ASSERT_NE(question, nullptr);
+    const QList<QLabel*> lines = question->findChildren<QLabel*>(QStringLiteral("choiceLine"));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0]->text(), QStringLiteral("Falta o tom B."));
+    EXPECT_EQ(lines[1]->text(),
+              QStringLiteral("Importar os outros 11 tons? Sem arquivo, esse tom não soa."));
+    EXPECT_FALSE(dialog->isRunning()) << "nothing starts before the answer";
+    QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("answer0")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return screen->findChild<ChoiceBox*>("missingKeysChoice") == nullptr; }, 2000));
+    EXPECT_FALSE(dialog->isRunning());
+    EXPECT_EQ(listing(home.notesPath()), before);
+
+    dialog->nameField()->setText(QStringLiteral("Sem Si"));
+    question = ask();
+    ASSERT_NE(question, nullptr);
+    QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("answer1")), Qt::LeftButton);
+    // A is out of tune in this pack too: kept, after its own question.
+    ChoiceBox* pitch = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (pitch = screen->findChild<ChoiceBox*>("offPitchChoice")) != nullptr; },
+        kImportWaitMs));
+    QTest::mouseClick(pitch->findChild<QPushButton*>(QStringLiteral("answer1")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return timbres() == QStringList{kBuiltIn, QStringLiteral("Sem Si")};
+        },
+        kImportWaitMs))
+        << timbres().join(", ").toStdString();
+    EXPECT_EQ(QDir(home.notesPath() + "/Sem Si").entryList({"*.mp3"}).size(), 11);
+}
+
+// A cancellation leaves the notes folder and the drop-down as they were, with the reason in
+// the dialog.
+TEST_F(PadImportFlowTest, CancelarWhileImportingChangesNothing) {
+    const QStringList before = listing(home.notesPath());
+    PadImportDialog* dialog = openWith(fullPack());
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->importButton(), Qt::LeftButton);
+    ASSERT_TRUE(dialog->isRunning());
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([dialog] { return !dialog->isRunning(); }, kImportWaitMs));
+    EXPECT_EQ(dialog->messageLine()->text(), QStringLiteral("Importação cancelada."));
+    EXPECT_TRUE(dialog->messageLine()->isVisible());
+    EXPECT_EQ(listing(home.notesPath()), before);
+    EXPECT_EQ(timbres(), QStringList{kBuiltIn});
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return flow->dialog() == nullptr; }, 2000))
+        << "Cancelar closes the dialog once nothing runs";
 }
 
 // A zip is listed without unpacking: its table shows each entry's file, and the name offered

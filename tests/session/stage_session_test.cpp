@@ -505,6 +505,37 @@ TEST_F(StageSessionTest, SavingWhileAKeySoundsStoresTheKeyAndFolder) {
     EXPECT_FALSE(state->currentNoteId().has_value());
 }
 
+// A song whose timbre was removed from the catalogue (an imported one taken out) still sounds,
+// from the first timbre, and keeps its own choice for when that timbre comes back.
+TEST_F(StageSessionTest, ASongWhoseTimbreIsGonePlaysTheFirstAndKeepsItsChoice) {
+    writeTone(getNotesDirectory() + "/Pad #0 Default/C#.mp3", 277.18);
+    startState();
+    AppConfig song;
+    song.noteId = "Db";
+    song.padFolder = "Meu Pad";
+    state->setlist().addSong("Removed timbre", song);
+    state->selectSong(songAt(0));
+    settle();
+
+    PadAudioService& pad = services->pad();
+    EXPECT_EQ(pad.currentNoteId(), "Db");
+    ASSERT_TRUE(pad.currentHandle().has_value());
+    EXPECT_TRUE(engine->isValidVoiceHandle(*pad.currentHandle()));
+    EXPECT_TRUE(pad.sounds(services->notes().notes()[1], QStringLiteral("Pad #0 Default")));
+    EXPECT_EQ(state->padFolderPlayed(), "Pad #0 Default");
+    EXPECT_EQ(state->config().padFolder, "Meu Pad");
+
+    // A key clicked now plays from the same first timbre; saving keeps the song's choice.
+    state->togglePad(services->notes().notes()[1]);
+    settle();
+    state->togglePad(services->notes().notes()[1]);
+    settle();
+    EXPECT_TRUE(pad.sounds(services->notes().notes()[1], QStringLiteral("Pad #0 Default")));
+    state->saveNewSong("Saved again");
+    EXPECT_EQ(storedSongs().at(0).config.padFolder, "Meu Pad");
+    EXPECT_EQ(storedSongs().at(1).config.padFolder, "Meu Pad");
+}
+
 TEST_F(StageSessionTest, MixerReportsReachEveryService) {
     startState();
     AppConfig config = state->config();

@@ -1,3 +1,5 @@
+#include "audio/mp3_loop_encoder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 
 #include "audio_decoder.h"
 #include "fft.h"
-#include "mp3_loop_encoder.h"
 #include "pad_synth.h"
 
 namespace velmora::soundlib {
@@ -40,7 +41,8 @@ TEST(Mp3LoopEncoder, DecodesSampleAlignedWithNoExtraErrorAtTheEnds) {
         SCOPED_TRACE(key);
         const StereoBuffer loop =
             synth.render(padTimbres()[0], key, static_cast<std::uint64_t>(42 + key), -20.0);
-        const DecodedAudio decoded = AudioDecoder::decode(Mp3LoopEncoder::encode(loop, {}));
+        const DecodedAudio decoded = AudioDecoder::decode(
+            Mp3LoopEncoder::encode(loop.left.data(), loop.right.data(), loop.frames(), 1, {}));
         ASSERT_EQ(decoded.audio.frames(), kFrames);
         EXPECT_EQ(decoded.sampleRate, 44100);
         EXPECT_EQ(decoded.channels, 2);
@@ -57,7 +59,8 @@ TEST(Mp3LoopEncoder, RefusesALoopShorterThanItsWrapAround) {
     StereoBuffer tiny;
     tiny.left.assign(100, 0.0f);
     tiny.right.assign(100, 0.0f);
-    EXPECT_THROW(Mp3LoopEncoder::encode(tiny, {}), std::runtime_error);
+    EXPECT_THROW(Mp3LoopEncoder::encode(tiny.left.data(), tiny.right.data(), tiny.frames(), 1, {}),
+                 std::runtime_error);
 }
 
 TEST(AudioDecoder, RejectsBytesThatAreNoAudio) {

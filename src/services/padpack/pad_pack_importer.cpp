@@ -13,9 +13,9 @@
 #include <mutex>
 #include <thread>
 
+#include "audio/mp3_loop_encoder.h"
 #include "audio/sound_decoder.h"
 #include "services/notes_loader.h"
-#include "services/padpack/loop_mp3_encoder.h"
 #include "services/padpack/pad_import_error.h"
 #include "services/padpack/pad_key_preparer.h"
 #include "services/padpack/pad_timbre_catalogue.h"
@@ -32,6 +32,13 @@ QString keyList(const std::vector<int>& keys) {
     QStringList names;
     for (const int key : keys) names << QString::fromStdString(PadPackMatcher::keyName(key));
     return names.join(QStringLiteral(", "));
+}
+
+// As the library stores its pads: the encoder's defaults are the library's.
+std::vector<unsigned char> encodeLoop(const SampleBuffer& loop) {
+    Mp3LoopEncoder::Settings settings;
+    settings.sampleRate = static_cast<int>(PadKeyPreparer::kSampleRate);
+    return Mp3LoopEncoder::encode(loop.data(), loop.data() + 1, loop.size() / 2, 2, settings);
 }
 
 // The file name each pitch class is stored under, as the catalogue's notes list them.
@@ -121,7 +128,8 @@ PadImportResult PadPackImporter::run(const PadImportRequest& request,
             throw PadImportError(
                 QStringLiteral("Nenhum arquivo de pad com tom no nome foi encontrado."));
         }
-        if (const std::vector<int> missing = result.match.missingKeys(); !missing.empty()) {
+        if (const std::vector<int> missing = result.match.missingKeys();
+            !missing.empty() && !request.acceptMissingKeys) {
             throw PadImportError(missing.size() == 1
                                      ? QStringLiteral("Falta o tom %1.").arg(keyList(missing))
                                      : QStringLiteral("Faltam os tons %1.").arg(keyList(missing)));
@@ -144,38 +152,47 @@ PadImportResult PadPackImporter::run(const PadImportRequest& request,
             throw PadImportError(
                 QStringLiteral("N\u00e3o foi poss\u00edvel gravar na pasta de notas."));
         }
+        std::vector<int> present;
         std::vector<std::string> chosen;
-        for (const auto& key : result.match.keys) chosen.push_back(*key);
+        for (int key = 0; key < PadPackMatch::kKeys; ++key) {
+            if (const auto& name = result.match.keys[static_cast<std::size_t>(key)]) {
+                present.push_back(key);
+                chosen.push_back(*name);
+            }
+        }
+        const int keyCount = static_cast<int>(present.size());
         const std::map<std::string, QString> paths =
             source.materialise(chosen, unpackFolder, cancelled);
         report(kUnpackedShare);
 
         result.referenceRmsDb = measureBuiltInLoudness(root).value_or(kFallbackReferenceDb);
 
-        result.keys.resize(PadPackMatch::kKeys);
+        result.keys.resize(present.size());
         std::atomic<int> next{0};
         std::atomic<int> done{0};
         std::atomic<bool> stop{false};
         std::exception_ptr failure;
         std::mutex failureLock;
         const auto work = [&] {
-            for (int key = next++; key < PadPackMatch::kKeys && !stop.load(); key = next++) {
+            for (int index = next++; index < keyCount && !stop.load(); index = next++) {
+                const int key = present[static_cast<std::size_t>(index)];
                 try {
                     const std::string& name = *result.match.keys[static_cast<std::size_t>(key)];
                     const QString display = QString::fromStdString(name);
                     PreparedKey prepared = PadKeyPreparer::prepare(
                         paths.at(name), display, key, result.referenceRmsDb, cancelled);
-                    const QByteArray mp3 =
-                        LoopMp3Encoder::encode(prepared.loop, PadKeyPreparer::kSampleRate);
+                    const std::vector<unsigned char> mp3 = encodeLoop(prepared.loop);
+                    const auto size = static_cast<qint64>(mp3.size());
                     QSaveFile out(timbreFolder + '/' + targets.at(key));
-                    if (!out.open(QIODevice::WriteOnly) || out.write(mp3) != mp3.size() ||
+                    if (!out.open(QIODevice::WriteOnly) ||
+                        out.write(reinterpret_cast<const char*>(mp3.data()), size) != size ||
                         !out.commit()) {
                         throw PadImportError(
                             QStringLiteral("N\u00e3o foi poss\u00edvel gravar na pasta de notas."));
                     }
                     // An unpacked copy is only needed until its key is made.
                     if (source.isZip()) QFile::remove(paths.at(name));
-                    PadKeyReport& keyReport = result.keys[static_cast<std::size_t>(key)];
+                    PadKeyReport& keyReport = result.keys[static_cast<std::size_t>(index)];
                     keyReport.pitchClass = key;
                     keyReport.file = display;
                     keyReport.fileSeconds = prepared.fileSeconds;
@@ -189,7 +206,7 @@ PadImportResult PadPackImporter::run(const PadImportRequest& request,
                         keyReport.centsFromKey = prepared.pitch->centsFromKey;
                         keyReport.offPitch = std::abs(prepared.pitch->centsFromKey) > kMaxCentsOff;
                     }
-                    report(kUnpackedShare + kKeysShare * (++done) / PadPackMatch::kKeys);
+                    report(kUnpackedShare + kKeysShare * (++done) / keyCount);
                 } catch (...) {
                     const std::lock_guard lock(failureLock);
                     if (!failure) failure = std::current_exception();

@@ -18,6 +18,9 @@ struct PadImportRequest {
     // The musician has heard the keys that seemed out of tune and keeps them.
     bool confirmedOffPitch = false;
     PadPackLimits limits;
+    // The musician has seen the keys the pack lacks and imports the others: those keys of the
+    // new timbre then have no file, as for any missing sound.
+    bool acceptMissingKeys = false;
 };
 
 // What became of one key.
@@ -40,7 +43,7 @@ struct PadImportResult {
     Status status = Status::failed;
     QString message;  // for the musician; empty once imported
     PadPackMatch match;
-    std::vector<PadKeyReport> keys;  // by pitch class once every key is prepared
+    std::vector<PadKeyReport> keys;  // by pitch class once every key in the pack is prepared
     double referenceRmsDb = 0.0;     // the built-in timbres' level the keys were matched to
 };
 

@@ -29,6 +29,7 @@ constexpr int kButtonGap = 10;
 constexpr int kCellWidth =
     (PadImportDialog::kWidth - 2 * DialogFrame::kPadding - (kColumns - 1) * kCellGap) / kColumns;
 constexpr int kSourceButtonWidth = 124;
+constexpr int kTimbreButtonWidth = 100;
 const char* const kKeyNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
 QString fieldStyle() {
@@ -152,10 +153,20 @@ PadImportDialog::PadImportDialog(QWidget* parent)
     m_imported = dialogList(m_importedRow);
     m_imported->setObjectName(QStringLiteral("importedList"));
     importedLayout->addWidget(m_imported, 1);
+    m_renameField = new QLineEdit(m_importedRow);
+    m_renameField->setObjectName(QStringLiteral("renameField"));
+    m_renameField->setFont(DisplayFonts::monospace(12, QFont::Normal));
+    m_renameField->setStyleSheet(fieldStyle());
+    m_renameField->hide();
+    importedLayout->addWidget(m_renameField, 1);
+    m_rename = dialogButton(QStringLiteral("Renomear"), false, m_importedRow);
+    m_rename->setObjectName(QStringLiteral("renameButton"));
     m_remove = dialogButton(QStringLiteral("Remover"), false, m_importedRow);
     m_remove->setObjectName(QStringLiteral("removeButton"));
-    m_remove->setFixedWidth(kSourceButtonWidth);
-    importedLayout->addWidget(m_remove);
+    for (QPushButton* button : {m_rename, m_remove}) {
+        button->setFixedWidth(kTimbreButtonWidth);
+        importedLayout->addWidget(button);
+    }
     m_importedRow->hide();
     column()->addWidget(m_importedRow);
 
@@ -185,9 +196,11 @@ PadImportDialog::PadImportDialog(QWidget* parent)
         }
     });
     connect(m_remove, &QPushButton::clicked, this, [this] {
-        if (!m_running && m_imported->currentIndex() >= 0)
+        if (!m_running && m_renaming.isEmpty() && m_imported->currentIndex() >= 0)
             emit removeChosen(m_imported->currentText());
     });
+    connect(m_rename, &QPushButton::clicked, this, &PadImportDialog::toggleRename);
+    connect(m_renameField, &QLineEdit::returnPressed, this, &PadImportDialog::toggleRename);
 }
 
 void PadImportDialog::showMatch(const Match& match, const QString& defaultName) {
@@ -244,6 +257,7 @@ void PadImportDialog::showMessage(const QString& text, bool problem) {
 }
 
 void PadImportDialog::setImportedTimbres(const QStringList& names) {
+    endRename();
     m_imported->clear();
     m_imported->addItems(names);
     m_importedRow->setVisible(!names.isEmpty());
@@ -254,9 +268,39 @@ void PadImportDialog::updateButtons() {
     m_folder->setEnabled(!m_running);
     m_zip->setEnabled(!m_running);
     m_name->setEnabled(!m_running);
-    m_remove->setEnabled(!m_running);
+    m_rename->setEnabled(!m_running);
+    m_remove->setEnabled(!m_running && m_renaming.isEmpty());
     m_imported->setEnabled(!m_running);
     m_import->setEnabled(!m_running && m_hasPack && !m_name->text().trimmed().isEmpty());
+}
+
+void PadImportDialog::toggleRename() {
+    if (m_running || m_imported->currentIndex() < 0) return;
+    if (m_renaming.isEmpty()) {
+        m_renaming = m_imported->currentText();
+        m_renameField->setText(m_renaming);
+        m_renameField->selectAll();
+        m_imported->hide();
+        m_renameField->show();
+        m_renameField->setFocus();
+        m_rename->setText(QStringLiteral("Salvar"));
+        updateButtons();
+        return;
+    }
+    const QString from = m_renaming;
+    const QString to = m_renameField->text().trimmed();
+    if (to.isEmpty()) return;
+    endRename();
+    if (to != from) emit renameChosen(from, to);
+}
+
+void PadImportDialog::endRename() {
+    if (m_renaming.isEmpty()) return;
+    m_renaming.clear();
+    m_renameField->hide();
+    m_imported->show();
+    m_rename->setText(QStringLiteral("Renomear"));
+    updateButtons();
 }
 
 void PadImportDialog::chooseImport() {

@@ -19,7 +19,8 @@ class LinearProgressBar;
 // "IMPORTAR PADS": where a pad pack comes from ("Pasta" or "Arquivo zip"), the new timbre's
 // name, the twelve keys with the file that plays each (or "faltando"), the minor files kept
 // apart, a key off pitch with its cents, and while the import runs a progress bar whose
-// "Cancelar" stops it. Below, the musician's own timbres with "Remover". A view: it reports
+// "Cancelar" stops it. Below, the musician's own timbres with "Renomear" (the list's entry
+// becomes a field; "Salvar" or Enter gives the new name) and "Remover". A view: it reports
 // what was chosen and shows what its owner hands it. UI thread.
 class PadImportDialog : public DialogFrame {
     Q_OBJECT
@@ -54,6 +55,8 @@ class PadImportDialog : public DialogFrame {
     QPushButton* importButton() const { return m_import; }
     QPushButton* cancelButton() const { return m_cancel; }
     QPushButton* removeButton() const { return m_remove; }
+    QPushButton* renameButton() const { return m_rename; }
+    QLineEdit* renameField() const { return m_renameField; }
     QComboBox* importedList() const { return m_imported; }
 
   signals:
@@ -62,6 +65,8 @@ class PadImportDialog : public DialogFrame {
     // The trimmed, non-blank name for the pack shown.
     void importChosen(const QString& timbreName);
     void removeChosen(const QString& timbreName);
+    // The trimmed new name, when it differs from the old one and is not blank.
+    void renameChosen(const QString& from, const QString& to);
     // "Cancelar" while the import runs.
     void cancelChosen();
     // "Cancelar" otherwise: the owner closes the dialog.
@@ -70,6 +75,9 @@ class PadImportDialog : public DialogFrame {
   private:
     void updateButtons();
     void chooseImport();
+    // "Renomear" opens the entry for editing; pressed again ("Salvar"), it hands the name on.
+    void toggleRename();
+    void endRename();
 
     bool m_running = false;
     bool m_hasPack = false;
@@ -84,7 +92,10 @@ class PadImportDialog : public DialogFrame {
     LinearProgressBar* m_progress;
     QWidget* m_importedRow;
     QComboBox* m_imported;
+    QLineEdit* m_renameField;
+    QPushButton* m_rename;
     QPushButton* m_remove;
+    QString m_renaming;  // the entry being renamed, or empty
     QPushButton* m_cancel;
     QPushButton* m_import;
 };

@@ -1,11 +1,12 @@
-#include "services/padpack/loop_mp3_encoder.h"
+#include "audio/mp3_loop_encoder.h"
 
 #include <lame/lame.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
-#include <vector>
 
 namespace velmora {
 namespace {
@@ -74,37 +75,40 @@ void extendGaplessTrim(std::vector<unsigned char>& frame, std::size_t before, st
 
 }  // namespace
 
-QByteArray LoopMp3Encoder::encode(const SampleBuffer& loop, std::uint32_t sampleRate) {
-    const std::size_t frames = loop.size() / 2;
-    if (frames < kWrapFrames) throw std::runtime_error("a loop must be longer than its wrap");
+std::vector<unsigned char> Mp3LoopEncoder::encode(const float* left, const float* right,
+                                                  std::size_t frames, std::size_t stride,
+                                                  const Settings& settings) {
+    if (frames < kWrapFrames || stride == 0)
+        throw std::runtime_error("a loop must be longer than its wrap-around");
     std::unique_ptr<lame_global_flags, LameDeleter> lame(lame_init());
     if (!lame) throw std::runtime_error("cannot start the MP3 encoder");
-    lame_set_in_samplerate(lame.get(), static_cast<int>(sampleRate));
-    lame_set_out_samplerate(lame.get(), static_cast<int>(sampleRate));
+    lame_set_in_samplerate(lame.get(), settings.sampleRate);
+    lame_set_out_samplerate(lame.get(), settings.sampleRate);
     lame_set_num_channels(lame.get(), 2);
     lame_set_mode(lame.get(), JOINT_STEREO);
-    lame_set_brate(lame.get(), kBitrateKbps);
-    lame_set_quality(lame.get(), kQuality);
+    lame_set_brate(lame.get(), settings.bitrateKbps);
+    lame_set_quality(lame.get(), settings.quality);
     lame_set_bWriteVbrTag(lame.get(), 1);
     lame_set_write_id3tag_automatic(lame.get(), 0);
     if (lame_init_params(lame.get()) < 0) throw std::runtime_error("MP3 encoder settings refused");
 
     std::vector<unsigned char> out;
     std::vector<unsigned char> chunk(kChunkFrames * 5 / 4 + 7200);
-    std::vector<float> left(kChunkFrames);
-    std::vector<float> right(kChunkFrames);
-    // The loop's tail, the loop, then its head: what a listener hears around both edges.
+    std::vector<float> leftChunk(kChunkFrames);
+    std::vector<float> rightChunk(kChunkFrames);
+    // The loop's tail, the loop, then its head: what a listener hears around both edges. Fed in
+    // chunks, so a long loop is never copied whole.
     const std::size_t total = kWrapFrames + frames + kWrapFrames;
     for (std::size_t start = 0; start < total; start += kChunkFrames) {
         const std::size_t count = std::min(kChunkFrames, total - start);
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t source = (start + i + frames - kWrapFrames) % frames;
-            left[i] = loop[2 * source];
-            right[i] = loop[2 * source + 1];
+            leftChunk[i] = left[source * stride];
+            rightChunk[i] = right[source * stride];
         }
-        const int written = lame_encode_buffer_ieee_float(lame.get(), left.data(), right.data(),
-                                                          static_cast<int>(count), chunk.data(),
-                                                          static_cast<int>(chunk.size()));
+        const int written = lame_encode_buffer_ieee_float(
+            lame.get(), leftChunk.data(), rightChunk.data(), static_cast<int>(count), chunk.data(),
+            static_cast<int>(chunk.size()));
         if (written < 0) throw std::runtime_error("MP3 encoding failed");
         out.insert(out.end(), chunk.begin(), chunk.begin() + written);
     }
@@ -121,8 +125,7 @@ QByteArray LoopMp3Encoder::encode(const SampleBuffer& loop, std::uint32_t sample
     extendGaplessTrim(header, kWrapFrames, kWrapFrames);
     // The encoder reserved the file's first frame for this header.
     std::copy(header.begin(), header.end(), out.begin());
-    return QByteArray(reinterpret_cast<const char*>(out.data()),
-                      static_cast<qsizetype>(out.size()));
+    return out;
 }
 
 }  // namespace velmora
