@@ -90,8 +90,8 @@ BuildReport SoundLibraryBuilder::build(const BuildOptions& options, std::ostream
                                                    static_cast<std::uint64_t>(key.pitchClass));
         StereoBuffer loop = synth.render(timbre, key.pitchClass, seed, kTargetRmsDb);
         LoopPoint::rotate(loop, LoopPoint::steadiest(loop));
-        std::vector<unsigned char> mp3 = Mp3LoopEncoder::encode(
-            loop.left.data(), loop.right.data(), loop.frames(), 1, encoderSettings);
+        std::vector<unsigned char> mp3 = Mp3LoopEncoder::encode(loop.left.data(), loop.right.data(),
+                                                                loop.frames(), 1, encoderSettings);
         // A loop that does not decode to exactly its own length would tick at every repeat.
         const DecodedAudio decoded = AudioDecoder::decode(mp3);
         if (decoded.audio.frames() != loopFrames || decoded.sampleRate != kSampleRate ||
