@@ -163,6 +163,93 @@ class ClickTest(unittest.TestCase):
         self.assertAlmostEqual(level, 0.5, delta=0.01)
 
 
+class LoopTest(unittest.TestCase):
+    """A pad looped twice, its seams at 1.5 s and 3.0 s, its level swaying by about 1.3 dB."""
+    SEAMS = (int(1.5 * RATE), int(3.0 * RATE))
+
+    def pad(self):
+        sway = lambda n: 1.0 + 0.15 * math.sin(2 * math.pi * 0.25 * n / RATE)
+        return mix(tone(261.63, 4.0, 0.3, sway), tone(523.25, 4.0, 0.12, sway),
+                   tone(784.88, 4.0, 0.06, sway))
+
+    def seam_ratios(self, samples, order):
+        at_seams, (elsewhere, _) = aa.seam_steps(samples, RATE, self.SEAMS, 0, len(samples),
+                                                 order)
+        return [step / elsewhere for step, _ in at_seams]
+
+    def test_a_steady_pad_has_no_dip_and_no_click(self):
+        samples = self.pad()
+        dip, _ = aa.deepest_dip(samples, 0, len(samples), RATE)
+        self.assertGreater(dip, -1.0)
+        for order in (1, 2):
+            with self.subTest(order=order):
+                self.assertLess(max(self.seam_ratios(samples, order)), aa.SEAM_STEP_LIMIT)
+
+    def test_a_gap_of_one_buffer_is_a_dip_where_it_is(self):
+        for gap_ms in (10, 50):
+            with self.subTest(gap=gap_ms):
+                samples = self.pad()
+                at = int(2.2 * RATE)
+                for n in range(at, at + int(gap_ms * RATE / 1000)):
+                    samples[n] = 0.0
+                dip, where = aa.deepest_dip(samples, 0, len(samples), RATE)
+                self.assertLess(dip, aa.DIP_LIMIT_DB - 3)
+                self.assertAlmostEqual(where, at, delta=gap_ms * RATE / 1000)
+
+    def test_clicks_at_a_seam(self):
+        # A seam whose two ends do not line up (the waveform turns over: a jump of up to twice
+        # its value) and a faint tick of 2 % of the pad's level. The step catches the first;
+        # only the high-passed step catches the second.
+        second = self.SEAMS[1]
+        for kind, clicked_orders in (("misaligned", (1, 2)), ("tick", (2,))):
+            samples = self.pad()
+            if kind == "misaligned":
+                for n in range(second, len(samples)):
+                    samples[n] = -samples[n]
+            else:
+                samples[second + 7] += 0.006
+            for order in (1, 2):
+                with self.subTest(kind=kind, order=order):
+                    first_ratio, second_ratio = self.seam_ratios(samples, order)
+                    self.assertLess(first_ratio, aa.SEAM_STEP_LIMIT)
+                    if order in clicked_orders:
+                        self.assertGreater(second_ratio, aa.SEAM_STEP_LIMIT)
+                    else:
+                        self.assertLess(second_ratio, aa.SEAM_STEP_LIMIT)
+
+    def test_steps_are_found_where_they_land(self):
+        samples = array.array("f", bytes(4 * 1000))
+        samples[600] = 0.5
+        self.assertEqual(aa.largest_step(samples, 100, 900), (0.5, 600))
+        self.assertEqual(aa.largest_step(samples, 100, 900, order=2), (1.0, 600))
+        self.assertEqual(aa.largest_step(samples, 700, 900), (0.0, 701))
+
+
+class RampTest(unittest.TestCase):
+    def test_a_linear_swell_and_fade_are_found_from_their_levels(self):
+        # Silence, a 3 s rise, 1 s at full level, a 1.5 s fall, silence; 50 ms levels.
+        start, rise, hold, fall = 0.5, 3.0, 1.0, 1.5
+        top = start + rise + hold
+
+        def gain(n):
+            t = n / RATE
+            return max(0.0, min(1.0, (t - start) / rise, 1.0 - (t - top) / fall))
+
+        samples = tone(440.0, 7.0, envelope=gain)
+        window = int(0.05 * RATE)
+        full = 0.5 / math.sqrt(2)
+        points = [((i + 0.5) * window / RATE, level / full) for i, level in
+                  enumerate(aa.window_levels(samples, 0, len(samples), window))]
+        self.assertEqual(len(points), 140)
+        up = aa.ramp_span([p for p in points if p[0] < top])
+        down = aa.ramp_span([p for p in points if p[0] > top])
+        self.assertAlmostEqual(up[0], start, delta=0.01)
+        self.assertAlmostEqual(up[1], start + rise, delta=0.01)
+        self.assertAlmostEqual(down[1], top, delta=0.01)
+        self.assertAlmostEqual(down[0], top + fall, delta=0.01)
+        self.assertIsNone(aa.ramp_span([(0.0, 1.0), (1.0, 1.0)]))
+
+
 class WavTest(unittest.TestCase):
     def write(self, tag, bits, payload, data_size):
         handle, path = tempfile.mkstemp(suffix=".wav")

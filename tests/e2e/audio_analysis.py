@@ -6,6 +6,8 @@ of amplitude A measures A); helpers convert to dB where a figure is reported.
 
 import array
 import cmath
+import ctypes
+import ctypes.util
 import math
 import operator
 import struct
@@ -85,6 +87,46 @@ def read_wav(path):
         raise ValueError("%s: %d channels, expected 1 or 2" % (path, channels))
     frames = len(values) // 2
     return Recording(rate, values[0:frames * 2:2], values[1:frames * 2:2])
+
+
+class _SoundFileInfo(ctypes.Structure):
+    _fields_ = [("frames", ctypes.c_int64), ("samplerate", ctypes.c_int),
+                ("channels", ctypes.c_int), ("format", ctypes.c_int), ("sections", ctypes.c_int),
+                ("seekable", ctypes.c_int)]
+
+
+_SFM_READ = 0x10
+
+
+def read_sound(path):
+    """Decodes any file libsndfile reads (the MP3s the program stores among them) into a
+    Recording, through the same library the program decodes with: an MP3 comes out gapless, its
+    frame count exactly the frames that were encoded."""
+    name = ctypes.util.find_library("sndfile")
+    if name is None:
+        raise OSError("libsndfile is not installed")
+    library = ctypes.CDLL(name)
+    library.sf_open.restype = ctypes.c_void_p
+    library.sf_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.POINTER(_SoundFileInfo)]
+    library.sf_readf_float.restype = ctypes.c_int64
+    library.sf_readf_float.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int64]
+    library.sf_close.argtypes = [ctypes.c_void_p]
+    info = _SoundFileInfo()
+    handle = library.sf_open(path.encode(), _SFM_READ, ctypes.byref(info))
+    if not handle:
+        raise ValueError("libsndfile cannot read %s" % path)
+    try:
+        values = array.array("f", bytes(4 * info.frames * info.channels))
+        address, _ = values.buffer_info()
+        done = library.sf_readf_float(handle, address, info.frames)
+    finally:
+        library.sf_close(handle)
+    if done != info.frames or info.channels not in (1, 2):
+        raise ValueError("%s: %d of %d frames, %d channels" % (path, done, info.frames,
+                                                              info.channels))
+    if info.channels == 1:
+        return Recording(info.samplerate, values, array.array("f", values))
+    return Recording(info.samplerate, values[0::2], values[1::2])
 
 
 def db(value, reference=1.0):
@@ -473,3 +515,92 @@ def silence_db(recording, start, end):
     """Loudest RMS of the two channels over [start, end), in dBFS (-inf for digital silence)."""
     level = max(rms(recording.left, start, end), rms(recording.right, start, end))
     return -math.inf if level <= _FLOOR else db(level)
+
+
+# ---- a sustained sound: gaps and clicks ---------------------------------------------------------
+
+def window_levels(samples, start, end, window):
+    """RMS of each whole window of `window` samples from `start` up to `end`, in order."""
+    return [rms(samples, first, first + window)
+            for first in range(max(0, start), min(end, len(samples)) - window + 1, window)]
+
+
+def deepest_dip(samples, start, end, rate, window=0.01, around=0.5):
+    """Where a sustained sound falls furthest below its own running level in samples[start:end]:
+    (dB against the running level, centre sample of that window).
+
+    Levels over `window` s, taken every half window so that a gap as long as one window lies
+    whole in one of them, are each held against the median of those within `around` s either
+    side: a slow swell of the sound itself is followed, and only a sudden gap (a dropout, a seam
+    that cancels itself) shows. A steady tone of a few hundred Hz measures within half a dB of 0
+    over 10 ms windows; a gap of 10 ms measures far below it.
+    """
+    size = max(2, int(window * rate))
+    hop = size // 2
+    firsts = range(max(0, start), min(end, len(samples)) - size + 1, hop)
+    levels = [rms(samples, first, first + size) for first in firsts]
+    reach = max(1, int(around * rate / hop))
+    worst, where = math.inf, None
+    for i, level in enumerate(levels):
+        running = median(levels[max(0, i - reach):i + reach + 1])
+        below = db(level, running)
+        if below < worst:
+            worst, where = below, firsts[i] + size // 2
+    return worst, where
+
+
+def largest_step(samples, start, end, order=1):
+    """(largest |difference| of the given order, sample where it lands) in samples[start:end].
+
+    Order 1 is the sample-to-sample step. Order 2 is a high-pass of 12 dB per octave: a pad's
+    partials below a few kHz nearly vanish from it while a click, which is a sudden step, keeps
+    its full size, so a small click stands out far above a loud tone."""
+    segment = samples[max(0, start):max(0, end)]
+    for _ in range(order):
+        segment = array.array("f", map(operator.sub, segment[1:], segment[:-1]))
+    if not segment:
+        return 0.0, None
+    high, low = max(segment), min(segment)
+    value = high if high >= -low else low
+    # The sample a difference is centred on (order 1: the later of its two).
+    return abs(value), max(0, start) + (order + 1) // 2 + segment.index(value)
+
+
+# A sustained sound is heard to drop out where it falls this far below its running level.
+DIP_LIMIT_DB = -3.0
+# A loop's seam is heard to click where its largest step outgrows the sound's own by this much.
+SEAM_STEP_LIMIT = 1.25
+
+
+def seam_steps(samples, rate, seams, start, end, order, near=0.05, away=0.25):
+    """The largest steps (largest_step of `order`) within `near` s of each seam (sample
+    positions), and the largest in samples[start:end] further than `away` s from every seam:
+    ([(step, sample) per seam], (step, sample) away from them)."""
+    near_samples, away_samples = int(near * rate), int(away * rate)
+    at_seams = [largest_step(samples, s - near_samples, s + near_samples, order) for s in seams]
+    stretches, first = [], start
+    for seam in sorted(seams):
+        stretches.append((first, seam - away_samples))
+        first = seam + away_samples
+    stretches.append((first, end))
+    elsewhere = max((largest_step(samples, a, b, order) for a, b in stretches if b - a > order),
+                    key=lambda found: found[0], default=(0.0, None))
+    return at_seams, elsewhere
+
+
+def ramp_span(points, low=0.2, high=0.8):
+    """A straight line fitted (least squares) to the (time, share of full level) points whose
+    share lies between `low` and `high`, for a rise or a fall that follows a line: (time where
+    the line is at 0, time where it is at 1). A rise gives the first before the second, a fall
+    the reverse; None with fewer than two such points or no slope."""
+    chosen = [(t, v) for t, v in points if low <= v <= high]
+    if len(chosen) < 2:
+        return None
+    count = len(chosen)
+    mean_t = sum(t for t, _ in chosen) / count
+    mean_v = sum(v for _, v in chosen) / count
+    spread = sum((t - mean_t) ** 2 for t, _ in chosen)
+    slope = sum((t - mean_t) * (v - mean_v) for t, v in chosen) / spread if spread else 0.0
+    if slope == 0.0:
+        return None
+    return mean_t - mean_v / slope, mean_t + (1.0 - mean_v) / slope

@@ -11,6 +11,8 @@ PAD_COUNT = len(sound_library.KEYS)
 CHANNEL_LABELS = {"both": "L+R", "ch1": "CH 1", "ch2": "CH 2"}
 # Clicks land this far above the bottom edge of an output-channel selector: inside its segments.
 SEGMENT_HALF_HEIGHT = 10
+# The swells' whole range (0.35 to 20 s) is fewer taps than this.
+MAX_SWELL_TAPS = 40
 
 
 def missing(what):
@@ -82,6 +84,53 @@ class HomeScreen:
         if len(pads) <= index:
             raise StepFailed("only %d key pads on screen" % len(pads))
         return self.app.click(pads[index])
+
+    # ---- the PAD module's timbre and swells -------------------------------------------------
+
+    def timbre_shown(self, widget_map=None):
+        selector = (widget_map or self.app.widget_map()).first(cls="WellSelector", under="PadPanel")
+        return selector.get("currentText") if selector else None
+
+    def pick_timbre(self, entries, name, screenshot=None):
+        """Opens the timbre drop-down and clicks `name` in its list. `entries`: what the list
+        holds, in order (the catalogue's timbres), since the list's rows are not widgets: each is
+        an equal share of the list's height. `screenshot` labels a picture of the open list."""
+        selector = self.app.widget_map().first(cls="WellSelector", under="PadPanel")
+        if selector is None:
+            missing("the timbre drop-down")
+        self.app.click(selector)
+        rows = self.app.wait_widget(cls="QComboBoxListView", timeout=5)
+        if screenshot:
+            self.app.session.screenshot(screenshot)
+        height = rows["h"] / len(entries)
+        self.app.click_at(rows["x"] + rows["w"] // 2,
+                          rows["y"] + int(height * (entries.index(name) + 0.5)))
+        self.app.wait_map(lambda m: not m.find(cls="QComboBoxListView", clickable=False)
+                          and self.timbre_shown(m) == name, 5, "the timbre %r chosen" % name)
+        self.give_focus_to_screen()
+
+    def swell_shown(self, fade_in, widget_map=None):
+        name = "padFadeInValue" if fade_in else "padFadeOutValue"
+        value = (widget_map or self.app.widget_map()).first(name=name)
+        return value.get("text") if value else None
+
+    def set_swell(self, fade_in, seconds):
+        """Taps SUBIDA's (fade_in) or DESCIDA's arrows until it shows `seconds`, watching the
+        value after each tap as a musician does; returns the number of taps."""
+        wanted = swell_text(seconds)
+        prefix = "padFadeIn" if fade_in else "padFadeOut"
+        for taps in range(MAX_SWELL_TAPS):
+            shown = self.swell_shown(fade_in)
+            if shown is None:
+                missing("the swell row")
+            if shown == wanted:
+                return taps
+            value = float(shown.split()[0].replace(",", "."))
+            self.app.click_widget(name=prefix + ("Up" if seconds > value else "Down"))
+            self.app.wait_map(lambda m, before=shown: self.swell_shown(fade_in, m) != before, 3,
+                              "the swell value to move from %s" % shown)
+        raise StepFailed("%s shows %s after %d taps, not %s"
+                         % (prefix, self.swell_shown(fade_in), MAX_SWELL_TAPS, wanted))
 
     # ---- metronome --------------------------------------------------------------------------
 
@@ -159,6 +208,12 @@ class HomeScreen:
 
     def select_song(self, position):
         return self.app.click(self.song_cards()[position])
+
+
+def swell_text(seconds):
+    """How the swell row shows a number of seconds: "0,35 s", "1,5 s", "12 s"."""
+    text = ("%.2f" % seconds).rstrip("0").rstrip(".")
+    return text.replace(".", ",") + " s"
 
 
 def stored_setlist(session):

@@ -1191,6 +1191,291 @@ def click_map(context):
                    % (len(offsets), middle, worst, MAP_ONSET_GOAL_MS))
     expect(worst < MAP_ONSET_GOAL_MS, "a click of the map is %.3f ms off klick's" % worst)
 
+
+# ---- 11. a musician's own pad pack: imported, looped, swelled -----------------------------------
+
+PACK_FOLDER_NAME = "Meu pacote"
+PACK_TIMBRE = "Meu Pad"
+# A: its fundamental, the strongest partial of the pack's tones, lies far from every other key's.
+PACK_KEY = "A"
+IMPORT_LIMIT_S = 120
+# A 20 s recording loops over its middle 80 % less the 3 s the seam is crossfaded over; the seam's
+# search for a matching waveform moves either end by up to 50 ms.
+PACK_LOOP_S = 0.8 * sound_library.PACK_SECONDS - 3.0
+PACK_LOOP_TOLERANCE_S = 0.1
+SEAM_PASSES = 2
+SWELL_IN_S, SWELL_OUT_S = 12, 6
+SWELL_CURVE_STEP_S = 0.5
+SWELL_FIT_STEP_S = 0.05
+SWELL_LENGTH_TOLERANCE_S = 0.1
+SWELL_START_LIMIT_S = 0.3
+
+
+def check_import_table(app):
+    """The dialog's table names, for each key, the pack's file for it."""
+    def cell(m, index):
+        return (m.first(name="keyCell%d" % index, under="padImportDialog") or {}).get("text", "")
+
+    def matched(m):
+        return all(cell(m, i).split(None, 1)[-1:] == [sound_library.PACK_FILE_NAMES[key_id]]
+                   for i, key_id in enumerate(KEY_IDS))
+
+    try:
+        app.wait_map(matched, 15, "the pack's twelve files in the dialog's table")
+    except StepFailed:
+        shown = app.widget_map()
+        raise StepFailed("the dialog's table shows %s" % [cell(shown, i) for i in range(12)])
+
+
+def pick_folder(session, app, folder):
+    """"Pasta", then the folder typed into the file dialog that opens and accepted with Return.
+
+    That dialog is Qt's own here (no desktop's file chooser is configured in the session), a
+    window of the program like any other, so its file-name field is in the widget map."""
+    app.click_widget(name="folderButton", under="padImportDialog")
+    try:
+        app.wait_widget(cls="QFileDialog", timeout=10)
+    except StepFailed:
+        raise StepFailed("\"Pasta\" opened no Qt file dialog (windows: %s)"
+                         % [w.get("class") for w in app.widget_map().windows])
+    field = app.wait_widget(name="fileNameEdit", under="QFileDialog")
+    app.click(field)
+    app.key("ctrl+a")
+    app.type_text(folder)
+    app.wait_map(lambda m: (m.first(name="fileNameEdit", under="QFileDialog") or {})
+                 .get("text") == folder, 5, "the folder typed into the file dialog")
+    session.screenshot("file-dialog")
+    # The field's completer may hold its list open: its first Return only closes that.
+    for attempt in range(3):
+        app.key("Return")
+        try:
+            app.wait_map(lambda m: not m.find(cls="QFileDialog", clickable=False), 3,
+                         "the file dialog to close")
+            return
+        except StepFailed:
+            if attempt == 2:
+                raise
+
+
+def import_pad_pack(session, app, pack):
+    """"IMPORTAR PADS" with the pack's folder and the timbre's name, waited for to the end;
+    returns how long the import took (s) from the button."""
+    app.click_widget(name="importPadsButton")
+    app.wait_widget(name="padImportDialog")
+    pick_folder(session, app, pack)
+    check_import_table(app)
+    field = app.wait_widget(name="timbreNameField")
+    expect(field.get("text") == PACK_FOLDER_NAME, "the timbre's name was offered as %r, not the "
+           "pack's folder name" % field.get("text"))
+    app.click(field)
+    app.key("ctrl+a")
+    app.type_text(PACK_TIMBRE)
+    app.wait_map(lambda m: (m.first(name="timbreNameField") or {}).get("text") == PACK_TIMBRE,
+                 5, "the timbre's name in its field")
+    session.screenshot("import-dialog-matched")
+    started = app.click(app.wait_widget(name="importButton", under="padImportDialog"))
+
+    def ended(m):
+        if not m.find(name="padImportDialog", clickable=False):
+            return "imported"
+        if m.find(name="offPitchChoice", clickable=False):
+            return "asked whether to keep keys it heard out of tune"
+        message = m.first(name="messageLine", under="padImportDialog")
+        return message and message.get("text") and "failed: " + message["text"]
+
+    outcome = app.wait_map(ended, IMPORT_LIMIT_S, "the import to end")
+    took = time.monotonic() - started
+    expect(outcome == "imported", "the import " + outcome)
+    # The notice paints its text ("Timbre ... importado."): the map shows only that it is there,
+    # and the screenshot what it says. The timbre's entry in the drop-down is checked later.
+    app.wait_widget(cls="TransientNotice", clickable=False, timeout=5)
+    session.screenshot("after-import")
+    return took
+
+
+def check_imported_files(context, session):
+    """The new timbre as stored: a folder of one loop per key, named as the library's, listed
+    last in pads.json. Returns pads.json's list (the timbre drop-down's entries)."""
+    notes = notes_folder(session)
+    with open(os.path.join(notes, "pads.json"), encoding="utf-8") as source:
+        timbres = json.load(source)
+    expect(timbres == [sound_library.PAD_FOLDER, PACK_TIMBRE],
+           "pads.json lists %s after the import" % timbres)
+    stored = sorted(os.listdir(os.path.join(notes, PACK_TIMBRE)))
+    wanted = sorted([files[0] for _, _, _, files in sound_library.KEYS] + [".pad-pack"])
+    expect(stored == wanted, "the timbre's folder holds %s" % stored)
+    leftovers = [name for name in os.listdir(notes) if name.startswith(".importing-")]
+    expect(not leftovers, "the import left %s in the notes folder" % leftovers)
+    context.figure("timbre stored", "%s: %d loops, listed after %r in pads.json"
+                   % (PACK_TIMBRE, len(stored) - 1, sound_library.PAD_FOLDER))
+    return timbres
+
+
+def pad_pack(context):
+    """A musician's pad pack (twelve 20 s recordings) imported through "IMPORTAR PADS" with the
+    folder picked in the file dialog; the new timbre's key played across two of its loop's seams
+    with no dropout, no click and in its key; then a 12 s swell and its 6 s fade-out set on the
+    swell row, heard rising and falling as set."""
+    pack = sound_library.write_pad_pack(os.path.join(context.work_dir, PACK_FOLDER_NAME))
+    key_index = KEY_IDS.index(PACK_KEY)
+    with context.session() as session:
+        with running_with_library(context, session) as (app, home):
+            took = import_pad_pack(session, app, pack)
+            context.figure("import of 12 keys of %.0f s" % sound_library.PACK_SECONDS,
+                           "%.1f s from the button to the notice" % took)
+            timbres = check_imported_files(context, session)
+            expect(home.timbre_shown() == sound_library.PAD_FOLDER,
+                   "the PAD module shows %r after the import" % home.timbre_shown())
+            loop_file = os.path.join(notes_folder(session), PACK_TIMBRE,
+                                     sound_library.KEYS[key_index][3][0])
+            loop = aa.read_sound(loop_file)
+            context.figure("stored loop of %s" % PACK_KEY, "%.3f s (%d frames at %d Hz)"
+                           % (loop.duration, len(loop.left), loop.rate))
+            expect(abs(loop.duration - PACK_LOOP_S) <= PACK_LOOP_TOLERANCE_S,
+                   "the loop is %.3f s long, expected %.1f s from a %.0f s file"
+                   % (loop.duration, PACK_LOOP_S, sound_library.PACK_SECONDS))
+
+            home.pick_timbre(timbres, PACK_TIMBRE, screenshot="timbre-drop-down")
+            recorder = session.record("pack-seams")
+            pressed = recorder.mark(home.click_pad(key_index))
+            app.pause(SEAM_PASSES * loop.duration + 1.0)
+            session.screenshot("pack-playing")
+            released = recorder.mark(home.click_pad(key_index))
+            app.pause(0.6)
+            seams_recording = aa.read_wav(recorder.stop())
+
+            # The swell on the library's steady tone: what is heard is the swell's gain alone.
+            taps = (home.set_swell(True, SWELL_IN_S), home.set_swell(False, SWELL_OUT_S))
+            context.figure("swell row", "SUBIDA %s and DESCIDA %s after %d and %d taps"
+                           % ((home.swell_shown(True), home.swell_shown(False)) + taps))
+            home.pick_timbre(timbres, sound_library.PAD_FOLDER)
+            recorder = session.record("swell")
+            app.pause(0.5)
+            swell_pressed = recorder.mark(home.click_pad(key_index))
+            app.pause(SWELL_IN_S + 2.0)
+            session.screenshot("swelled")
+            swell_released = recorder.mark(home.click_pad(key_index))
+            app.pause(SWELL_OUT_S + 2.0)
+            swell_recording = aa.read_wav(recorder.stop())
+
+    check_seams(context, seams_recording, loop, pressed, released)
+    check_swell(context, swell_recording, swell_pressed, swell_released)
+
+
+def check_seams(context, recording, loop, pressed, released):
+    rate = recording.rate
+    onset = first_sound(recording, pressed + 2.0)
+    expect(onset is not None, "nothing was heard within 2 s of clicking %s" % PACK_KEY)
+    context.figure("%s of %s heard after its click" % (PACK_KEY, PACK_TIMBRE),
+                   "%.0f ms" % (1000 * (onset - pressed)))
+    # The key starts at full level from its loop's first frame, so each seam is a whole number
+    # of loops after the first sound.
+    seams = [onset + k * loop.duration for k in range(1, SEAM_PASSES + 1)]
+    context.figure("seams in the recording", ", ".join("%.3f s" % s for s in seams))
+    expect(seams[-1] + 0.3 < released, "the key was stopped before its second seam")
+    first, last = recording.index(onset + 0.05), recording.index(released)
+    seam_samples = [recording.index(s) for s in seams]
+    for channel in ("left", "right"):
+        samples = recording.channel(channel)
+        dip, where = aa.deepest_dip(samples, first, last, rate)
+        context.figure("lowest 10 ms level against its running median (%s)" % channel,
+                       "%.2f dB at %.3f s (limit %.0f dB)" % (dip, where / rate, aa.DIP_LIMIT_DB))
+        expect(dip > aa.DIP_LIMIT_DB, "the pad drops %.1f dB below its level at %.3f s (%s)"
+               % (-dip, where / rate, channel))
+        for order, what in ((1, "step"), (2, "high-passed step")):
+            at_seams, (elsewhere, away_at) = aa.seam_steps(samples, rate, seam_samples, first,
+                                                           last, order)
+            context.figure("largest %s away from the seams (%s)" % (what, channel),
+                           "%.5f at %.3f s" % (elsewhere, away_at / rate))
+            for number, (step, at) in enumerate(at_seams, 1):
+                ratio = step / elsewhere
+                context.figure("largest %s within 50 ms of seam %d (%s)" % (what, number, channel),
+                               "%.5f at %.3f s, %.2f of the rest's (limit %.2f)"
+                               % (step, at / rate, ratio, aa.SEAM_STEP_LIMIT))
+                expect(ratio < aa.SEAM_STEP_LIMIT, "seam %d clicks on the %s channel: its %s is "
+                       "%.2f times the loop's own" % (number, channel, what, ratio))
+    check_pitch(context, recording, "left", PACK_KEY, onset + 1.0, "%s first pass" % PACK_TIMBRE)
+    for number, seam in enumerate(seams, 1):
+        # The spectrum's 16384 samples centred on the seam.
+        check_pitch(context, recording, "left", PACK_KEY, seam - 8192 / rate,
+                    "%s across seam %d" % (PACK_TIMBRE, number))
+
+
+def check_swell(context, recording, pressed, released):
+    rate = recording.rate
+    samples = recording.left
+    step = int(SWELL_CURVE_STEP_S * rate)
+    levels = aa.window_levels(samples, recording.index(pressed),
+                              recording.index(released + SWELL_OUT_S + 2.0), step)
+    # Full level: the windows between the swell's end (with the key's latency) and the release.
+    held = int((SWELL_IN_S + SWELL_CURVE_STEP_S) / SWELL_CURVE_STEP_S)
+    released_window = int((released - pressed) / SWELL_CURVE_STEP_S)
+    full = aa.median(levels[held:released_window])
+    expect(full > 1e-3, "no steady level after the swell")
+    shares = [level / full for level in levels]
+    context.figure("swell level per %.1f s as a share of full" % SWELL_CURVE_STEP_S,
+                   " ".join("%.2f" % s for s in shares[:released_window]))
+    context.figure("fade-out level per %.1f s as a share of full" % SWELL_CURVE_STEP_S,
+                   " ".join("%.3f" % s for s in shares[released_window:]))
+
+    # Between neighbouring windows a linear 12 s swell gains 4 % of full level; the recording is
+    # digital and the tone steady, so anything beyond a 1 % wobble is the swell turning back.
+    wobble = 0.01
+    expect(shares[0] < 0.05, "the swell starts at %.2f of full level, not near silence"
+           % shares[0])
+    rise = shares[:held]
+    backs = [i for i in range(1, len(rise)) if rise[i] < rise[i - 1] - wobble]
+    expect(not backs, "the swell falls back at %.1f s" % (backs[0] * SWELL_CURVE_STEP_S)
+           if backs else "")
+    fall = shares[released_window:]
+    ups = [i for i in range(1, len(fall)) if fall[i] > fall[i - 1] + wobble]
+    expect(not ups, "the fade-out rises again at %.1f s" % (ups[0] * SWELL_CURVE_STEP_S)
+           if ups else "")
+
+    fine = int(SWELL_FIT_STEP_S * rate)
+    points = [(i * SWELL_FIT_STEP_S + SWELL_FIT_STEP_S / 2, level / full) for i, level in
+              enumerate(aa.window_levels(samples, recording.index(pressed),
+                                         recording.index(released + SWELL_OUT_S + 2.0), fine))]
+    release_at = released - pressed
+    up = aa.ramp_span([p for p in points if p[0] < release_at])
+    down = aa.ramp_span([p for p in points if p[0] > release_at])
+    expect(up is not None and down is not None, "no rise or no fall followed a line")
+    full_at = next((t for t, share in points if share >= 0.97), None)
+    silent_at = next((t for t, share in points if t > release_at and share < 1e-3), None)
+    context.figure("swell rise (fitted line)", "from %.3f s to %.3f s after the click: %.3f s "
+                   "(set %d s)" % (up[0], up[1], up[1] - up[0], SWELL_IN_S))
+    context.figure("swell at 97 % of full", "%.2f s after the click" % full_at
+                   if full_at is not None else "never")
+    context.figure("fade-out fall (fitted line)", "from %.3f s to %.3f s after its click: %.3f s "
+                   "(set %d s)" % (down[1] - release_at, down[0] - release_at, down[0] - down[1],
+                                   SWELL_OUT_S))
+    context.figure("fade-out below -60 dB of full", "%.2f s after its click"
+                   % (silent_at - release_at) if silent_at is not None else "never")
+    quiet = aa.silence_db(recording, recording.index(released + SWELL_OUT_S + 0.5),
+                          recording.index(released + SWELL_OUT_S + 1.9))
+    context.figure("after the fade-out", aa.format_dbfs(quiet))
+
+    # The lines are fitted to levels of a steady tone recorded digitally, so they land within a
+    # few milliseconds of the gain's own ramp; the tolerances leave room for the start of the
+    # sound, which follows the click by the key's latency (the file's loading included).
+    expect(abs((up[1] - up[0]) - SWELL_IN_S) <= SWELL_LENGTH_TOLERANCE_S,
+           "the swell rose over %.2f s, set to %d s" % (up[1] - up[0], SWELL_IN_S))
+    expect(0.0 <= up[0] <= SWELL_START_LIMIT_S,
+           "the swell began %.2f s after the click" % up[0])
+    expect(full_at is not None and SWELL_IN_S - 1.0 <= full_at <= SWELL_IN_S + 0.5,
+           "the swell reached 97 %% of its level %s after the click, set to %d s"
+           % ("%.2f s" % full_at if full_at is not None else "never", SWELL_IN_S))
+    expect(abs((down[0] - down[1]) - SWELL_OUT_S) <= SWELL_LENGTH_TOLERANCE_S,
+           "the fade-out fell over %.2f s, set to %d s" % (down[0] - down[1], SWELL_OUT_S))
+    expect(0.0 <= down[1] - release_at <= SWELL_START_LIMIT_S,
+           "the fade-out began %.2f s after its click" % (down[1] - release_at))
+    expect(silent_at is not None and
+           SWELL_OUT_S - 0.3 <= silent_at - release_at <= SWELL_OUT_S + 0.6,
+           "the fade-out fell below -60 dB %s after its click, set to %d s"
+           % ("%.2f s" % (silent_at - release_at) if silent_at is not None else "never",
+              SWELL_OUT_S))
+    expect(quiet < SILENCE_DBFS, "not silent after the fade-out: %.1f dBFS" % quiet)
+
 SCENARIOS = {
     "first_start": first_start,
     "pad_keys": pad_keys,
@@ -1202,4 +1487,5 @@ SCENARIOS = {
     "phone_remote": phone_remote,
     "installed_package": installed_package,
     "click_map": click_map,
+    "pad_pack": pad_pack,
 }

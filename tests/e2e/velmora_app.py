@@ -190,10 +190,18 @@ class VelmoraApp:
     def click_at(self, x, y):
         """Clicks at a screen position; returns the monotonic time the button went down."""
         self._check_alive()
-        self.session.run(["xdotool", "mousemove", "--sync", str(x), str(y)])
+        # --sync waits until the pointer has moved: sent where the pointer already rests, it
+        # waits out xdotool's own time limit (15 s) before the click.
+        if self.pointer() != (x, y):
+            self.session.run(["xdotool", "mousemove", "--sync", str(x), str(y)])
         pressed = time.monotonic()
         self.session.run(["xdotool", "click", "1"])
         return pressed
+
+    def pointer(self):
+        done = self.session.run(["xdotool", "getmouselocation", "--shell"])
+        values = dict(line.split("=", 1) for line in done.stdout.split())
+        return int(values["X"]), int(values["Y"])
 
     def click(self, widget):
         x, y = widget.centre
