@@ -26,6 +26,7 @@
 #include "stage/midi_control.h"
 #include "support/session/temp_home.h"
 #include "support/ui/greeting.h"
+#include "support/ui/screen_stack.h"
 #include "widgets/dialogs/blessing_dialog.h"
 #include "widgets/dialogs/modal_overlay.h"
 #include "widgets/dialogs/settings_dialog.h"
@@ -42,9 +43,9 @@
 namespace velmora {
 namespace {
 
-class HomeScreenTest : public ::testing::Test {
+class HomeScreenTest : public ::testing::Test, protected test::ScreenStack {
   protected:
-    HomeScreenTest() {
+    HomeScreenTest() : ScreenStack(std::make_unique<OfflineBackend>()) {
         window.resize(1280, 800);
         screen = new HomeScreen(context, &window);
         screen->resize(window.size());
@@ -78,18 +79,8 @@ class HomeScreenTest : public ::testing::Test {
         }
     };
 
-    // Declared before the window, so they outlive the screen the window deletes.
-    test::TempHome home;
-    PreferencesStore store;
-    AudioEngine engine{std::make_unique<OfflineBackend>()};
-    AudioController audio{engine};
+    // Gone before the screen it watches: Qt drops a destroyed object's event filter.
     FirstPaintProbe firstPaint{engine};
-    ClickGenerator generator;
-    StageServices services{audio, &generator, store};
-    Stage stage{services};
-    QWidget window;
-    AppContext context{&window, stage};
-    HomeScreen* screen;
 };
 
 TEST_F(HomeScreenTest, StageKeysComeBackAfterATypedTempoEnterOrAClickOnAnEmptySpot) {
