@@ -230,14 +230,8 @@ void PadImportFlow::askAboutPitch(const PadImportResult& result) {
     }
     if (lines.isEmpty()) return;
     lines.last() += QStringLiteral(" Importar mesmo assim?");
-    auto* box = new ChoiceBox(QStringLiteral("AFINAÇÃO"), lines,
-                              {QStringLiteral("Não"), QStringLiteral("Importar")});
-    box->setObjectName(QStringLiteral("offPitchChoice"));
-    const QPointer<ModalOverlay> guard = ModalOverlay::open(m_screen, box, false);
-    connect(box, &ChoiceBox::answered, this, [this, guard](int answer) {
-        if (guard) guard->dismiss();
-        if (answer == 1) startImport(true);
-    });
+    askToImport(QStringLiteral("AFINAÇÃO"), lines, QStringLiteral("offPitchChoice"),
+                [this] { startImport(true); });
 }
 
 void PadImportFlow::askAboutMissingKeys() {
@@ -251,47 +245,51 @@ void PadImportFlow::askAboutMissingKeys() {
         QStringLiteral("Importar os outros %1 tons? Sem arquivo, %2 não soa.")
             .arg(PadPackMatch::kKeys - count)
             .arg(count == 1 ? QStringLiteral("esse tom") : QStringLiteral("esses tons"));
-    auto* box = new ChoiceBox(QStringLiteral("TONS FALTANDO"), {line, question},
-                              {QStringLiteral("Não"), QStringLiteral("Importar")});
-    box->setObjectName(QStringLiteral("missingKeysChoice"));
+    askToImport(QStringLiteral("TONS FALTANDO"), {line, question},
+                QStringLiteral("missingKeysChoice"), [this] { startImport(false); });
+}
+
+void PadImportFlow::askToImport(const QString& title, const QStringList& lines, const QString& name,
+                                const std::function<void()>& onImport) {
+    auto* box = new ChoiceBox(title, lines, {QStringLiteral("Não"), QStringLiteral("Importar")});
+    box->setObjectName(name);
     const QPointer<ModalOverlay> guard = ModalOverlay::open(m_screen, box, false);
-    connect(box, &ChoiceBox::answered, this, [this, guard](int answer) {
+    connect(box, &ChoiceBox::answered, this, [guard, onImport](int answer) {
         if (guard) guard->dismiss();
-        if (answer == 1) startImport(false);
+        if (answer == 1) onImport();
     });
 }
 
 void PadImportFlow::removeTimbre(const QString& name) {
-    if (!m_dialog) return;
-    const QString folder = notesFolder();
-    const std::optional<QString> problem =
-        folder.isEmpty() ? std::optional<QString>(QStringLiteral("A pasta de notas não existe."))
-                         : PadTimbreCatalogue(folder).remove(name);
-    if (problem) {
-        m_dialog->showMessage(*problem, true);
-        return;
-    }
-    refreshImported();
-    m_dialog->showMessage(QStringLiteral("Timbre \"%1\" removido.").arg(name), false);
-    m_session.reloadCatalogue();
-    emit timbresChanged();
+    changeTimbres([&](const PadTimbreCatalogue& timbres) { return timbres.remove(name); },
+                  QStringLiteral("Timbre \"%1\" removido.").arg(name));
 }
 
 void PadImportFlow::renameTimbre(const QString& from, const QString& to) {
+    changeTimbres(
+        [&](const PadTimbreCatalogue& timbres) {
+            const std::optional<QString> problem = timbres.rename(from, to);
+            // The songs that play this timbre follow it to its new name.
+            if (!problem) m_session.renamePadFolder(from.toStdString(), to.toStdString());
+            return problem;
+        },
+        QStringLiteral("Timbre \"%1\" renomeado para \"%2\".").arg(from, to));
+}
+
+void PadImportFlow::changeTimbres(
+    const std::function<std::optional<QString>(const PadTimbreCatalogue&)>& change,
+    const QString& doneText) {
     if (!m_dialog) return;
     const QString folder = notesFolder();
     const std::optional<QString> problem =
         folder.isEmpty() ? std::optional<QString>(QStringLiteral("A pasta de notas não existe."))
-                         : PadTimbreCatalogue(folder).rename(from, to);
+                         : change(PadTimbreCatalogue(folder));
     if (problem) {
         m_dialog->showMessage(*problem, true);
         return;
     }
-    // The songs that play this timbre follow it to its new name.
-    m_session.renamePadFolder(from.toStdString(), to.toStdString());
     refreshImported();
-    m_dialog->showMessage(QStringLiteral("Timbre \"%1\" renomeado para \"%2\".").arg(from, to),
-                          false);
+    m_dialog->showMessage(doneText, false);
     m_session.reloadCatalogue();
     emit timbresChanged();
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "services/padpack/pad_pack_importer.h"
 
@@ -15,6 +16,7 @@ namespace velmora {
 
 class ModalOverlay;
 class PadImportDialog;
+class PadTimbreCatalogue;
 class StageSession;
 
 // What the PAD module's "IMPORTAR PADS" leads to: the import dialog over the main screen, the
@@ -54,8 +56,16 @@ class PadImportFlow : public QObject {
     void askAboutPitch(const PadImportResult& result);
     // A pack without every key is imported only once the musician agrees.
     void askAboutMissingKeys();
+    // A question over the screen answered "Não" or "Importar"; `onImport` runs on the second.
+    void askToImport(const QString& title, const QStringList& lines, const QString& name,
+                     const std::function<void()>& onImport);
     void removeTimbre(const QString& name);
     void renameTimbre(const QString& from, const QString& to);
+    // Runs `change` on the notes folder's timbres; done, the dialog says `doneText` and the
+    // catalogue is read again, otherwise the dialog shows the problem.
+    void changeTimbres(
+        const std::function<std::optional<QString>(const PadTimbreCatalogue&)>& change,
+        const QString& doneText);
     void refreshImported();
     void notify(const QString& text, bool problem);
     void close();
