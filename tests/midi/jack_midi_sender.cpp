@@ -2,14 +2,24 @@
 
 #include <jack/midiport.h>
 
+#include <chrono>
+#include <thread>
+
 namespace velmora::test {
 namespace {
 constexpr std::size_t kQueueBytes = 1 << 18;
+constexpr int kOpenTries = 20;
+constexpr std::chrono::milliseconds kOpenRetry{50};
 }  // namespace
 
 JackMidiSender::JackMidiSender(const std::string& clientName) {
-    jack_status_t status{};
-    m_client = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
+    // A name given up a moment ago is still being released by a busy server, which then fails
+    // to open the new client under it; a pedal plugged back in simply tries again.
+    for (int attempt = 0; attempt < kOpenTries && m_client == nullptr; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(kOpenRetry);
+        jack_status_t status{};
+        m_client = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
+    }
     if (m_client == nullptr) return;
     m_port = jack_port_register(m_client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     m_queue = jack_ringbuffer_create(kQueueBytes);
