@@ -24,6 +24,7 @@
 #include "services/audio_controller.h"
 #include "services/notes_loader.h"
 #include "services/pad_audio_service.h"
+#include "support/session/tone_wav.h"
 
 namespace {
 
@@ -42,25 +43,7 @@ bool writeTone(const QString& path) {
     for (std::uint32_t i = 0; i < kRate; ++i)
         samples[2 * i] = samples[2 * i + 1] =
             static_cast<float>(kAmplitude * std::sin(2.0 * std::numbers::pi * kToneHz * i / kRate));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    const auto bytes = static_cast<quint32>(samples.size() * sizeof(float));
-    const auto u32 = [&](quint32 v) { file.write(reinterpret_cast<const char*>(&v), 4); };
-    const auto u16 = [&](quint16 v) { file.write(reinterpret_cast<const char*>(&v), 2); };
-    file.write("RIFF");
-    u32(36 + bytes);
-    file.write("WAVEfmt ");
-    u32(16);
-    u16(3);  // IEEE float
-    u16(2);
-    u32(kRate);
-    u32(kRate * 8);
-    u16(8);
-    u16(32);
-    file.write("data");
-    u32(bytes);
-    file.write(reinterpret_cast<const char*>(samples.data()), bytes);
-    return true;
+    return test::writeFloatWav(path, samples, kRate);
 }
 
 double rmsOf(const std::vector<float>& out, std::uint32_t start, std::uint32_t frames) {

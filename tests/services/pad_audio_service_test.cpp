@@ -18,6 +18,7 @@
 #include "services/notes_loader.h"
 #include "support/session/log_capture.h"
 #include "support/session/temp_home.h"
+#include "support/session/tone_wav.h"
 
 namespace velmora::test {
 namespace {
@@ -28,29 +29,6 @@ constexpr std::uint32_t kDeclickFrames = 221;
 // The always-present low-pass rings for a few frames when a voice starts from nothing.
 constexpr std::uint32_t kFilterSettle = 64;
 const QString kFolder = QStringLiteral("Pad #0 Default");
-
-// Interleaved stereo float samples as a WAV file. The pad lookup goes by name, so a test pad
-// may be WAV data under an .mp3 name; the decoder reads the content.
-void writeWav(const QString& path, const std::vector<float>& samples) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    const auto dataBytes = static_cast<quint32>(samples.size() * sizeof(float));
-    const auto u32 = [&](quint32 v) { file.write(reinterpret_cast<const char*>(&v), 4); };
-    const auto u16 = [&](quint16 v) { file.write(reinterpret_cast<const char*>(&v), 2); };
-    file.write("RIFF");
-    u32(36 + dataBytes);
-    file.write("WAVEfmt ");
-    u32(16);
-    u16(3);  // IEEE float
-    u16(2);
-    u32(kRate);
-    u32(kRate * 8);
-    u16(8);
-    u16(32);
-    file.write("data");
-    u32(dataBytes);
-    file.write(reinterpret_cast<const char*>(samples.data()), dataBytes);
-}
 
 std::vector<float> constant(float level, std::uint32_t frames = kRate) {
     return std::vector<float>(2 * frames, level);
@@ -99,7 +77,7 @@ class PadAudioServiceTest : public ::testing::Test {
 
     QString folder() const { return m_home.notesPath() + "/" + kFolder; }
     void writePad(const QString& name, const std::vector<float>& samples) {
-        writeWav(folder() + "/" + name, samples);
+        ASSERT_TRUE(test::writeFloatWav(folder() + "/" + name, samples));
     }
 
     void play(const Note& n) {

@@ -13,6 +13,7 @@
 #include "services/notes_loader.h"
 #include "services/pad_audio_service.h"
 #include "support/session/temp_home.h"
+#include "support/session/tone_wav.h"
 
 namespace velmora::test {
 namespace {
@@ -29,26 +30,8 @@ constexpr std::uint32_t framesOf(double seconds) {
 }
 
 // A constant level, so every frame of the mix reads its gain directly.
-void writeLevelWav(const QString& path, float level) {
-    const std::vector<float> samples(2 * kRate, level);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    const auto bytes = static_cast<quint32>(samples.size() * sizeof(float));
-    const auto u32 = [&](quint32 v) { file.write(reinterpret_cast<const char*>(&v), 4); };
-    const auto u16 = [&](quint16 v) { file.write(reinterpret_cast<const char*>(&v), 2); };
-    file.write("RIFF");
-    u32(36 + bytes);
-    file.write("WAVEfmt ");
-    u32(16);
-    u16(3);  // IEEE float
-    u16(2);
-    u32(kRate);
-    u32(kRate * 8);
-    u16(8);
-    u16(32);
-    file.write("data");
-    u32(bytes);
-    file.write(reinterpret_cast<const char*>(samples.data()), bytes);
+bool writeLevelWav(const QString& path, float level) {
+    return test::writeFloatWav(path, std::vector<float>(2 * kRate, level), kRate);
 }
 
 class PadSwellTest : public ::testing::Test {
@@ -57,8 +40,8 @@ class PadSwellTest : public ::testing::Test {
         m_engine.init();
         m_loader.apply(m_home.notesPath(), {});
         QDir().mkpath(m_home.notesPath() + "/" + kFolder);
-        writeLevelWav(m_home.notesPath() + "/" + kFolder + "/A.mp3", 0.5f);
-        writeLevelWav(m_home.notesPath() + "/" + kFolder + "/B.mp3", 0.25f);
+        EXPECT_TRUE(writeLevelWav(m_home.notesPath() + "/" + kFolder + "/A.mp3", 0.5f));
+        EXPECT_TRUE(writeLevelWav(m_home.notesPath() + "/" + kFolder + "/B.mp3", 0.25f));
     }
 
     void play(const char* id) {

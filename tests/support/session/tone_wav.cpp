@@ -27,4 +27,17 @@ bool writeToneWav(const QString& path, double frequency, double seconds) {
     return out.open(QIODevice::WriteOnly) && out.write(file) == file.size();
 }
 
+bool writeFloatWav(const QString& path, const std::vector<float>& samples, std::uint32_t rate) {
+    const auto bytes = static_cast<quint32>(samples.size() * sizeof(float));
+    const auto u32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+    const auto u16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+    // Format 3: IEEE float, two channels of four bytes.
+    const QByteArray header = "RIFF" + u32(36 + bytes) + "WAVEfmt " + u32(16) + u16(3) + u16(2) +
+                              u32(rate) + u32(rate * 8) + u16(8) + u16(32) + "data" + u32(bytes);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(header) == header.size() &&
+           out.write(reinterpret_cast<const char*>(samples.data()), bytes) == qint64{bytes};
+}
+
 }  // namespace velmora::test
