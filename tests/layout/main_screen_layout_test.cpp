@@ -109,14 +109,6 @@ class MainScreenLayoutTest : public ::testing::Test, protected test::ScreenStack
 
     void showAt(const ScreenSize& size) { ScreenStack::showAt(size.width, size.height); }
 
-    // Grabs `widget` into $VELMORA_SCREENSHOT_DIR/<name>.png when that variable is set.
-    static void keepScreenshot(QWidget& widget, const QString& name) {
-        const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
-        if (folder.isEmpty()) return;
-        QDir().mkpath(folder);
-        widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
-
     // The check over `tree`, one line of the table in the log, and the problems as failures.
     // Elided texts are allowed only where a musician's own song name is too long to show whole.
     static void expectWhole(QWidget& tree, const QString& label) {
@@ -141,7 +133,7 @@ TEST_F(MainScreenLayoutTest, EveryControlIsWholeFromTheSmallestToTheLargestScree
               << "\n";
     for (const ScreenSize& size : kSizes) {
         showAt(size);
-        keepScreenshot(*screen, QStringLiteral("main-") + sizeText(size));
+        test::keepScreenshot(*screen, QStringLiteral("main-") + sizeText(size));
         const TempoDisplay* display = screen->metronomePanel()->tempoDisplay();
         std::cout << "tempo display at " << sizeText(size).toStdString() << ": " << display->width()
                   << " x " << display->height() << "\n";
@@ -156,7 +148,7 @@ TEST_F(MainScreenLayoutTest, TheStageViewIsWholeAtEverySize) {
         QTest::qWaitFor([this] { return screen->state().currentBeat().has_value(); }, 3000));
     for (const ScreenSize& size : kSizes) {
         showAt(size);
-        keepScreenshot(*screen, QStringLiteral("stage-") + sizeText(size));
+        test::keepScreenshot(*screen, QStringLiteral("stage-") + sizeText(size));
         expectWhole(*screen, QStringLiteral("stage view ") + sizeText(size));
     }
 
@@ -209,7 +201,7 @@ TEST_F(MainScreenLayoutTest, DialogsFitEveryScreen) {
             // Every dialog fits the smallest screen whole, above the screen's edges.
             EXPECT_TRUE(screen->rect().contains(overlay->childrenRect()))
                 << name << " at " << sizeText(size).toStdString();
-            keepScreenshot(*screen, QStringLiteral("%1-%2").arg(name, sizeText(size)));
+            test::keepScreenshot(*screen, QStringLiteral("%1-%2").arg(name, sizeText(size)));
             expectWhole(*overlay, QStringLiteral("%1 dialog %2").arg(name, sizeText(size)));
             overlay->dismiss();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -217,7 +209,7 @@ TEST_F(MainScreenLayoutTest, DialogsFitEveryScreen) {
         }
         BlessingDialog* blessing = showBlessingModal(screen);
         QApplication::processEvents();
-        keepScreenshot(*screen, QStringLiteral("blessing-") + sizeText(size));
+        test::keepScreenshot(*screen, QStringLiteral("blessing-") + sizeText(size));
         EXPECT_TRUE(QRect(screen->mapToGlobal(QPoint()), screen->size())
                         .contains(blessing->frameGeometry()))
             << sizeText(size).toStdString();
@@ -260,7 +252,7 @@ TEST_F(MainScreenLayoutTest, TheActiveCardIsWholeInViewAfterEveryRecall) {
     screen->state().perform(stage_command::SelectSong{39});
     showAt({800, 600});
     EXPECT_TRUE(activeCardInView(39)) << "after the window narrowed";
-    keepScreenshot(*screen, QStringLiteral("last-song-800x600"));
+    test::keepScreenshot(*screen, QStringLiteral("last-song-800x600"));
 }
 
 }  // namespace

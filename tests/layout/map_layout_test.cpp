@@ -94,13 +94,6 @@ class MapLayoutTest : public ::testing::Test, protected test::ScreenStack {
 
     void showAt(const ScreenSize& size) { ScreenStack::showAt(size.width, size.height); }
 
-    static void keepScreenshot(QWidget& widget, const QString& name) {
-        const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
-        if (folder.isEmpty()) return;
-        QDir().mkpath(folder);
-        widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
-
     // Whole, and cut with an ellipsis only where a song's own long name is too long to show.
     static void expectWhole(QWidget& tree, const QString& label) {
         const test::LayoutReport report = test::checkLayout(tree);
@@ -160,7 +153,7 @@ TEST_F(MapLayoutTest, TheNamingDialogsAreWholeWithTheMapClosedOpenAndAsText) {
             QApplication::processEvents();
             EXPECT_TRUE(map->isVisible());
             EXPECT_TRUE(screen->rect().contains(box->geometry())) << label.toStdString();
-            keepScreenshot(*screen, QStringLiteral("%1-map-%2").arg(name, sizeText(size)));
+            test::keepScreenshot(*screen, QStringLiteral("%1-map-%2").arg(name, sizeText(size)));
             expectWhole(*overlay(), label + QStringLiteral(" map open"));
 
             QTest::mouseClick(map->findChild<QPushButton*>(QStringLiteral("pasteMapButton")),
@@ -171,7 +164,8 @@ TEST_F(MapLayoutTest, TheNamingDialogsAreWholeWithTheMapClosedOpenAndAsText) {
             QApplication::processEvents();
             ASSERT_FALSE(map->textBox()->errorText().isEmpty());
             EXPECT_TRUE(screen->rect().contains(box->geometry())) << label.toStdString();
-            keepScreenshot(*screen, QStringLiteral("%1-map-text-%2").arg(name, sizeText(size)));
+            test::keepScreenshot(*screen,
+                                 QStringLiteral("%1-map-text-%2").arg(name, sizeText(size)));
             expectWhole(*overlay(), label + QStringLiteral(" map as text"));
             closeOverlay();
         }
@@ -191,7 +185,7 @@ TEST_F(MapLayoutTest, TheMapsDisplaysFitTheScreens) {
         const QList<SongCard*> cards = screen->setlistBar()->findChildren<SongCard*>();
         ASSERT_EQ(cards.size(), 40);
         for (SongCard* card : cards) EXPECT_FALSE(card->length().isEmpty());
-        keepScreenshot(*screen, QStringLiteral("map-main-") + sizeText(size));
+        test::keepScreenshot(*screen, QStringLiteral("map-main-") + sizeText(size));
         expectWhole(*screen, QStringLiteral("main screen with maps ") + sizeText(size));
     }
 
@@ -203,7 +197,7 @@ TEST_F(MapLayoutTest, TheMapsDisplaysFitTheScreens) {
         inputs.nextSectionName = QStringLiteral("Instrumental");
         screen->stageView()->setInputs(inputs);
         QApplication::processEvents();
-        keepScreenshot(*screen, QStringLiteral("map-stage-") + sizeText(size));
+        test::keepScreenshot(*screen, QStringLiteral("map-stage-") + sizeText(size));
         expectWhole(*screen, QStringLiteral("stage view with a section ") + sizeText(size));
     }
 }

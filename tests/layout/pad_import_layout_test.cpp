@@ -37,13 +37,6 @@ class PadImportLayoutTest : public ::testing::Test {
         theme::applyDarkTheme(*qApp);
         DisplayFonts::load();
     }
-
-    static void keepScreenshot(QWidget& widget, const QString& name) {
-        const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
-        if (folder.isEmpty()) return;
-        QDir().mkpath(folder);
-        widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
 };
 
 // Each state the musician meets: the table, a timbre being renamed, the import running, and a
@@ -97,10 +90,10 @@ TEST_F(PadImportLayoutTest, TheDialogIsWholeInEachStateOnSmallAndLargeScreens) {
                       << " texts\n";
             EXPECT_TRUE(report.whole())
                 << label.toStdString() << ": " << report.describe().toStdString();
-            keepScreenshot(screen, QStringLiteral("pad-import-%1-%2x%3")
-                                       .arg(name)
-                                       .arg(size.width())
-                                       .arg(size.height()));
+            test::keepScreenshot(screen, QStringLiteral("pad-import-%1-%2x%3")
+                                             .arg(name)
+                                             .arg(size.width())
+                                             .arg(size.height()));
         }
     }
 }

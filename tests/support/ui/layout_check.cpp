@@ -3,6 +3,7 @@
 #include "widgets/kit/stacked_layer.h"
 
 #include <QAbstractScrollArea>
+#include <QDir>
 #include <QFontMetricsF>
 #include <QGraphicsEffect>
 #include <QLineEdit>
@@ -237,6 +238,13 @@ LayoutReport checkLayout(QWidget& root) {
     LayoutReport report;
     checkTree(root, root, report);
     return report;
+}
+
+void keepScreenshot(QWidget& widget, const QString& name) {
+    const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 }  // namespace velmora::test

@@ -34,4 +34,8 @@ struct LayoutReport {
 // the parent and sibling checks. UI thread; the tree should be shown and laid out.
 LayoutReport checkLayout(QWidget& root);
 
+// Grabs `widget` into $VELMORA_SCREENSHOT_DIR/<name>.png when that variable is set, so a run
+// can leave what the checks looked at for a person to see.
+void keepScreenshot(QWidget& widget, const QString& name);
+
 }  // namespace velmora::test
